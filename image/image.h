@@ -1,0 +1,56 @@
+// Intro image files: reading, checking against the data model, describing and packing
+// from the editable assets in data/.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace image {
+
+// A file that cannot be used, told in one line that names it.
+struct ImageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Reads an image file of exactly 108,944 bytes; throws ImageError otherwise.
+std::vector<uint8_t> read_image_file(const std::string& path);
+
+// The first value of an image that lies outside the data model.
+struct Problem {
+    std::string field;    // "ScrollText[17]", "RevealState.RowsRemaining", ...
+    uint32_t offset = 0;  // image offset of the field
+    std::string found;    // the value found, in words
+    std::string allowed;  // what is allowed, in words
+};
+
+std::optional<Problem> check_image(std::span<const uint8_t> image);
+
+// "FILE: FIELD at OFFSETh is FOUND; allowed: ALLOWED"
+std::string describe_problem(const std::string& file, const Problem& problem);
+
+// The configuration and state of an image in words, for `retrace image show`.
+std::string describe_image(std::span<const uint8_t> image);
+
+struct CycleEntry {
+    uint16_t byte_count = 0;  // 0 to 7FFFh
+    uint16_t entry_offset = 0;
+    bool down = false;
+};
+
+struct BuildOptions {
+    std::string assets_dir;  // a folder laid out as data/
+    std::optional<uint8_t> effect_flags;
+    std::optional<uint8_t> exit_options;
+    std::optional<uint8_t> sound_irq;
+    std::optional<std::vector<CycleEntry>> cycle_table;  // 1 to 16 entries
+};
+
+// Packs the assets into an image; throws ImageError naming the asset, the position
+// and the rule an asset breaks. The result always passes check_image.
+std::vector<uint8_t> build_image(const BuildOptions& options);
+
+}  // namespace image

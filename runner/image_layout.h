@@ -1,0 +1,83 @@
+// The intro image: one block of 108,944 bytes that carries the configuration, the
+// effects' stored state and every asset. Offsets count bytes from its first byte;
+// 16-bit values are stored low byte first. docs/image-format.md draws the same map.
+#pragma once
+
+#include <cstdint>
+
+namespace retrace::image {
+
+inline constexpr uint32_t kSize = 0x1A990;  // 108,944 bytes
+
+// Runner area, 0000h to 0806h. Its first 256 bytes double as the star streaks' rows.
+inline constexpr uint16_t kRunnerBytes = 0x0000;  // 65 bytes before SoundIrq
+inline constexpr uint16_t kRunnerBytesSize = 65;
+inline constexpr uint16_t kSoundIrq = 0x0041;
+inline constexpr uint16_t kMenuText = 0x0042;  // 199 bytes, ending in "$"
+inline constexpr uint16_t kMenuTextSize = 199;
+inline constexpr uint16_t kRowSourceSize = 256;
+
+// Reference words: paragraphs counted from the image's first byte.
+inline constexpr uint16_t kPictureSegment = 0x0110;
+inline constexpr uint16_t kFontSegment = 0x0112;
+inline constexpr uint16_t kSoundDriverSegment = 0x0114;
+inline constexpr uint16_t kSoundDriverArgument = 0x0116;
+
+// Effect state records (field layouts in the effects' headers).
+inline constexpr uint16_t kRevealState = 0x0120;    // 4 bytes
+inline constexpr uint16_t kScrollerState = 0x0128;  // 5 bytes
+inline constexpr uint16_t kFadeInState = 0x0130;    // 2 bytes
+inline constexpr uint16_t kFadeOutState = 0x0134;   // 2 bytes
+inline constexpr uint16_t kStarSpawnState = 0x0140; // 5 bytes
+inline constexpr uint16_t kStarSlots = 0x0150;      // 32 slots of 3 bytes
+inline constexpr uint16_t kStarSlotCount = 32;
+inline constexpr uint16_t kStarSlotSize = 3;
+inline constexpr uint16_t kCycleTable = 0x01C0;     // 68 bytes
+inline constexpr uint16_t kCycleTableSize = 68;
+
+// Runner and timer state.
+inline constexpr uint16_t kSavedKeyboardVector = 0x0210;  // offset word, segment word
+inline constexpr uint16_t kTimerReload = 0x0214;
+inline constexpr uint16_t kSavedTimerVector = 0x0216;
+
+inline constexpr uint16_t kEffectFlags = 0x024A;
+inline constexpr uint16_t kExitOptions = 0x024B;
+inline constexpr uint16_t kRunnerAreaEnd = 0x0807;  // first byte after the runner area
+
+// Palettes: 256 entries of red, green, blue, levels 0 to 63.
+inline constexpr uint16_t kCurrentPalette = 0x0807;
+inline constexpr uint16_t kTargetPalette = 0x0B07;
+inline constexpr uint16_t kPaletteSize = 768;
+
+// Assets.
+inline constexpr uint16_t kExitScreen = 0x0E07;  // 80 x 25 cells of character, attribute
+inline constexpr uint16_t kExitScreenSize = 4000;
+inline constexpr uint16_t kScrollText = 0x1DA8;  // 220 glyph indices
+inline constexpr uint16_t kScrollTextLength = 220;
+inline constexpr uint16_t kScrollTextEndMark = 0x1E84;  // FFh
+inline constexpr uint8_t kEndMark = 0xFF;
+inline constexpr uint32_t kScrollFont = 0x1E90;  // 40 glyphs of 928 bytes
+inline constexpr uint32_t kScrollFontSize = 37120;
+inline constexpr uint32_t kPicture = 0xAF90;  // 320 x 200 pixels
+inline constexpr uint32_t kPictureSize = 64000;
+
+// Stored values of the reference words.
+inline constexpr uint16_t kStoredPictureSegment = 0x0AF9;
+inline constexpr uint16_t kStoredFontSegment = 0x01E9;
+inline constexpr uint16_t kStoredSoundDriverSegment = 0xFEFE;
+inline constexpr uint16_t kStoredSoundDriverArgument = 0xFFFF;
+
+// Stored configuration.
+inline constexpr uint8_t kStoredEffectFlags = 0xBA;
+inline constexpr uint8_t kStoredExitOptions = 0x03;
+
+static_assert(kScrollFont + kScrollFontSize == kPicture);
+static_assert(kPicture + kPictureSize == kSize);
+static_assert(kMenuText + kMenuTextSize == 0x0109);
+static_assert(kTargetPalette + kPaletteSize == kExitScreen);
+static_assert(kExitScreen + kExitScreenSize == 0x1DA7);
+static_assert(kScrollText + kScrollTextLength == kScrollTextEndMark);
+static_assert(kCycleTable + kCycleTableSize <= kSavedKeyboardVector);
+static_assert(kStarSlots + kStarSlotCount * kStarSlotSize <= kCycleTable);
+
+}  // namespace retrace::image
