@@ -23,17 +23,39 @@ inline constexpr uint16_t kFontSegment = 0x0112;
 inline constexpr uint16_t kSoundDriverSegment = 0x0114;
 inline constexpr uint16_t kSoundDriverArgument = 0x0116;
 
-// Effect state records (field layouts in the effects' headers).
-inline constexpr uint16_t kRevealState = 0x0120;    // 4 bytes
-inline constexpr uint16_t kScrollerState = 0x0128;  // 5 bytes
-inline constexpr uint16_t kFadeInState = 0x0130;    // 2 bytes
-inline constexpr uint16_t kFadeOutState = 0x0134;   // 2 bytes
-inline constexpr uint16_t kStarSpawnState = 0x0140; // 5 bytes
-inline constexpr uint16_t kStarSlots = 0x0150;      // 32 slots of 3 bytes
+// Effect state records, each field at its own offset.
+inline constexpr uint16_t kRevealState = 0x0120;
+inline constexpr uint16_t kRevealDivider = kRevealState + 0;         // 8 bits
+inline constexpr uint16_t kRevealSourceOffset = kRevealState + 1;    // 16 bits
+inline constexpr uint16_t kRevealRowsRemaining = kRevealState + 3;   // 8 bits
+
+inline constexpr uint16_t kScrollerState = 0x0128;
+inline constexpr uint16_t kScrollerFrameCounter = kScrollerState + 0;  // 8 bits
+inline constexpr uint16_t kScrollerGlyphOffset = kScrollerState + 1;   // 16 bits
+inline constexpr uint16_t kScrollerTextPosition = kScrollerState + 3;  // 16 bits
+
+inline constexpr uint16_t kFadeInState = 0x0130;
+inline constexpr uint16_t kFadeOutState = 0x0134;
+inline constexpr uint16_t kFadeDivider = 0;    // 8 bits, from the fade's state
+inline constexpr uint16_t kFadeStepCount = 1;  // 8 bits, from the fade's state
+
+inline constexpr uint16_t kStarSpawnState = 0x0140;
+inline constexpr uint16_t kStarRowSource = kStarSpawnState + 0;       // 16 bits
+inline constexpr uint16_t kStarSpawnAllowed = kStarSpawnState + 2;    // 8 bits
+inline constexpr uint16_t kStarSpawnCountdown = kStarSpawnState + 3;  // 8 bits
+inline constexpr uint16_t kStarNextSpeed = kStarSpawnState + 4;       // 8 bits
+
+inline constexpr uint16_t kStarSlots = 0x0150;  // 32 slots: Position (16 bits), Speed (8 bits)
 inline constexpr uint16_t kStarSlotCount = 32;
 inline constexpr uint16_t kStarSlotSize = 3;
-inline constexpr uint16_t kCycleTable = 0x01C0;     // 68 bytes
+inline constexpr uint16_t kStarSlotPosition = 0;
+inline constexpr uint16_t kStarSlotSpeed = 2;
+
+inline constexpr uint16_t kCycleTable = 0x01C0;  // up to 16 entries of 4 bytes, then FFFFh
 inline constexpr uint16_t kCycleTableSize = 68;
+inline constexpr uint16_t kCycleEntrySize = 4;
+inline constexpr uint16_t kCycleEndMark = 0xFFFF;
+inline constexpr uint16_t CYCLE_DOWN = 0x8000;  // in an entry's count word
 
 // Runner and timer state.
 inline constexpr uint16_t kSavedKeyboardVector = 0x0210;  // offset word, segment word
