@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for retrace, builds it, and runs it or its tests.
+#   ./dev.sh run    play the intro headless, Space pressed after the reveal, pictures in out/
+#   ./dev.sh test   every test, in the optimised build and under the sanitizers
+#   ./dev.sh setup  only install what is missing
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+          libpng-dev zlib1g-dev libcli11-dev nlohmann-json3-dev console-data)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return
+    echo "dev.sh: installing ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build() {
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1"
+}
+
+case "${1:-}" in
+    setup)
+        install_missing
+        ;;
+    run)
+        install_missing
+        build default
+        rm -rf out
+        build/host/retrace --headless --press space@pass:420 --dump out \
+            --dump-at pass:1,pass:40,pass:120,pass:250,pass:398,pass:500,exit-hold,exit
+        ;;
+    test)
+        install_missing
+        build default
+        ctest --preset default
+        build sanitize
+        ctest --preset sanitize
+        ;;
+    *)
+        echo "usage: ./dev.sh run|test|setup" >&2
+        exit 2
+        ;;
+esac

@@ -1,0 +1,25 @@
+// The sound option and the calls into the outside sound driver. Everything here turns
+// on SoundIrq: while it is 0 no menu is shown and the driver is never called.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pc.h"
+#include "runner/intro.h"
+
+namespace retrace {
+
+// The driver's entry and the word the intro writes into it, offsets in its segment.
+inline constexpr uint16_t kSoundDriverEntry = 0x000F;
+inline constexpr uint16_t kSoundDriverWord = 0x000C;
+inline constexpr uint16_t kSoundBlasterPort = 0x220;
+
+// Asks for the card's interrupt line on the DOS console and stores it in SoundIrq.
+void sound_menu(Pc& pc, const Segments& segments);
+void sound_start(Pc& pc, const Segments& segments);
+void sound_poll(Pc& pc, const Segments& segments);
+void sound_stop(Pc& pc, const Segments& segments);
+// The one gate to the driver: a far call to its entry while SoundIrq is not 0.
+void sound_call(Pc& pc, const Segments& segments, Registers& registers);
+
+}  // namespace retrace
