@@ -1,0 +1,19 @@
+// EffectFlags is the only channel between the effects. Every writer changes it the same
+// way, AND with one mask and then OR with another, so each effect names its two masks.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/memory.h"
+#include "runner/image_layout.h"
+
+namespace retrace {
+
+inline void change_effect_flags(Memory& memory, uint16_t image_segment, uint8_t and_mask,
+                                uint8_t or_mask) {
+    const uint8_t flags = memory.peek8(image_segment, image::kEffectFlags);
+    memory.poke8(image_segment, image::kEffectFlags,
+                 static_cast<uint8_t>((flags & and_mask) | or_mask));
+}
+
+}  // namespace retrace
