@@ -1,0 +1,10 @@
+// The glowing grid floor below the scroller's band.
+#pragma once
+
+#include "tools/artwork/indexed_image.h"
+
+namespace artwork {
+
+void paint_floor(IndexedImage& picture);
+
+}  // namespace artwork

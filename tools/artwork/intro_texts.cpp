@@ -1,0 +1,58 @@
+#include "tools/artwork/intro_texts.h"
+
+#include "tools/artwork/text_file.h"
+
+namespace artwork {
+
+namespace {
+
+// Ten blank glyphs fill the band's 320 columns, so the message has left the screen
+// when its first letter comes round again.
+constexpr size_t kTrailingBlanks = 10;
+
+constexpr std::string_view kMessage =
+    "HELLO AND WELCOME TO RETRACE! ONE PICTURE, 256 COLOURS AND A FONT RIDING THE BEAM. "
+    "THE CITY RISES FROM THE FLOOR WHILE THE PALETTE WAKES UP FROM RED... ENJOY THE DUSK "
+    "AND PRESS SPACE WHEN YOU ARE DONE. SEE YOU!";
+
+constexpr std::string_view kCredits =
+    " RETRACE  -  one picture, 256 colours  -  made for the love of the retrace ...";
+// The first divides 75 cells and the second 77, so each row ends on a whole copy.
+constexpr std::string_view kThanks = "thanks for watching ...  ";
+constexpr std::string_view kGoodNight = " good night";
+constexpr size_t kThanksCells = 75;
+constexpr size_t kGoodNightCells = 77;
+
+}  // namespace
+
+std::string scroll_text() {
+    return pad_to(kMessage, kScrollTextLength - kTrailingBlanks) +
+           std::string(kTrailingBlanks, ' ');
+}
+
+std::vector<std::string> exit_screen_lines() {
+    std::vector<std::string> lines(kTextRows, std::string(kTextColumns, ' '));
+    lines[0] = repeat_to("▄", kTextColumns);
+    lines[1] = pad_to(kCredits, kTextColumns);
+    lines[2] = repeat_to("▀", kTextColumns);
+    for (size_t row = 4; row <= 20; row += 4)
+        lines[row] = pad_to(repeat_to(kThanks, kThanksCells), kTextColumns);
+    for (size_t row = 6; row <= 22; row += 4)
+        lines[row] = pad_to(repeat_to(kGoodNight, kGoodNightCells), kTextColumns);
+    return lines;
+}
+
+std::vector<std::string> sound_menu_lines() {
+    return {
+        "┌─────────────────────┐",
+        "│ SoundBlaster Option │",
+        "├─────────────────────┤",
+        "│ 1. SB 220h IRQ 7 ** │",
+        "│ 2. SB 220h IRQ 5    │",
+        "│ 3. SB 220h IRQ 2    │",
+        "│ 4. I Dont Have SB   │",
+        "└─────────────────────┘",
+    };
+}
+
+}  // namespace artwork
