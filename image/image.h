@@ -7,6 +7,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace image {
@@ -18,6 +19,10 @@ struct ImageError : std::runtime_error {
 
 // Reads an image file of exactly 108,944 bytes; throws ImageError otherwise.
 std::vector<uint8_t> read_image_file(const std::string& path);
+
+// Writes the image to a temporary file in the same folder and renames it into place, so
+// that a failure leaves no file behind and an older file whole; throws ImageError.
+void write_image_file(const std::string& path, std::span<const uint8_t> image);
 
 // The first value of an image that lies outside the data model.
 struct Problem {
@@ -32,17 +37,24 @@ std::optional<Problem> check_image(std::span<const uint8_t> image);
 // "FILE: FIELD at OFFSETh is FOUND; allowed: ALLOWED"
 std::string describe_problem(const std::string& file, const Problem& problem);
 
-// The configuration and state of an image in words, for `retrace image show`.
+// The configuration and state of an image in words, for `retrace image show`. The
+// scroller text is shown as glyph indices.
 std::string describe_image(std::span<const uint8_t> image);
+
+// The same, with the scroller text shown as characters: charset[i] is what glyph i writes
+// (data/font-charset.txt).
+std::string describe_image(std::span<const uint8_t> image, std::u32string_view charset);
 
 struct CycleEntry {
     uint16_t byte_count = 0;  // 0 to 7FFFh
     uint16_t entry_offset = 0;
     bool down = false;
+
+    friend bool operator==(const CycleEntry&, const CycleEntry&) = default;
 };
 
 struct BuildOptions {
-    std::string assets_dir;  // a folder laid out as data/
+    std::string assets_dir;  // a folder laid out as data/; empty: the project's data/
     std::optional<uint8_t> effect_flags;
     std::optional<uint8_t> exit_options;
     std::optional<uint8_t> sound_irq;
@@ -52,5 +64,9 @@ struct BuildOptions {
 // Packs the assets into an image; throws ImageError naming the asset, the position
 // and the rule an asset breaks. The result always passes check_image.
 std::vector<uint8_t> build_image(const BuildOptions& options);
+
+// The characters of the scroller font's glyphs, from font-charset.txt: 40 characters,
+// all different, the last a space. Throws ImageError.
+std::u32string read_font_charset(const std::string& path);
 
 }  // namespace image

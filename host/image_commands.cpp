@@ -1,0 +1,191 @@
+#include "host/image_commands.h"
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "image/cycle_table.h"
+#include "image/image.h"
+#include "image/number_text.h"
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitFailure = 2;
+
+// A configuration byte as written on the command line: 0-255, decimal or 0x-hex.
+const CLI::Validator kByteValue(
+    [](std::string& text) -> std::string {
+        const std::optional<uint32_t> value = image::parse_number(text);
+        if (!value || *value > 255)
+            return "\"" + text + "\" is not a number from 0 to 255 (decimal or 0x-hex)";
+        return {};
+    },
+    "", "BYTE");
+
+const CLI::Validator kCycleTableValue(
+    [](std::string& text) -> std::string {
+        std::string error;
+        if (!image::parse_cycle_table(text, error)) return error;
+        return {};
+    },
+    "", "CYCLE_TABLE");
+
+// CLI11's own check for a folder, without its type shown twice in the help.
+const CLI::Validator kExistingFolder = CLI::Validator(CLI::ExistingDirectory).description("");
+
+std::optional<uint8_t> byte_option(const CLI::Option* option, const std::string& text) {
+    if (option->count() == 0) return std::nullopt;
+    return static_cast<uint8_t>(*image::parse_number(text));  // the validator has accepted it
+}
+
+struct BuildCommand {
+    std::string effect_flags;
+    std::string exit_options;
+    std::string sound_irq;
+    std::string cycle_table;
+    std::string assets;
+    std::string output;
+    CLI::Option* effect_flags_option = nullptr;
+    CLI::Option* exit_options_option = nullptr;
+    CLI::Option* sound_irq_option = nullptr;
+    CLI::Option* cycle_table_option = nullptr;
+
+    void add_to(CLI::App& app) {
+        CLI::App* build = app.add_subcommand(
+            "build",
+            "Pack the assets of a data/ folder into an intro image file. With no options the file "
+            "is the image built into retrace.");
+        effect_flags_option =
+            build
+                ->add_option("--effect-flags", effect_flags, "EffectFlags, one bit per effect (stored: 0xBA)")
+                ->type_name("V")
+                ->check(kByteValue);
+        exit_options_option = build
+                                  ->add_option("--exit-options", exit_options,
+                                               "ExitOptions: bit 0 plain copy (else scroll-in), bit 1 timed "
+                                               "hold (else until Space) (stored: 0x03)")
+                                  ->type_name("V")
+                                  ->check(kByteValue);
+        sound_irq_option = build
+                               ->add_option("--sound-irq", sound_irq,
+                                            "SoundIrq: 0 no sound, any other value offers the sound menu")
+                               ->type_name("V")
+                               ->check(kByteValue);
+        cycle_table_option =
+            build
+                ->add_option("--cycle-table", cycle_table,
+                             "CycleTable entries N:OFFSET[:down],... (N = ByteCount, OFFSET = EntryOffset, "
+                             "decimal or 0x-hex; :down sets CYCLE_DOWN; 1 to 16 entries)")
+                ->type_name("N:OFFSET[:down],...")
+                ->check(kCycleTableValue);
+        build->add_option("--assets", assets, "The folder of assets (default: the project's data/)")
+            ->type_name("DIR")
+            ->check(kExistingFolder);
+        build->add_option("-o,--output", output, "The image file to write")->type_name("FILE")->required();
+    }
+
+    int run(std::ostream& err) const {
+        image::BuildOptions options;
+        options.assets_dir = assets;
+        options.effect_flags = byte_option(effect_flags_option, effect_flags);
+        options.exit_options = byte_option(exit_options_option, exit_options);
+        options.sound_irq = byte_option(sound_irq_option, sound_irq);
+        if (cycle_table_option->count() > 0) {
+            std::string error;
+            options.cycle_table = image::parse_cycle_table(cycle_table, error);
+        }
+        try {
+            image::write_image_file(output, image::build_image(options));
+        } catch (const image::ImageError& error) {
+            err << error.what() << "\n";
+            return kExitFailure;
+        }
+        return kExitDone;
+    }
+};
+
+int run_check(const std::string& file, std::ostream& out, std::ostream& err) {
+    try {
+        const std::vector<uint8_t> bytes = image::read_image_file(file);
+        if (const auto problem = image::check_image(bytes)) {
+            err << image::describe_problem(file, *problem) << "\n";
+            return kExitFailure;
+        }
+        out << file << ": valid intro image\n";
+        return kExitDone;
+    } catch (const image::ImageError& error) {
+        err << error.what() << "\n";
+        return kExitFailure;
+    }
+}
+
+int run_show(const std::string& file, const std::string& assets, std::ostream& out, std::ostream& err) {
+    try {
+        const std::vector<uint8_t> bytes = image::read_image_file(file);
+        // The image holds glyph indices only; the charset of the assets turns them back into text.
+        const std::filesystem::path folder = assets.empty() ? RETRACE_DATA_DIR : assets;
+        std::optional<std::u32string> charset;
+        try {
+            charset = image::read_font_charset((folder / "font-charset.txt").string());
+        } catch (const image::ImageError&) {
+            if (!assets.empty()) throw;  // asked for by name, so its fault is worth telling
+        }
+        out << (charset ? image::describe_image(bytes, *charset) : image::describe_image(bytes));
+        return kExitDone;
+    } catch (const image::ImageError& error) {
+        err << error.what() << "\n";
+        return kExitFailure;
+    }
+}
+
+}  // namespace
+
+int run_image_command(int argc, char** argv) {
+    return run_image_command(argc, argv, std::cout, std::cerr);
+}
+
+int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    CLI::App app("Intro image files: pack them from the assets, check them, show what they hold.",
+                 "retrace image");
+    app.require_subcommand(1);
+
+    BuildCommand build;
+    build.add_to(app);
+
+    std::string check_file;
+    CLI::App* check = app.add_subcommand("check", "Check an intro image file against the data model.");
+    check->add_option("FILE", check_file, "The image file")->type_name("")->required();
+
+    std::string show_file;
+    std::string show_assets;
+    CLI::App* show =
+        app.add_subcommand("show", "Show the configuration and state of an intro image file in words.");
+    show->add_option("FILE", show_file, "The image file")->type_name("")->required();
+    show->add_option(
+            "--assets", show_assets,
+            "The folder whose font-charset.txt turns the scroller text into characters (default: the "
+            "project's data/)")
+        ->type_name("DIR")
+        ->check(kExistingFolder);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return kExitDone;
+    } catch (const CLI::ParseError& error) {
+        const auto selected = app.get_subcommands();
+        const std::string command =
+            selected.empty() ? "retrace image" : "retrace image " + selected.front()->get_name();
+        err << command << ": " << error.what() << "\nRun '" << command << " --help' for usage.\n";
+        return kExitFailure;
+    }
+
+    if (app.got_subcommand("build")) return build.run(err);
+    if (app.got_subcommand("check")) return run_check(check_file, out, err);
+    return run_show(show_file, show_assets, out, err);
+}

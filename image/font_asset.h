@@ -1,0 +1,14 @@
+// font.png: the ScrollFont as a sheet of 10 x 4 glyphs of 32 x 29 pixels, glyph g at
+// x = (g % 10) * 32, y = (g / 10) * 29. The image stores each glyph column by column.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace image {
+
+// The 37,120 bytes of the ScrollFont: glyph g's column j is bytes g*928 + j*29 to + 28.
+std::vector<uint8_t> read_font_asset(const std::string& path);
+
+}  // namespace image

@@ -1,0 +1,140 @@
+#include "image/indexed_png.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "image/image.h"
+
+namespace image {
+
+namespace {
+
+constexpr size_t kSignatureSize = 8;
+
+struct ErrorMessage {
+    char text[200] = "";
+};
+
+[[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
+    auto* error = static_cast<ErrorMessage*>(png_get_error_ptr(png));
+    std::snprintf(error->text, sizeof error->text, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+struct Header {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bit_depth = 0;
+    int colour_type = 0;
+    int interlace = 0;
+};
+
+// The libpng calls that may end in on_png_error run in these two functions. Its longjmp
+// comes back to their setjmp through libpng's C frames only, and everything they write
+// lives outside them, so no destructor is skipped and no local value is lost.
+bool read_header(png_structp png, png_infop info, FILE* file, Header& header,
+                 std::vector<std::array<uint8_t, 3>>& palette) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    png_set_sig_bytes(png, kSignatureSize);
+    // A short PLTE is part of the format (missing entries are black), so a pixel index
+    // past its end is no error.
+    png_set_benign_errors(png, 1);
+    png_read_info(png, info);
+    png_get_IHDR(png, info, &header.width, &header.height, &header.bit_depth, &header.colour_type,
+                 &header.interlace, nullptr, nullptr);
+    png_colorp entries = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &entries, &count) & PNG_INFO_PLTE) {
+        for (int i = 0; i < count; ++i)
+            palette.push_back({entries[i].red, entries[i].green, entries[i].blue});
+    }
+    return true;
+}
+
+bool read_rows(png_structp png, png_infop info, std::vector<png_bytep>& rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+const char* colour_type_name(int colour_type) {
+    switch (colour_type) {
+        case PNG_COLOR_TYPE_GRAY:
+            return "greyscale";
+        case PNG_COLOR_TYPE_RGB:
+            return "RGB";
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return "greyscale with alpha";
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            return "RGBA";
+        default:
+            return "indexed";
+    }
+}
+
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+}  // namespace
+
+IndexedPng read_indexed_png(const std::string& path, uint32_t width, uint32_t height) {
+    std::error_code status_error;
+    if (!std::filesystem::exists(path, status_error)) throw ImageError(path + ": no such file");
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) throw ImageError(path + ": cannot be read (" + std::strerror(errno) + ")");
+
+    png_byte signature[kSignatureSize] = {};
+    if (std::fread(signature, 1, kSignatureSize, file.get()) != kSignatureSize ||
+        png_sig_cmp(signature, 0, kSignatureSize) != 0) {
+        throw ImageError(path + ": not a PNG file");
+    }
+
+    ErrorMessage error;
+    PngReader reader;
+    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
+    if (reader.png) reader.info = png_create_info_struct(reader.png);
+    if (!reader.png || !reader.info) throw ImageError(path + ": cannot be read (out of memory)");
+
+    IndexedPng result;
+    Header header;
+    if (!read_header(reader.png, reader.info, file.get(), header, result.palette)) {
+        throw ImageError(path + ": damaged PNG (" + error.text + ")");
+    }
+    if (header.width != width || header.height != height) {
+        throw ImageError(path + ": " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+                         " pixels; it must be " + std::to_string(width) + " x " + std::to_string(height));
+    }
+    if (header.colour_type != PNG_COLOR_TYPE_PALETTE) {
+        throw ImageError(path + ": " + colour_type_name(header.colour_type) +
+                         " pixels; it must be an 8-bit indexed PNG (colour type 3)");
+    }
+    if (header.bit_depth != 8) {
+        throw ImageError(path + ": " + std::to_string(header.bit_depth) +
+                         "-bit indexed pixels; it must be an 8-bit indexed PNG (colour type 3)");
+    }
+
+    // The size is known to be the one asked for, so nothing here depends on the file's word.
+    result.pixels.resize(size_t{width} * height);
+    std::vector<png_bytep> rows(height);
+    for (uint32_t y = 0; y < height; ++y) rows[y] = result.pixels.data() + size_t{y} * width;
+    if (!read_rows(reader.png, reader.info, rows))
+        throw ImageError(path + ": damaged PNG (" + error.text + ")");
+    return result;
+}
+
+}  // namespace image

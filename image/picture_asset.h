@@ -1,0 +1,20 @@
+// picture.png: the Picture's pixels, and in its PLTE the TargetPalette.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runner/image_layout.h"
+
+namespace image {
+
+struct PictureAsset {
+    std::vector<uint8_t> pixels;                                     // 320 x 200 palette indices
+    std::array<uint8_t, retrace::image::kPaletteSize> palette = {};  // DAC levels 0 to 63
+};
+
+PictureAsset read_picture_asset(const std::string& path);
+
+}  // namespace image

@@ -1,0 +1,65 @@
+#include "image/scroll_text_asset.h"
+
+#include "image/image.h"
+#include "image/utf8_text.h"
+#include "runner/image_layout.h"
+
+namespace image {
+namespace layout = retrace::image;
+
+namespace {
+
+constexpr size_t kGlyphCount = 40;
+
+// One line end after the text is allowed and is not part of it.
+std::u32string without_final_line_end(std::u32string text) {
+    if (!text.empty() && text.back() == U'\n') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::u32string read_font_charset(const std::string& path) {
+    const std::u32string charset = without_final_line_end(decode_utf8(read_file(path), path));
+    if (charset.find(U'\n') != std::u32string::npos) {
+        throw ImageError(path + ": more than one line; the charset is one line of 40 characters");
+    }
+    if (charset.size() != kGlyphCount) {
+        throw ImageError(path + ": " + std::to_string(charset.size()) +
+                         " characters; the charset is one line of exactly 40, one for each glyph");
+    }
+    for (size_t i = 0; i < charset.size(); ++i) {
+        const size_t first = charset.find(charset[i]);
+        if (first != i) {
+            throw ImageError(path + ": column " + std::to_string(i + 1) + ": " + quote_character(charset[i]) +
+                             " repeats column " + std::to_string(first + 1) +
+                             "; each glyph writes a character of its own");
+        }
+    }
+    if (charset.back() != U' ') {
+        throw ImageError(path + ": column 40: " + quote_character(charset.back()) +
+                         "; the last character is a space, the blank glyph 39");
+    }
+    return charset;
+}
+
+std::vector<uint8_t> read_scroll_text(const std::string& path, std::u32string_view charset) {
+    const std::u32string text = without_final_line_end(decode_utf8(read_file(path), path));
+    if (text.size() != layout::kScrollTextLength) {
+        throw ImageError(path + ": " + std::to_string(text.size()) +
+                         " characters; the scroller text is exactly 220");
+    }
+    std::vector<uint8_t> indices;
+    indices.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const size_t glyph = charset.find(text[i]);
+        if (glyph == std::u32string_view::npos) {
+            throw ImageError(path + ": " + text_position(text, i) + ": " + quote_character(text[i]) +
+                             " has no glyph in font-charset.txt");
+        }
+        indices.push_back(static_cast<uint8_t>(glyph));
+    }
+    return indices;
+}
+
+}  // namespace image

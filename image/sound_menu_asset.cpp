@@ -1,0 +1,65 @@
+#include "image/sound_menu_asset.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "image/image.h"
+#include "image/utf8_text.h"
+#include "pc/vga/cp437.h"
+
+namespace image {
+
+namespace {
+
+// The menu the intro prints; its keys "1" to "4" choose the lines in this order.
+constexpr std::u32string_view kMenu =
+    U"┌─────────────────────┐\n"
+    U"│ SoundBlaster Option │\n"
+    U"├─────────────────────┤\n"
+    U"│ 1. SB 220h IRQ 7 ** │\n"
+    U"│ 2. SB 220h IRQ 5    │\n"
+    U"│ 3. SB 220h IRQ 2    │\n"
+    U"│ 4. I Dont Have SB   │\n"
+    U"└─────────────────────┘";
+
+}  // namespace
+
+std::array<uint8_t, retrace::image::kMenuTextSize> read_sound_menu(const std::string& path) {
+    std::u32string text = decode_utf8(read_file(path), path);
+    if (!text.empty() && text.back() == U'\n') text.pop_back();
+
+    const size_t common = std::min(text.size(), kMenu.size());
+    size_t i = 0;
+    while (i < common && text[i] == kMenu[i]) ++i;
+    if (i < common) {
+        throw ImageError(path + ": " + text_position(text, i) + ": " + quote_character(text[i]) +
+                         " where the menu has " + quote_character(kMenu[i]) +
+                         "; the sound menu text is fixed");
+    }
+    if (text.size() < kMenu.size()) {
+        throw ImageError(path + ": ends early, at " + text_position(kMenu, i) +
+                         " of the menu; the sound menu text "
+                         "is fixed");
+    }
+    if (text.size() > kMenu.size()) {
+        throw ImageError(path + ": " + text_position(text, i) + ": " + quote_character(text[i]) +
+                         " after the end of the menu; the sound menu text is fixed");
+    }
+
+    std::array<uint8_t, retrace::image::kMenuTextSize> packed{};
+    size_t out = 0;
+    for (const char32_t character : text) {
+        if (character == U'\n') {
+            // DOS moves down with LF and back to the left edge with CR, in that order.
+            packed[out++] = 0x0A;
+            packed[out++] = 0x0D;
+        } else {
+            packed[out++] =
+                pc::unicode_to_cp437(character).value();  // the fixed text is all in code page 437
+        }
+    }
+    packed[out] = '$';
+    return packed;
+}
+
+}  // namespace image

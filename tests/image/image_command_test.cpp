@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/image_commands.h"
+#include "image/embedded_image.h"
+#include "image/image.h"
+#include "runner/image_layout.h"
+#include "tests/image/fixtures.h"
+
+namespace image {
+namespace {
+
+using testing::contains;
+using testing::ends_with;
+using testing::starts_with;
+
+namespace layout = retrace::image;
+
+struct CommandResult {
+    int exit_code;
+    std::string out;
+    std::string err;
+};
+
+CommandResult run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "image");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    std::ostringstream out;
+    std::ostringstream err;
+    const int exit_code = run_image_command(static_cast<int>(argv.size()), argv.data(), out, err);
+    return {exit_code, out.str(), err.str()};
+}
+
+size_t line_count(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class ImageCommand : public ::testing::Test {
+protected:
+    testing::TempFolder folder;
+    std::string output = folder.file("intro.img");
+};
+
+TEST_F(ImageCommand, BuildWithNoOptionsWritesTheEmbeddedImage) {
+    const CommandResult result = run({"build", "-o", output});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<uint8_t> bytes = testing::read_bytes(output);
+    const auto stored = embedded_image();
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), stored.begin(), stored.end()));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"intro.img"});
+}
+
+TEST_F(ImageCommand, BuildOptionsLandInTheImage) {
+    const CommandResult result = run({"build", "--effect-flags", "0x3B", "--exit-options", "1", "--sound-irq",
+                                      "0x7", "--cycle-table", "9:30,6:0x12C:down", "--output", output});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<uint8_t> bytes = testing::read_bytes(output);
+    EXPECT_EQ(bytes[layout::kEffectFlags], 0x3B);
+    EXPECT_EQ(bytes[layout::kExitOptions], 0x01);
+    EXPECT_EQ(bytes[layout::kSoundIrq], 0x07);
+    EXPECT_EQ(
+        std::vector<uint8_t>(bytes.begin() + layout::kCycleTable, bytes.begin() + layout::kCycleTable + 10),
+        (std::vector<uint8_t>{9, 0, 30, 0, 6, 0x80, 0x2C, 0x01, 0xFF, 0xFF}));
+}
+
+TEST_F(ImageCommand, UsageErrorsExitWithTwoAndWriteNothing) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"build", "--effect-flags", "256", "-o", output},
+        {"build", "--exit-options", "0x", "-o", output},
+        {"build", "--sound-irq", "-1", "-o", output},
+        {"build", "--cycle-table", "9:30:up", "-o", output},
+        {"build", "--assets", folder.file("nowhere"), "-o", output},
+        {"build", "--frobnicate", "-o", output},
+        {"build"},
+        {"check"},
+        {"frobnicate"},
+        {},
+    };
+    for (const auto& arguments : cases) {
+        const CommandResult result = run(arguments);
+        const std::string name = ::testing::PrintToString(arguments);
+        EXPECT_EQ(result.exit_code, 2) << name;
+        EXPECT_TRUE(contains(result.err, "--help' for usage.")) << name;
+        EXPECT_EQ(result.out, "") << name;
+    }
+    EXPECT_TRUE(folder.names().empty());
+}
+
+TEST_F(ImageCommand, UsageErrorNamesTheSubcommandAndTheValue) {
+    const CommandResult result = run({"build", "--effect-flags", "0x1BA", "-o", output});
+    EXPECT_TRUE(contains(result.err, "\"0x1BA\" is not a number from 0 to 255"));
+    EXPECT_TRUE(ends_with(result.err, "Run 'retrace image build --help' for usage.\n"));
+}
+
+TEST_F(ImageCommand, BrokenAssetIsOneLineAndNoFile) {
+    testing::AssetFolder assets;
+    assets.write_text("scroll-text.txt", "TOO SHORT");
+    const CommandResult result = run({"build", "--assets", assets.path().string(), "-o", output});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_TRUE(starts_with(result.err, assets.file("scroll-text.txt") + ": 9 characters"));
+    EXPECT_EQ(line_count(result.err), 1u);
+    EXPECT_TRUE(folder.names().empty());
+}
+
+TEST_F(ImageCommand, CycleTableOutsideThePaletteIsRefusedWithoutAFile) {
+    const CommandResult result = run({"build", "--cycle-table", "0:0,9:3", "-o", output});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_TRUE(
+        starts_with(result.err, "--cycle-table entry 2 (ByteCount 9, EntryOffset 3, CYCLE_DOWN clear)"));
+    EXPECT_TRUE(folder.names().empty());
+}
+
+TEST_F(ImageCommand, CheckTellsValidOrTheProblem) {
+    write_image_file(output, embedded_image());
+    CommandResult result = run({"check", output});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, output + ": valid intro image\n");
+
+    std::vector<uint8_t> broken(embedded_image().begin(), embedded_image().end());
+    broken[layout::kStarNextSpeed] = 9;
+    write_image_file(output, broken);
+    result = run({"check", output});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.err, output + ": StarSpawnState.NextSpeed at 0144h is 9; allowed: 1 to 6\n");
+
+    result = run({"check", folder.file("none.img")});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.err, folder.file("none.img") + ": no such file\n");
+}
+
+TEST_F(ImageCommand, ShowDescribesTheImage) {
+    write_image_file(output, embedded_image());
+    const CommandResult result = run({"show", output});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "EffectFlags (024Ah): BAh"));
+    EXPECT_TRUE(contains(result.out, "ScrollText (1DA8h): \""));
+
+    testing::AssetFolder assets;
+    assets.write_text("font-charset.txt", "ABC");
+    const CommandResult with_bad_charset = run({"show", output, "--assets", assets.path().string()});
+    EXPECT_EQ(with_bad_charset.exit_code, 2);
+    EXPECT_TRUE(starts_with(with_bad_charset.err, assets.file("font-charset.txt") + ": 3 characters"));
+}
+
+TEST_F(ImageCommand, HelpForEachSubcommand) {
+    for (const char* command : {"build", "check", "show"}) {
+        const CommandResult result = run({command, "--help"});
+        EXPECT_EQ(result.exit_code, 0) << command;
+        EXPECT_TRUE(contains(result.out, command)) << command;
+    }
+    EXPECT_TRUE(contains(run({"build", "--help"}).out, "--cycle-table"));
+    EXPECT_TRUE(contains(run({"--help"}).out, "show"));
+}
+
+}  // namespace
+}  // namespace image
