@@ -20,13 +20,20 @@ inline constexpr Time from_seconds(double seconds) {
     return static_cast<Time>(seconds * kPitHz * static_cast<double>(kOneClock));
 }
 
+// Whole seconds apart from the rest, so that waits of hours do not overflow; the result
+// is the same as microseconds x clocks / 10^6 rounded down.
 inline constexpr Time from_microseconds(uint64_t microseconds) {
-    return microseconds * kPitHz * kOneClock / 1'000'000;
+    const uint64_t seconds = microseconds / 1'000'000;
+    const uint64_t rest = microseconds % 1'000'000;
+    return seconds * kPitHz * kOneClock + rest * kPitHz * kOneClock / 1'000'000;
 }
 
 inline constexpr double to_seconds(Time time) {
     return static_cast<double>(time) / (static_cast<double>(kOneClock) * kPitHz);
 }
+
+// A time that never comes: what a device with nothing scheduled reports.
+inline constexpr Time kNever = ~Time{0};
 
 // One ISA bus I/O cycle, about 1 microsecond: the cost of every port access.
 inline constexpr Time kIoCycle = from_microseconds(1);

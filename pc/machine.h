@@ -3,6 +3,7 @@
 // it from the other side (keys, observers, limits) and read what it shows.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -13,6 +14,7 @@
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
+#include "pc/vga/attribute_controller.h"
 #include "platform/pc.h"
 
 namespace pc {
@@ -137,6 +139,16 @@ public:
     uint8_t preset_row_scan() const;                // CRTC register 08h, bits 0 to 4
     uint8_t cursor_row() const;
     uint8_t cursor_column() const;
+    uint8_t cursor_start() const;                   // CRTC register 0Ah bits 0 to 4
+    uint8_t cursor_end() const;                     // CRTC register 0Bh bits 0 to 4
+    bool cursor_shown() const;  // text mode, and CRTC register 0Ah bit 5 (cursor off) clear
+    // The 16 text attribute colours as six-bit DAC levels.
+    std::array<DacColour, 16> text_colours() const;
+
+    // Polling loops on 3DAh and 60h jump ahead to their last poll before a change (the
+    // default); off, every poll is carried out. The values a loop reads and the times
+    // at which it reads a change are the same either way.
+    void set_poll_skipping(bool enabled);
 
     ConventionalMemory& memory();
     const ConventionalMemory& memory() const;

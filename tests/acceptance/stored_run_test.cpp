@@ -18,6 +18,9 @@ using retrace::PICTURE_REVEAL;
 using retrace::SCROLLER;
 using retrace::SPACE_POLL;
 
+// Space goes down at the start of pass 419; the keyboard's byte reaches port 60h about
+// a millisecond later, after that pass's space_poll, so pass 420 is the one that sees it.
+constexpr uint32_t kPressPass = 419;
 constexpr uint32_t kSpacePass = 420;
 constexpr int kRowBytes = 320;
 constexpr int kBandTop = 152;
@@ -53,7 +56,7 @@ class StoredRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         RunScript script;
-        script.space_at_pass = kSpacePass;
+        script.space_at_pass = kPressPass;
         script.pictures_at = {2, 62, 63, 398, kSpacePass + 187, kSpacePass + 188};
         run_ = new RecordedRun(record_run(image::embedded_image(), script));
     }

@@ -1,0 +1,20 @@
+#include "host/command_line.h"
+
+#include <ostream>
+
+#include "host/headless_run.h"
+#include "host/run_options.h"
+
+namespace host {
+
+int run_command_line(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
+    CommandLine command_line = parse_command_line(argc, argv, out, err);
+    if (!command_line.options) return command_line.exit_code;
+    if (!command_line.options->headless) {
+        err << "retrace: the window host is not built yet; run with --headless\n";
+        return kExitUsage;
+    }
+    return run_headless(*command_line.options, out, err);
+}
+
+}  // namespace host

@@ -1,0 +1,12 @@
+// The retrace command line apart from `retrace image ...`: the options of a run, and
+// the host that carries it out.
+#pragma once
+
+#include <iosfwd>
+
+namespace host {
+
+// Returns the program's exit code.
+int run_command_line(int argc, const char* const argv[], std::ostream& out, std::ostream& err);
+
+}  // namespace host

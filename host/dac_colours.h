@@ -1,0 +1,25 @@
+// The DAC's six-bit levels as the 8-bit colours of a picture file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "pc/vga/attribute_controller.h"
+#include "pc/vga/text_renderer.h"
+
+namespace host {
+
+// Level 0 to 63 to 0 to 255, repeating the top bits so that 63 becomes 255.
+constexpr uint8_t expand_dac_level(uint8_t level) {
+    level &= 0x3F;
+    return static_cast<uint8_t>((level << 2) | (level >> 4));
+}
+
+// All 256 DAC entries as 8-bit red, green, blue.
+std::array<uint8_t, 768> palette_rgb8(std::span<const uint8_t, 768> dac);
+
+// The 16 text attribute colours, from the DAC levels the attribute controller picks.
+std::array<pc::Rgb, 16> text_colours_rgb8(const std::array<pc::DacColour, 16>& levels);
+
+}  // namespace host

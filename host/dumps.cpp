@@ -1,0 +1,144 @@
+#include "host/dumps.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <system_error>
+
+#include "host/dac_colours.h"
+#include "host/png_writer.h"
+#include "pc/vga/text_renderer.h"
+
+namespace host {
+namespace {
+
+constexpr uint32_t kGraphicsWidth = 320;
+constexpr uint32_t kGraphicsHeight = 200;
+constexpr uint32_t kTextWidth = pc::kTextScreenWidth;
+constexpr uint32_t kTextHeight = pc::kTextScreenHeight;
+constexpr uint32_t kTextRowBytes = 160;
+
+std::string file_in(const std::string& dir, const std::string& name) {
+    return (std::filesystem::path(dir) / name).string();
+}
+
+}  // namespace
+
+std::optional<std::string> check_dump_folder(const std::string& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) return "cannot create the dump folder " + dir + ": " + error.message();
+    if (!std::filesystem::is_directory(dir, error)) return "the dump folder " + dir + " is not a folder";
+    const std::string probe = file_in(dir, ".retrace-write-check");
+    {
+        std::ofstream file(probe, std::ios::out | std::ios::trunc);
+        if (!file) return "cannot write in the dump folder " + dir + ": " + std::strerror(errno);
+    }
+    std::filesystem::remove(probe, error);
+    return std::nullopt;
+}
+
+bool shows_text_screen(const std::vector<DumpMoment>& moments) {
+    return std::any_of(moments.begin(), moments.end(),
+                       [](const DumpMoment& moment) { return moment.kind != DumpMoment::Kind::pass; });
+}
+
+Dumper::Dumper(std::string dir, std::vector<DumpMoment> moments, std::optional<pc::TextFont> font)
+    : dir_(std::move(dir)), moments_(std::move(moments)), done_(moments_.size(), false),
+      font_(std::move(font)) {}
+
+void Dumper::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t) {
+    switch (what) {
+        case retrace::Checkpoint::pass_begin:
+            ++pass_;
+            break;
+        case retrace::Checkpoint::pass_end:
+            dump_if_wanted(machine, {DumpMoment::Kind::pass, pass_});
+            break;
+        case retrace::Checkpoint::exit_hold:
+            dump_if_wanted(machine, {DumpMoment::Kind::exit_hold, 0});
+            break;
+        case retrace::Checkpoint::step:
+            break;
+    }
+}
+
+void Dumper::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
+    if (event.kind == pc::MachineEvent::Kind::exit) dump_if_wanted(machine, {DumpMoment::Kind::exit, 0});
+}
+
+void Dumper::dump_if_wanted(pc::Machine& machine, const DumpMoment& moment) {
+    const auto wanted = std::find(moments_.begin(), moments_.end(), moment);
+    if (wanted == moments_.end()) return;
+    const size_t index = static_cast<size_t>(wanted - moments_.begin());
+    if (done_[index]) return;
+    done_[index] = true;
+    const std::string stem = moment_file_stem(moment);
+    if (machine.video_mode() == pc::kModeGraphics) {
+        dump_graphics(machine, stem);
+    } else {
+        dump_text(machine, stem);
+    }
+}
+
+void Dumper::dump_graphics(pc::Machine& machine, const std::string& stem) {
+    const std::array<uint8_t, 768> palette = palette_rgb8(machine.dac());
+    std::string error;
+    if (write_indexed_png(file_in(dir_, stem + ".png"), kGraphicsWidth, kGraphicsHeight,
+                          machine.framebuffer(), palette, error)) {
+        ++pictures_written_;
+    } else {
+        failures_.push_back(error);
+    }
+}
+
+void Dumper::dump_text(pc::Machine& machine, const std::string& stem) {
+    const std::span<const uint8_t> cells = machine.text_memory();
+    const std::string text_path = file_in(dir_, stem + ".text");
+    std::ofstream text(text_path, std::ios::out | std::ios::trunc | std::ios::binary);
+    text.write(reinterpret_cast<const char*>(cells.data()), static_cast<std::streamsize>(cells.size()));
+    text.close();
+    if (!text) failures_.push_back(text_path + ": " + std::strerror(errno));
+    if (!font_) return;
+
+    const uint64_t refresh = machine.refresh_count();
+    pc::TextScreen screen;
+    // The row after the 25th comes up into view when the preset row scan moves the text
+    // up, so the screen gets it too.
+    screen.cells = machine.memory().view(pc::ConventionalMemory::linear(pc::kTextSegment, 0),
+                                         pc::kTextBytes + kTextRowBytes);
+    screen.colours = text_colours_rgb8(machine.text_colours());
+    screen.preset_row_scan = machine.preset_row_scan();
+    screen.cursor_row = machine.cursor_row();
+    screen.cursor_column = machine.cursor_column();
+    screen.cursor_start = machine.cursor_start();
+    screen.cursor_end = machine.cursor_end();
+    screen.cursor_phase_on = machine.cursor_shown() && pc::cursor_phase_on(refresh);
+    screen.blink_phase_on = pc::blink_phase_on(refresh);
+    text_rgb_.resize(pc::kTextScreenRgbBytes);
+    pc::render_text_screen(screen, *font_, text_rgb_);
+    std::string error;
+    if (write_rgb_png(file_in(dir_, stem + ".png"), kTextWidth, kTextHeight, text_rgb_, error)) {
+        ++pictures_written_;
+    } else {
+        failures_.push_back(error);
+    }
+}
+
+bool Dumper::report(std::ostream& out, std::ostream& err) const {
+    out << "retrace: wrote " << pictures_written_ << (pictures_written_ == 1 ? " picture" : " pictures")
+        << " to " << dir_ << "\n";
+    for (size_t i = 0; i < moments_.size(); ++i) {
+        if (!done_[i]) {
+            out << "retrace: no picture of " << moment_label(moments_[i])
+                << ": the run never came to that moment\n";
+        }
+    }
+    for (const std::string& failure : failures_) err << "retrace: could not write " << failure << "\n";
+    return failures_.empty();
+}
+
+}  // namespace host

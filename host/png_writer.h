@@ -1,0 +1,21 @@
+// PNG files of what the display shows: 8-bit indexed pictures with their palette, and
+// plain RGB pictures.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace host {
+
+// width x height palette indices, row-major; the palette is 256 entries of red, green,
+// blue at 8 bits. Returns false with the reason in error when the file cannot be written.
+bool write_indexed_png(const std::string& path, uint32_t width, uint32_t height,
+                       std::span<const uint8_t> pixels, std::span<const uint8_t, 768> palette,
+                       std::string& error);
+
+// width x height pixels of red, green, blue at 8 bits, row-major.
+bool write_rgb_png(const std::string& path, uint32_t width, uint32_t height,
+                   std::span<const uint8_t> rgb, std::string& error);
+
+}  // namespace host

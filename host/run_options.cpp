@@ -1,0 +1,225 @@
+#include "host/run_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <iomanip>
+#include <limits>
+#include <ostream>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+#include "host/key_names.h"
+
+namespace host {
+namespace {
+
+constexpr std::string_view kPassPrefix = "pass:";
+constexpr std::string_view kVersion = "retrace 0.1";
+
+// Emulated seconds: a plain decimal number from 0 to kMaxEmulatedSeconds, nothing else
+// around it (no sign, no "inf" or "nan").
+std::optional<double> parse_seconds(std::string_view text) {
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.')) {
+        return std::nullopt;
+    }
+    double value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    if (error != std::errc{} || stop != end || !std::isfinite(value) || value > kMaxEmulatedSeconds) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<uint64_t> parse_pass_number(std::string_view text) {
+    uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end || value == 0 ||
+        value > std::numeric_limits<uint32_t>::max()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+struct KeyAndWhen {
+    pc::Key key;
+    std::string_view when;
+};
+
+std::optional<KeyAndWhen> split_key(std::string_view text) {
+    const size_t at = text.find('@');
+    if (at == std::string_view::npos) return std::nullopt;
+    std::optional<pc::Key> key = find_key(text.substr(0, at));
+    if (!key) return std::nullopt;
+    return KeyAndWhen{*key, text.substr(at + 1)};
+}
+
+// A CLI11 check that accepts what a parse function accepts, naming the form expected.
+template <typename Parse>
+CLI::Validator accepting(Parse parse, const std::string& form) {
+    return CLI::Validator(
+        [parse, form](std::string& item) -> std::string {
+            if (parse(item)) return {};
+            return "'" + item + "' is not " + form;
+        },
+        "", form);
+}
+
+// "finite, above 0 and at most the limit" for the plain numeric options.
+CLI::Validator positive_up_to(double limit) {
+    return CLI::Validator(
+        [limit](std::string& item) -> std::string {
+            double value = 0;
+            const char* end = item.data() + item.size();
+            auto [stop, error] = std::from_chars(item.data(), end, value);
+            if (error != std::errc{} || stop != end || !std::isfinite(value) || value <= 0 ||
+                value > limit) {
+                std::ostringstream message;
+                message << "'" << item << "' is not a number above 0 and at most "
+                        << std::setprecision(15) << limit;
+                return message.str();
+            }
+            return {};
+        },
+        "", "");
+}
+
+std::string key_name_list() {
+    std::string list;
+    for (const KeyName& entry : key_names()) {
+        if (!list.empty()) list += ", ";
+        list += entry.name;
+    }
+    return list;
+}
+
+}  // namespace
+
+std::string moment_label(const DumpMoment& moment) {
+    switch (moment.kind) {
+        case DumpMoment::Kind::pass: return "pass:" + std::to_string(moment.pass);
+        case DumpMoment::Kind::exit_hold: return "exit-hold";
+        case DumpMoment::Kind::exit: return "exit";
+    }
+    return {};
+}
+
+std::string moment_file_stem(const DumpMoment& moment) {
+    if (moment.kind == DumpMoment::Kind::pass) return "pass-" + std::to_string(moment.pass);
+    return moment_label(moment);
+}
+
+std::optional<KeyPress> parse_key_press(std::string_view text) {
+    std::optional<KeyAndWhen> parts = split_key(text);
+    if (!parts) return std::nullopt;
+    if (parts->when.starts_with(kPassPrefix)) {
+        std::optional<uint64_t> pass = parse_pass_number(parts->when.substr(kPassPrefix.size()));
+        if (!pass) return std::nullopt;
+        return KeyPress{parts->key, *pass, 0};
+    }
+    std::optional<double> seconds = parse_seconds(parts->when);
+    if (!seconds) return std::nullopt;
+    return KeyPress{parts->key, 0, *seconds};
+}
+
+std::optional<KeyHold> parse_key_hold(std::string_view text) {
+    std::optional<KeyAndWhen> parts = split_key(text);
+    if (!parts) return std::nullopt;
+    const size_t dash = parts->when.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    std::optional<double> down = parse_seconds(parts->when.substr(0, dash));
+    std::optional<double> up = parse_seconds(parts->when.substr(dash + 1));
+    if (!down || !up || *up <= *down) return std::nullopt;
+    return KeyHold{parts->key, *down, *up};
+}
+
+std::optional<DumpMoment> parse_dump_moment(std::string_view text) {
+    if (text == "exit-hold") return DumpMoment{DumpMoment::Kind::exit_hold, 0};
+    if (text == "exit") return DumpMoment{DumpMoment::Kind::exit, 0};
+    if (!text.starts_with(kPassPrefix)) return std::nullopt;
+    std::optional<uint64_t> pass = parse_pass_number(text.substr(kPassPrefix.size()));
+    if (!pass) return std::nullopt;
+    return DumpMoment{DumpMoment::Kind::pass, *pass};
+}
+
+CommandLine parse_command_line(int argc, const char* const argv[], std::ostream& out,
+                               std::ostream& err) {
+    CLI::App app{"retrace: the intro on its emulated PC.", "retrace"};
+    app.set_version_flag("--version", std::string(kVersion));
+    app.footer("Other commands: retrace image build|check|show|extract ... (retrace image --help)\n"
+               "Key names (any case): " + key_name_list());
+
+    RunOptions options;
+    options.font_path = RETRACE_DEFAULT_FONT;
+    std::vector<std::string> presses, holds, moments;
+    std::string image_path, trace_path, dump_dir;
+
+    app.add_flag("--headless", options.headless, "Run without a window, as fast as possible");
+    CLI::Option* image = app.add_option("--image", image_path, "Run this intro image instead of the built-in one")
+        ->option_text("FILE");
+    app.add_option("--press", presses,
+                   "Press a key at WHEN: emulated seconds from power-on (space@7.5) or the start of "
+                   "a frame-loop pass (space@pass:420); it comes up 0.1 s later")
+        ->delimiter(',')
+        ->check(accepting(parse_key_press, "KEY@SECONDS or KEY@pass:N"))
+        ->option_text("KEY@WHEN,...");
+    app.add_option("--hold", holds, "Hold a key down from A to B emulated seconds (typematic repeat)")
+        ->delimiter(',')
+        ->check(accepting(parse_key_hold, "KEY@A-B with A before B, in seconds"))
+        ->option_text("KEY@A-B,...");
+    CLI::Option* trace = app.add_option("--trace", trace_path, "Write a JSON Lines trace of every pass and event")
+        ->option_text("FILE");
+    CLI::Option* dump = app.add_option("--dump", dump_dir, "Write pictures of moments into DIR")
+                            ->option_text("DIR");
+    app.add_option("--dump-at", moments,
+                   "The moments to dump: pass:N, exit-hold, exit (default " +
+                       std::string(kDefaultDumpMoments) + ")")
+        ->delimiter(',')
+        ->check(accepting(parse_dump_moment, "pass:N, exit-hold or exit"))
+        ->needs(dump)
+        ->option_text("MOMENT,...");
+    app.add_option("--refresh", options.refresh_hz, "Display refresh rate (default: the VGA's own, about 70.086)")
+        ->check(positive_up_to(1000))
+        ->option_text("HZ");
+    app.add_option("--max-seconds", options.max_seconds,
+                   "Stop a run that has not ended after T emulated seconds (default 600)")
+        ->check(positive_up_to(kMaxEmulatedSeconds))
+        ->option_text("T");
+    app.add_option("--font", options.font_path,
+                   "PSF console font for pictures of the text screen (default " +
+                       std::string(RETRACE_DEFAULT_FONT) + ")")
+        ->option_text("FILE");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            return {std::nullopt, app.exit(error, out, err)};
+        }
+        err << "retrace: " << error.what() << "\nRun 'retrace --help' for usage.\n";
+        return {std::nullopt, kExitUsage};
+    }
+
+    if (*image) options.image_path = image_path;
+    if (*trace) options.trace_path = trace_path;
+    for (const std::string& item : presses) options.presses.push_back(*parse_key_press(item));
+    for (const std::string& item : holds) options.holds.push_back(*parse_key_hold(item));
+    if (*dump) {
+        options.dump_dir = dump_dir;
+        if (moments.empty()) moments = CLI::detail::split(std::string(kDefaultDumpMoments), ',');
+        for (const std::string& item : moments) {
+            const DumpMoment moment = *parse_dump_moment(item);
+            if (std::find(options.dump_moments.begin(), options.dump_moments.end(), moment) ==
+                options.dump_moments.end()) {
+                options.dump_moments.push_back(moment);
+            }
+        }
+    }
+    return {std::move(options), 0};
+}
+
+}  // namespace host

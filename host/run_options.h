@@ -1,0 +1,83 @@
+// The options of a run of the intro, and the command line that gives them.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/keyboard.h"
+
+namespace host {
+
+// A key that goes down at a moment and comes up kPressSeconds later.
+struct KeyPress {
+    pc::Key key;
+    uint64_t pass = 0;   // at the start of this frame-loop pass, before its steps; 0: by time
+    double seconds = 0;  // emulated seconds from power-on, when pass is 0
+};
+
+inline constexpr double kPressSeconds = 0.1;
+
+// A key held down from one moment to another; the keyboard repeats it meanwhile.
+struct KeyHold {
+    pc::Key key;
+    double down_seconds = 0;
+    double up_seconds = 0;
+};
+
+// A moment of the run whose picture is dumped.
+struct DumpMoment {
+    enum class Kind : uint8_t { pass, exit_hold, exit };
+    Kind kind = Kind::pass;
+    uint64_t pass = 0;  // for Kind::pass, from 1
+
+    friend bool operator==(const DumpMoment&, const DumpMoment&) = default;
+};
+
+// "pass:12", "exit-hold", "exit": the moment as the command line names it.
+std::string moment_label(const DumpMoment& moment);
+// "pass-12", "exit-hold", "exit": the file name of its dump without the extension.
+std::string moment_file_stem(const DumpMoment& moment);
+
+// Longest emulated time the command line accepts, about eleven and a half days: far
+// beyond any run, and well inside the machine's clock.
+inline constexpr double kMaxEmulatedSeconds = 1'000'000;
+
+// Each parses one item as the command line writes it; nothing when it is malformed.
+std::optional<KeyPress> parse_key_press(std::string_view text);  // "space@7.5", "space@pass:420"
+std::optional<KeyHold> parse_key_hold(std::string_view text);    // "space@1-2.5"
+std::optional<DumpMoment> parse_dump_moment(std::string_view text);
+
+inline constexpr std::string_view kDefaultDumpMoments = "pass:1,pass:64,pass:200,pass:398,exit-hold,exit";
+
+struct RunOptions {
+    bool headless = false;
+    std::optional<std::string> image_path;  // nothing: the embedded image
+    std::vector<KeyPress> presses;
+    std::vector<KeyHold> holds;
+    std::optional<std::string> trace_path;
+    std::optional<std::string> dump_dir;
+    std::vector<DumpMoment> dump_moments;  // filled with the default set when dump_dir is given alone
+    double refresh_hz = 0;                 // 0: the VGA's own rates
+    double max_seconds = 600;
+    std::string font_path;
+};
+
+// The outcome of reading the command line: options for a run, or the exit code of a
+// program that has already said what it had to (help, version, a usage error).
+struct CommandLine {
+    std::optional<RunOptions> options;
+    int exit_code = 0;
+};
+
+inline constexpr int kExitUsage = 2;
+
+// Reads the run options. Help and version go to out; a usage error goes to err as
+// the parser's message and a pointer to --help, with exit code 2.
+CommandLine parse_command_line(int argc, const char* const argv[], std::ostream& out,
+                               std::ostream& err);
+
+}  // namespace host

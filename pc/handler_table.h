@@ -1,0 +1,40 @@
+// Native code at far addresses: the BIOS's interrupt handlers at their ROM addresses
+// and the program's handlers in slots the machine hands out inside the program's own
+// segment. A vector reaches a handler when it holds the same linear address.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace pc {
+
+class HandlerTable {
+public:
+    // The program's slots: offsets 0300h, 0310h, ... up to 07F0h of its segment.
+    static constexpr uint16_t kFirstSlot = 0x0300;
+    static constexpr uint16_t kSlotBytes = 0x10;
+    static constexpr uint16_t kSlots = 80;
+
+    void place(retrace::FarPtr at, retrace::InterruptHandler handler);
+    // The slot of this handler in `segment`, given out on first use; nothing when all
+    // slots are taken.
+    std::optional<retrace::FarPtr> slot_for(retrace::InterruptHandler handler, uint16_t segment);
+    // The handler at this address; nullptr when none is placed there.
+    retrace::InterruptHandler at(retrace::FarPtr address) const;
+
+private:
+    struct Placed {
+        uint32_t linear = 0;
+        retrace::FarPtr address;
+        retrace::InterruptHandler handler = nullptr;
+        bool in_slot = false;
+    };
+    std::vector<Placed> placed_;
+    uint16_t slots_used_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,66 @@
+#include "pc/vga/dac.h"
+
+namespace pc {
+
+namespace {
+constexpr uint8_t kLevelMask = 0x3F;
+constexpr uint8_t kStateReading = 0x00;
+constexpr uint8_t kStateWriting = 0x03;
+}  // namespace
+
+uint8_t Dac::read(uint16_t port) {
+    switch (port) {
+        case kDacPixelMask: return state_.pixel_mask;
+        case kDacReadIndex: return state_.reading ? kStateReading : kStateWriting;
+        case kDacWriteIndex: return state_.write_index;
+        case kDacData: {
+            const uint8_t level = state_.levels[state_.read_index * 3u + state_.read_component];
+            if (++state_.read_component == 3) {
+                state_.read_component = 0;
+                ++state_.read_index;
+            }
+            return level;
+        }
+        default: return 0xFF;
+    }
+}
+
+void Dac::write(uint16_t port, uint8_t value) {
+    switch (port) {
+        case kDacPixelMask: state_.pixel_mask = value; break;
+        case kDacReadIndex:
+            state_.read_index = value;
+            state_.read_component = 0;
+            state_.reading = true;
+            break;
+        case kDacWriteIndex:
+            state_.write_index = value;
+            state_.write_component = 0;
+            state_.reading = false;
+            break;
+        case kDacData: write_level(value); break;
+        default: break;
+    }
+}
+
+void Dac::write_data(std::span<const uint8_t> bytes) {
+    for (const uint8_t value : bytes) write_level(value);
+}
+
+void Dac::write_level(uint8_t value) {
+    state_.levels[state_.write_index * 3u + state_.write_component] = value & kLevelMask;
+    if (++state_.write_component == 3) {
+        state_.write_component = 0;
+        ++state_.write_index;
+    }
+}
+
+void Dac::load(uint8_t first, std::span<const uint8_t> levels) {
+    size_t at = first * size_t{3};
+    for (const uint8_t level : levels) {
+        state_.levels[at] = level & kLevelMask;
+        at = (at + 1) % kDacBytes;
+    }
+}
+
+}  // namespace pc

@@ -1,0 +1,48 @@
+#include "host/dumps.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+class DumpFolderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        root_ = std::filesystem::temp_directory_path() /
+                ("retrace-dumps-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_);
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+
+    std::filesystem::path root_;
+};
+
+TEST_F(DumpFolderTest, MissingFoldersAreCreatedAndLeftEmpty) {
+    const std::filesystem::path dir = root_ / "a" / "b";
+    EXPECT_FALSE(check_dump_folder(dir.string()));
+    ASSERT_TRUE(std::filesystem::is_directory(dir));
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST_F(DumpFolderTest, AFileInTheWayIsAnErrorNamingTheFolder) {
+    const std::filesystem::path file = root_ / "file";
+    std::ofstream(file) << "x";
+    for (const std::filesystem::path& dir : {file, file / "sub"}) {
+        std::optional<std::string> problem = check_dump_folder(dir.string());
+        ASSERT_TRUE(problem) << dir;
+        EXPECT_NE(problem->find(dir.string()), std::string::npos) << *problem;
+    }
+}
+
+TEST(DumpMoments, OnlyExitMomentsShowTheTextScreen) {
+    EXPECT_FALSE(shows_text_screen({{DumpMoment::Kind::pass, 1}, {DumpMoment::Kind::pass, 398}}));
+    EXPECT_TRUE(shows_text_screen({{DumpMoment::Kind::pass, 1}, {DumpMoment::Kind::exit_hold, 0}}));
+    EXPECT_TRUE(shows_text_screen({{DumpMoment::Kind::exit, 0}}));
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,302 @@
+// Whole runs of the built-in intro and of altered images through the headless host.
+#include "host/headless_run.h"
+
+#include <png.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "host/command_line.h"
+#include "image/embedded_image.h"
+#include "runner/image_layout.h"
+#include "runner/intro.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HeadlessRunTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("retrace-run-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // The stored run, ended by Space at the first pass that polls for it.
+    static RunOptions space_run() {
+        RunOptions options;
+        options.headless = true;
+        options.presses.push_back(*parse_key_press("space@pass:400"));
+        options.font_path = RETRACE_DEFAULT_FONT;
+        return options;
+    }
+
+    int run(const RunOptions& options) {
+        std::ostringstream out, err;
+        const int code = run_headless(options, out, err);
+        out_ = out.str();
+        err_ = err.str();
+        return code;
+    }
+
+    std::string write_image(std::vector<uint8_t> bytes, const std::string& name) const {
+        std::ofstream(path(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path(name);
+    }
+
+    static std::vector<uint8_t> stored_image() {
+        const std::span<const uint8_t> image = image::embedded_image();
+        return {image.begin(), image.end()};
+    }
+
+    fs::path dir_;
+    std::string out_, err_;
+};
+
+std::vector<nlohmann::json> read_lines(const std::string& path) {
+    std::vector<nlohmann::json> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+TEST_F(HeadlessRunTest, TraceHasOneLinePerPassAndTheRunsEvents) {
+    RunOptions options = space_run();
+    options.trace_path = path("t.jsonl");
+    ASSERT_EQ(run(options), 0) << err_;
+
+    uint64_t passes = 0;
+    bool graphics_mode = false, text_mode = false, exit_hold = false, exit = false;
+    uint64_t last_refresh = 0;
+    for (const nlohmann::json& line : read_lines(*options.trace_path)) {
+        ASSERT_TRUE(line.contains("time") && line.contains("refresh")) << line;
+        EXPECT_GE(line["refresh"].get<uint64_t>(), last_refresh) << line;
+        last_refresh = line["refresh"].get<uint64_t>();
+        if (line.contains("pass")) {
+            EXPECT_EQ(line["pass"], ++passes);
+            EXPECT_EQ(line["steps"].size(), static_cast<size_t>(__builtin_popcount(line["snapshot"].get<int>())));
+            continue;
+        }
+        const std::string event = line["event"];
+        if (event == "video_mode") (line["mode"] == 0x13 ? graphics_mode : text_mode) = true;
+        if (event == "exit_hold") exit_hold = true;
+        if (event == "exit") {
+            exit = true;
+            EXPECT_EQ(line["code"], 0);
+        }
+    }
+    // The reveal hands over at pass 398; Space then ends the loop 191 passes after
+    // the pass that sees it.
+    EXPECT_GE(passes, 400u + 191u);
+    EXPECT_LE(passes, 401u + 191u);
+    EXPECT_TRUE(graphics_mode && text_mode && exit_hold && exit);
+
+    const std::vector<nlohmann::json> lines = read_lines(*options.trace_path);
+    const auto first_pass = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.contains("pass"); });
+    ASSERT_NE(first_pass, lines.end());
+    EXPECT_EQ((*first_pass)["snapshot"], retrace::image::kStoredEffectFlags);
+    EXPECT_EQ((*first_pass)["steps"], nlohmann::json({"picture_reveal_step", "palette_cycle_step", "scroller_step",
+                                                      "fade_in_step", "sound_poll"}));
+}
+
+// A picture as libpng reads it back: size, colour type and palette length.
+struct PngShape {
+    uint32_t width = 0, height = 0;
+    int colour_type = -1;
+    int palette_entries = 0;
+};
+
+PngShape png_shape(const std::string& path) {
+    PngShape shape;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return shape;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        shape.width = png_get_image_width(png, info);
+        shape.height = png_get_image_height(png, info);
+        shape.colour_type = png_get_color_type(png, info);
+        png_colorp palette = nullptr;
+        png_get_PLTE(png, info, &palette, &shape.palette_entries);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return shape;
+}
+
+TEST_F(HeadlessRunTest, DumpsTheDefaultMomentsAndNamesOneThatNeverCame) {
+    RunOptions options = space_run();
+    options.dump_dir = path("pictures");
+    for (const char* moment : {"pass:1", "pass:398", "exit-hold", "exit", "pass:99999"}) {
+        options.dump_moments.push_back(*parse_dump_moment(moment));
+    }
+    ASSERT_EQ(run(options), 0) << err_;
+    EXPECT_NE(out_.find("wrote 4 pictures to " + *options.dump_dir), std::string::npos) << out_;
+    EXPECT_NE(out_.find("pass:99999"), std::string::npos) << out_;
+
+    for (const char* name : {"pass-1.png", "pass-398.png"}) {
+        const PngShape shape = png_shape(path("pictures/") + name);
+        EXPECT_EQ(shape.width, 320u) << name;
+        EXPECT_EQ(shape.height, 200u) << name;
+        EXPECT_EQ(shape.colour_type, PNG_COLOR_TYPE_PALETTE) << name;
+        EXPECT_EQ(shape.palette_entries, 256) << name;
+    }
+    for (const char* stem : {"exit-hold", "exit"}) {
+        const PngShape shape = png_shape(path("pictures/") + stem + ".png");
+        EXPECT_EQ(shape.width, 720u) << stem;
+        EXPECT_EQ(shape.height, 400u) << stem;
+        EXPECT_EQ(shape.colour_type, PNG_COLOR_TYPE_RGB) << stem;
+        EXPECT_EQ(fs::file_size(path("pictures/") + stem + ".text"), 4000u) << stem;
+    }
+    // The hold shows the exit screen copied whole; the exit comes after it is cleared.
+    std::ifstream text(path("pictures/exit-hold.text"), std::ios::binary);
+    std::vector<char> cells(4000);
+    text.read(cells.data(), 4000);
+    const std::span<const uint8_t> image = image::embedded_image();
+    EXPECT_TRUE(std::equal(cells.begin(), cells.end(), image.begin() + retrace::image::kExitScreen,
+                           [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));
+}
+
+// Space at a time after the reveal, by press or by hold, ends the run; a press
+// during the reveal is thrown away and the run waits on.
+TEST_F(HeadlessRunTest, TimedKeysReachTheIntro) {
+    struct Case {
+        std::vector<const char*> presses;
+        const char* hold;
+        int code;
+    };
+    const std::vector<Case> cases = {{{"space@7.5"}, nullptr, 0},
+                                     {{}, "space@6-6.2", 0},
+                                     {{"enter@7", "a@pass:450"}, nullptr, kExitTimeLimit},
+                                     {{"space@2"}, nullptr, kExitTimeLimit}};
+    for (const Case& c : cases) {
+        RunOptions options = space_run();
+        options.presses.clear();
+        options.max_seconds = 15;
+        for (const char* press : c.presses) options.presses.push_back(*parse_key_press(press));
+        if (c.hold != nullptr) options.holds.push_back(*parse_key_hold(c.hold));
+        EXPECT_EQ(run(options), c.code) << (c.presses.empty() ? c.hold : c.presses[0]) << ": " << err_;
+    }
+}
+
+TEST_F(HeadlessRunTest, TimeLimitSaysWhatTheIntroWaitsFor) {
+    RunOptions options = space_run();
+    options.presses.clear();
+    options.max_seconds = 10;
+    EXPECT_EQ(run(options), kExitTimeLimit);
+    EXPECT_EQ(err_, "retrace: stopped after 10 emulated seconds (--max-seconds): the intro is waiting for Space\n");
+
+    // Before the reveal ends, nothing is awaited yet.
+    options.max_seconds = 2.5;
+    EXPECT_EQ(run(options), kExitTimeLimit);
+    EXPECT_NE(err_.find("the frame loop is still running with EffectFlags 9Ah"), std::string::npos) << err_;
+}
+
+// Each of these is found before the machine starts: one line, exit code 2, no trace.
+TEST_F(HeadlessRunTest, ProblemsBeforeTheRun) {
+    std::vector<uint8_t> sound = stored_image();
+    sound[retrace::image::kSoundIrq] = 7;
+    std::vector<uint8_t> broken = stored_image();
+    broken[retrace::image::kScrollText] = 0xFE;
+    std::ofstream(path("blocker")) << "x";
+
+    struct Case {
+        const char* what;
+        RunOptions options;
+        const char* said;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* what, auto change, const char* said) {
+        RunOptions options = space_run();
+        options.trace_path = path("t.jsonl");
+        change(options);
+        cases.push_back({what, options, said});
+    };
+    add("missing image", [&](RunOptions& o) { o.image_path = path("none.img"); }, "none.img");
+    add("short image", [&](RunOptions& o) { o.image_path = write_image({1, 2, 3}, "short.img"); }, "short.img");
+    add("image outside the data model",
+        [&](RunOptions& o) { o.image_path = write_image(broken, "broken.img"); }, "broken.img");
+    add("sound", [&](RunOptions& o) { o.image_path = write_image(sound, "sound.img"); }, "SoundIrq must be 0");
+    add("trace folder missing", [&](RunOptions& o) { o.trace_path = path("no/t.jsonl"); }, "no/t.jsonl");
+    add("dump folder blocked", [&](RunOptions& o) {
+        o.dump_dir = path("blocker/pictures");
+        o.dump_moments = {{DumpMoment::Kind::pass, 1}};
+    }, "blocker/pictures");
+    add("font missing", [&](RunOptions& o) {
+        o.dump_dir = path("pictures");
+        o.dump_moments = {{DumpMoment::Kind::exit, 0}};
+        o.font_path = path("none.psf");
+    }, "none.psf");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path("t.jsonl"));
+        EXPECT_EQ(run(c.options), 2);
+        EXPECT_NE(err_.find(c.said), std::string::npos) << err_;
+        EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+        EXPECT_FALSE(fs::exists(path("t.jsonl")));
+    }
+}
+
+// Pictures of the frame loop need no font, so a missing one does not stop the run.
+TEST_F(HeadlessRunTest, PassPicturesNeedNoFont) {
+    RunOptions options = space_run();
+    options.dump_dir = path("pictures");
+    options.dump_moments = {{DumpMoment::Kind::pass, 64}};
+    options.font_path = path("none.psf");
+    EXPECT_EQ(run(options), 0) << err_;
+    EXPECT_TRUE(fs::exists(path("pictures/pass-64.png")));
+}
+
+TEST_F(HeadlessRunTest, WindowHostIsNotThereYet) {
+    const char* argv[] = {"retrace"};
+    std::ostringstream out, err;
+    EXPECT_EQ(run_command_line(1, argv, out, err), 2);
+    const std::string said = err.str();
+    EXPECT_NE(said.find("--headless"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// The program itself, as a shell runs it.
+int run_binary(const std::string& arguments, const std::string& err_path) {
+    const std::string command = std::string(RETRACE_BINARY) + " " + arguments + " >/dev/null 2>" + err_path;
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(HeadlessRunTest, ProgramExitCodes) {
+    const std::string err = path("err");
+    EXPECT_EQ(run_binary("--headless --press space@pass:400 --trace " + path("t.jsonl"), err), 0);
+    uint64_t passes = 0;
+    for (const nlohmann::json& line : read_lines(path("t.jsonl"))) {
+        if (line.contains("pass")) {
+            EXPECT_EQ(line["pass"], ++passes);
+        }
+    }
+    EXPECT_GE(passes, 400u + 191u);
+    EXPECT_EQ(run_binary("--headless --press space@never", err), 2);
+    EXPECT_EQ(run_binary("", err), 2);
+    EXPECT_EQ(run_binary("--help", err), 0);
+    EXPECT_EQ(run_binary("--headless --max-seconds 1", err), 3);
+}
+
+}  // namespace
+}  // namespace host
