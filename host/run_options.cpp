@@ -150,7 +150,7 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
                                std::ostream& err) {
     CLI::App app{"retrace: the intro on its emulated PC.", "retrace"};
     app.set_version_flag("--version", std::string(kVersion));
-    app.footer("Other commands: retrace image build|check|show|extract ... (retrace image --help)\n"
+    app.footer("Other commands: retrace image build|check|show ... (retrace image --help)\n"
                "Key names (any case): " + key_name_list());
 
     RunOptions options;

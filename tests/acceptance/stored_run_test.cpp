@@ -143,6 +143,12 @@ TEST_F(StoredRun, RevealSmearsItsEdgeRowAndEndsWithThePicture) {
         EXPECT_TRUE(same(screen_row(second, row), picture_row(198))) << "pass 2, row " << row;
         EXPECT_TRUE(same(screen_row(last, row), picture_row(row))) << "pass 398, row " << row;
     }
+    // By then the band has carried every reveal row out and holds only glyph pixels.
+    for (int row = kBandTop; row <= kBandBottom; ++row) {
+        for (const uint8_t pixel : screen_row(last, row)) {
+            ASSERT_TRUE(pixel == 0 || pixel == 2 || pixel == 3 || pixel == 254) << "row " << row;
+        }
+    }
     for (const Picture* picture : {&second, &last}) {
         const auto bottom = screen_row(*picture, 199);
         EXPECT_TRUE(std::all_of(bottom.begin(), bottom.end(), [](uint8_t p) { return p == 0; }));
