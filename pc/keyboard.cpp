@@ -107,7 +107,9 @@ uint8_t Keyboard::take_byte() {
 
 Time KeyboardController::next_receive(const Keyboard& keyboard) const {
     if (!keyboard.has_byte() || state_.full) return kNever;
-    Time at = std::max(keyboard.first_byte().since, state_.freed);
+    // The byte needs one serial byte time on the line, after it was produced and after
+    // the byte before it; a byte already across waits for the output buffer to be read.
+    Time at = std::max(keyboard.first_byte().since + kKeyboardByteTime, state_.freed);
     if (state_.received_any) at = std::max(at, state_.last_received + kKeyboardByteTime);
     return at;
 }

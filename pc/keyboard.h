@@ -9,9 +9,14 @@
 // by typematic while it is held, and its break code (make + 80h) when it comes up;
 // extended keys send E0h before each. Every byte raises IRQ 1.
 //
-// Timing: the keyboard keeps its bytes in its own buffer while the controller's output
-// buffer holds a byte nobody has read; a byte moves across once the output buffer is
-// free (read, or never filled) and one byte's serial time after the previous one.
+// Timing: the keyboard sends each byte over its serial line, 11 bits clocked at 10 to
+// 17 kHz, about a millisecond (kKeyboardByteTime) from the first bit to the last. A byte
+// is therefore never in the output buffer sooner than that after the keyboard produced
+// it, and the line carries one byte at a time, so it also comes no sooner than a byte
+// time after the byte before it. While the output buffer holds a byte nobody has read,
+// the next one waits (the keyboard keeps the rest in its own buffer) and moves in the
+// moment port 60h is read. A byte thus arrives at the latest of: produced + byte time,
+// output buffer read, previous arrival + byte time.
 #pragma once
 
 #include <array>

@@ -95,8 +95,9 @@ TEST(Bios, ReadKeyWaitsForTheKeyAndTheHandlerAcknowledges) {
     machine.key_down(key_at, Key{0x1E});
     machine.cli();  // function 07h waits with interrupts enabled all the same
     EXPECT_EQ(machine.dos_read_key(), 'a');
-    EXPECT_GE(machine.now(), key_at);
-    EXPECT_LT(machine.now(), key_at + 10 * kIoCycle);
+    const Time arrival = key_at + kKeyboardByteTime;
+    EXPECT_GE(machine.now(), arrival);
+    EXPECT_LT(machine.now(), arrival + 10 * kIoCycle);
     EXPECT_EQ(machine.in(0x61), 0x0C);
     machine.out(0x20, 0x0B);
     EXPECT_EQ(machine.in(0x20), 0x00);  // nothing left in service

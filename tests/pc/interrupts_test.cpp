@@ -76,10 +76,12 @@ TEST_F(Interrupts, WithInterruptsEnabledTheHandlerRunsWhenTheAccessCompletes) {
     install(acknowledging_handler);
     const Time key_at = machine_.now() + from_microseconds(1'000) + kIoCycle / 3;
     machine_.key_down(key_at, Key{0x1E});
-    spend_microseconds(2'000);
+    spend_microseconds(3'000);
+    // The make reaches the controller a serial byte time after the key, in mid-access.
+    const Time arrival = key_at + kKeyboardByteTime;
     ASSERT_EQ(handlers_.calls.size(), 1u);
-    EXPECT_GE(handlers_.calls[0], key_at);
-    EXPECT_LE(handlers_.calls[0], key_at + kIoCycle);
+    EXPECT_GE(handlers_.calls[0], arrival);
+    EXPECT_LE(handlers_.calls[0], arrival + kIoCycle);
 }
 
 TEST_F(Interrupts, SecondRequestWaitsForTheEndOfInterrupt) {
@@ -128,7 +130,7 @@ TEST_F(Interrupts, ReinitialisedControllerUsesItsNewVectorBase) {
     machine_.poke16(0, 0x51 * 4, handler.offset);
     machine_.poke16(0, 0x51 * 4 + 2, handler.segment);
     machine_.key_down(machine_.now(), Key{0x1E});
-    spend_microseconds(100);
+    spend_microseconds(1'100);  // the make's serial time and a little more
     machine_.sti();
     EXPECT_EQ(handlers_.calls.size(), 1u);
 }
@@ -173,7 +175,7 @@ TEST_F(Interrupts, VectorWrittenWithInterruptsOnIsReportedBeforeItIsUsed) {
     machine_.poke16(0, 0x26, handler.segment);
     EXPECT_TRUE(log_.of_kind(MachineEvent::Kind::vector).empty());
     machine_.key_down(machine_.now(), Key{0x1E});
-    spend_microseconds(100);
+    spend_microseconds(1'100);  // the make's serial time and a little more
     ASSERT_EQ(handlers_.calls.size(), 1u);
     EXPECT_EQ(handlers_.events_seen[0], 1u);
     EXPECT_EQ(log_.of_kind(MachineEvent::Kind::vector).size(), 1u);

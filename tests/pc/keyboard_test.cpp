@@ -73,49 +73,50 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"make_then_break",
                 {{1'000, kA, true}, {50'000, kA, false}},
                 60'000,
-                {{1'000, 0x1E}, {50'000, 0x9E}}},
+                {{2'000, 0x1E}, {51'000, 0x9E}}},
         KeyCase{"extended_key_sends_e0_before_make_and_break",
                 {{1'000, kUp, true}, {20'000, kUp, false}},
                 30'000,
-                {{1'000, 0xE0}, {2'000, 0x48}, {20'000, 0xE0}, {21'000, 0xC8}}},
+                {{2'000, 0xE0}, {3'000, 0x48}, {21'000, 0xE0}, {22'000, 0xC8}}},
         KeyCase{"keys_at_once_follow_each_other_by_a_millisecond",
                 {{1'000, kA, true}, {1'000, kB, true}, {1'000, kA, false}},
                 10'000,
-                {{1'000, 0x1E}, {2'000, 0x30}, {3'000, 0x9E}}},
+                {{2'000, 0x1E}, {3'000, 0x30}, {4'000, 0x9E}}},
         KeyCase{"typematic_repeats_the_held_key",
                 {{0, kA, true}, {1'000'000, kA, false}},
                 1'010'000,
-                {{0, 0x1E},
-                 {500'000, 0x1E},
-                 {591'743, 0x1E},
-                 {683'486, 0x1E},
-                 {775'229, 0x1E},
-                 {866'972, 0x1E},
-                 {958'715, 0x1E},
-                 {1'000'000, 0x9E}}},
+                {{1'000, 0x1E},
+                 {501'000, 0x1E},
+                 {592'743, 0x1E},
+                 {684'486, 0x1E},
+                 {776'229, 0x1E},
+                 {867'972, 0x1E},
+                 {959'715, 0x1E},
+                 {1'001'000, 0x9E}}},
         KeyCase{
             "typematic_moves_to_the_key_pressed_last",
             {{0, kA, true}, {600'000, kB, true}, {1'200'000, kB, false}, {1'300'000, kA, false}},
             1'310'000,
-            {{0, 0x1E},
-             {500'000, 0x1E},
-             {591'743, 0x1E},
-             {600'000, 0x30},
-             {1'100'000, 0x30},
-             {1'191'743, 0x30},
-             {1'200'000, 0xB0},
-             {1'300'000, 0x9E}}},
+            {{1'000, 0x1E},
+             {501'000, 0x1E},
+             {592'743, 0x1E},
+             {601'000, 0x30},
+             {1'101'000, 0x30},
+             {1'192'743, 0x30},
+             {1'201'000, 0xB0},
+             {1'301'000, 0x9E}}},
         KeyCase{"a_second_press_of_a_held_key_is_ignored",
                 {{0, kA, true}, {10'000, kA, true}, {20'000, kA, false}, {30'000, kA, false}},
                 40'000,
-                {{0, 0x1E}, {20'000, 0x9E}}}),
+                {{1'000, 0x1E}, {21'000, 0x9E}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyboardPort, KeepsTheLastByteAfterItIsRead) {
     Machine machine(MachineConfig{}, blank_image());
     machine.cli();
+    const Time arrival = machine.now() + kKeyboardByteTime;
     machine.key_down(machine.now(), kSpace);
-    machine.in(0x61);
+    while (machine.now() < arrival) machine.in(0x61);
     EXPECT_EQ(machine.in(0x64) & 0x01, 0x01);
     EXPECT_EQ(machine.in(0x60), 0x39);
     EXPECT_EQ(machine.in(0x64) & 0x01, 0x00);
