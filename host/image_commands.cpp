@@ -8,8 +8,10 @@
 #include <string>
 
 #include "image/cycle_table.h"
+#include "image/embedded_image.h"
 #include "image/image.h"
 #include "image/number_text.h"
+#include "image/showcase.h"
 
 namespace {
 
@@ -49,6 +51,7 @@ struct BuildCommand {
     std::string cycle_table;
     std::string assets;
     std::string output;
+    bool showcase = false;
     CLI::Option* effect_flags_option = nullptr;
     CLI::Option* exit_options_option = nullptr;
     CLI::Option* sound_irq_option = nullptr;
@@ -82,6 +85,10 @@ struct BuildCommand {
                              "decimal or 0x-hex; :down sets CYCLE_DOWN; 1 to 16 entries)")
                 ->type_name("N:OFFSET[:down],...")
                 ->check(kCycleTableValue);
+        build->add_flag("--showcase", showcase,
+                        "Switch on what the stored configuration leaves off: star streaks, palette cycling "
+                        "of the picture's cycled ranges, the scrolled-in exit screen held until Space "
+                        "(the options above still override)");
         build->add_option("--assets", assets, "The folder of assets (default: the project's data/)")
             ->type_name("DIR")
             ->check(kExistingFolder);
@@ -89,10 +96,10 @@ struct BuildCommand {
     }
 
     int run(std::ostream& err) const {
-        image::BuildOptions options;
+        image::BuildOptions options = showcase ? image::showcase_options() : image::BuildOptions{};
         options.assets_dir = assets;
-        options.effect_flags = byte_option(effect_flags_option, effect_flags);
-        options.exit_options = byte_option(exit_options_option, exit_options);
+        if (const auto value = byte_option(effect_flags_option, effect_flags)) options.effect_flags = value;
+        if (const auto value = byte_option(exit_options_option, exit_options)) options.exit_options = value;
         options.sound_irq = byte_option(sound_irq_option, sound_irq);
         if (cycle_table_option->count() > 0) {
             std::string error;
@@ -142,6 +149,43 @@ int run_show(const std::string& file, const std::string& assets, std::ostream& o
     }
 }
 
+struct ExtractCommand {
+    std::string file;
+    std::string folder;
+    std::string charset;
+    bool force = false;
+
+    void add_to(CLI::App& app) {
+        CLI::App* extract = app.add_subcommand(
+            "extract",
+            "Write the assets of an intro image file back into a folder, in the forms that 'build --assets' "
+            "reads: building from the folder gives the same image, byte for byte.");
+        extract->add_option("FILE", file, "The image file")->type_name("")->required();
+        extract->add_option("DIR", folder, "The folder to write; new or empty unless --force")
+            ->type_name("")
+            ->required();
+        extract->add_option("--charset", charset,
+                            "The font-charset.txt that names each glyph's character (default: the one the "
+                            "embedded image was built with)")
+            ->type_name("FILE");
+        extract->add_flag("--force", force, "Write into a folder that holds other files, replacing the assets");
+    }
+
+    int run(std::ostream& err) const {
+        try {
+            const std::vector<uint8_t> bytes = image::read_image_file(file);
+            image::ExtractOptions options;
+            options.charset = charset.empty() ? image::embedded_font_charset() : image::read_font_charset(charset);
+            options.force = force;
+            image::extract_image(bytes, file, folder, options);
+            return kExitDone;
+        } catch (const image::ImageError& error) {
+            err << error.what() << "\n";
+            return kExitFailure;
+        }
+    }
+};
+
 }  // namespace
 
 int run_image_command(int argc, char** argv) {
@@ -149,8 +193,10 @@ int run_image_command(int argc, char** argv) {
 }
 
 int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
-    CLI::App app("Intro image files: pack them from the assets, check them, show what they hold.",
-                 "retrace image");
+    CLI::App app(
+        "Intro image files: pack them from the assets, check them, show what they hold, write their assets "
+        "back.",
+        "retrace image");
     app.require_subcommand(1);
 
     BuildCommand build;
@@ -172,6 +218,9 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
         ->type_name("DIR")
         ->check(kExistingFolder);
 
+    ExtractCommand extract;
+    extract.add_to(app);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -187,5 +236,6 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
 
     if (app.got_subcommand("build")) return build.run(err);
     if (app.got_subcommand("check")) return run_check(check_file, out, err);
+    if (app.got_subcommand("extract")) return extract.run(err);
     return run_show(show_file, show_assets, out, err);
 }

@@ -8,21 +8,12 @@ namespace image {
 
 namespace {
 
-constexpr size_t kRows = 25;
-constexpr size_t kColumns = 80;
-constexpr uint8_t kBlankAttribute = 0x00;  // a blank cell is a space, black on black
+constexpr size_t kRows = kExitScreenRows;
+constexpr size_t kColumns = kExitScreenColumns;
 
-// What a row of the exit screen holds: the character it must be made of (or 0 for any
-// text), the attributes of its text, and how many cells at its end are blank.
-struct RowShape {
-    char32_t only = 0;
-    uint8_t first_attribute = kBlankAttribute;
-    uint8_t attribute = kBlankAttribute;
-    size_t text_cells = 0;
-    const char* rule = "";
-};
+}  // namespace
 
-RowShape shape_of(size_t row) {
+ExitRowShape exit_row_shape(size_t row) {
     if (row == 0) return {U'▄', 0x0F, 0x0F, kColumns, "row 0 is 80 lower half blocks '▄'"};
     if (row == 1) return {0, 0x7F, 0x7E, kColumns, ""};
     if (row == 2) return {U'▀', 0x08, 0x08, kColumns, "row 2 is 80 upper half blocks '▀'"};
@@ -37,8 +28,6 @@ RowShape shape_of(size_t row) {
     return {U' ', kBlankAttribute, kBlankAttribute, 0,
             "rows 3, 5, 7, ..., 21, 23 and 24 are blank: 80 spaces"};
 }
-
-}  // namespace
 
 std::vector<uint8_t> read_exit_screen(const std::string& path) {
     const std::vector<std::u32string> lines = split_lines(decode_utf8(read_file(path), path));
@@ -58,7 +47,7 @@ std::vector<uint8_t> read_exit_screen(const std::string& path) {
                              (carriage_return ? ", ending in CR (write LF line ends)" : "") +
                              "; every line has exactly 80, trailing spaces included");
         }
-        const RowShape shape = shape_of(row);
+        const ExitRowShape shape = exit_row_shape(row);
         for (size_t column = 0; column < kColumns; ++column) {
             const char32_t character = line[column];
             const std::string cell =

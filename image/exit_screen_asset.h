@@ -2,11 +2,29 @@
 // the file: they follow from the screen's fixed row structure.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace image {
+
+inline constexpr size_t kExitScreenRows = 25;
+inline constexpr size_t kExitScreenColumns = 80;
+inline constexpr uint8_t kBlankAttribute = 0x00;  // a blank cell is a space, black on black
+
+// What the exit screen's structure fixes in a row: the character its text must be made
+// of (or 0 for any text), the attributes of its text, how many cells from the left hold
+// text (the rest are blank), and the rule in words.
+struct ExitRowShape {
+    char32_t only = 0;
+    uint8_t first_attribute = kBlankAttribute;
+    uint8_t attribute = kBlankAttribute;
+    size_t text_cells = 0;
+    const char* rule = "";
+};
+
+ExitRowShape exit_row_shape(size_t row);
 
 // The 4,000 bytes of the ExitScreen: character (code page 437), attribute, row-major.
 std::vector<uint8_t> read_exit_screen(const std::string& path);

@@ -69,4 +69,23 @@ std::vector<uint8_t> build_image(const BuildOptions& options);
 // all different, the last a space. Throws ImageError.
 std::u32string read_font_charset(const std::string& path);
 
+// The same rules for the charset's text in UTF-8; name stands for the file in messages.
+std::u32string parse_font_charset(std::string_view text, const std::string& name);
+
+struct ExtractOptions {
+    std::u32string charset;  // the character of each glyph, as read_font_charset gives it
+    bool force = false;      // write into a folder that holds other files, replacing the assets
+};
+
+// Writes the assets of an image back into folder in the forms build_image reads
+// (docs/image-format.md), so that building from the folder gives the image again, byte
+// for byte: picture.png, font.png, font-charset.txt, scroll-text.txt, exit-screen.txt,
+// sound-menu.txt and intro.json. The folder is new or empty unless options.force is set.
+// An image that check_image refuses, or one holding something the asset files cannot
+// carry (a picture pixel in the black band, a CurrentPalette of more than one colour,
+// effect state other than the stored values, ...), is refused with an ImageError naming
+// image_name, the field and its offset; then nothing is written.
+void extract_image(std::span<const uint8_t> image, const std::string& image_name, const std::string& folder,
+                   const ExtractOptions& options);
+
 }  // namespace image

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 #include "image/image.h"
 
@@ -84,6 +85,39 @@ const char* colour_type_name(int colour_type) {
     }
 }
 
+struct PngWriter {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+void append_to_string(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void flush_nothing(png_structp) {}
+
+struct EncodeJob {
+    uint32_t width;
+    uint32_t height;
+    std::span<const uint8_t> pixels;
+    std::span<const png_color> palette;
+    std::string* bytes;
+};
+
+// Like read_header, the one place that libpng's longjmp may come back to.
+bool encode(png_structp png, png_infop info, const EncodeJob& job) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, job.bytes, append_to_string, flush_nothing);
+    png_set_IHDR(png, info, job.width, job.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, job.palette.data(), static_cast<int>(job.palette.size()));
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < job.height; ++y) png_write_row(png, job.pixels.data() + size_t{y} * job.width);
+    png_write_end(png, nullptr);
+    return true;
+}
+
 struct PngReader {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -91,6 +125,24 @@ struct PngReader {
 };
 
 }  // namespace
+
+std::string encode_indexed_png(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
+                               std::span<const std::array<uint8_t, 3>> palette) {
+    if (pixels.size() != size_t{width} * height || palette.empty() || palette.size() > 256)
+        throw std::invalid_argument("encode_indexed_png: pixels or palette of the wrong size");
+    std::vector<png_color> entries;
+    for (const auto& colour : palette) entries.push_back({colour[0], colour[1], colour[2]});
+
+    ErrorMessage error;
+    PngWriter writer;
+    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
+    if (writer.png) writer.info = png_create_info_struct(writer.png);
+    if (!writer.png || !writer.info) throw ImageError("cannot encode a PNG (out of memory)");
+    std::string bytes;
+    if (!encode(writer.png, writer.info, {width, height, pixels, entries, &bytes}))
+        throw ImageError(std::string("cannot encode a PNG (") + error.text + ")");
+    return bytes;
+}
 
 IndexedPng read_indexed_png(const std::string& path, uint32_t width, uint32_t height) {
     std::error_code status_error;

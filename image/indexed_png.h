@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,12 @@ struct IndexedPng {
 // Reads an 8-bit indexed PNG (colour type 3) of exactly width x height pixels; throws
 // ImageError naming the file and what is wrong with it.
 IndexedPng read_indexed_png(const std::string& path, uint32_t width, uint32_t height);
+
+// The bytes of an 8-bit indexed PNG of width x height pixels, with palette as its PLTE
+// (1 to 256 entries) and no other chunk: no time, no text, so the same picture always
+// gives the same bytes. tools/artwork writes data/'s PNG files with the same calls, so
+// the assets written back from the stored image are data/'s own files, byte for byte.
+std::string encode_indexed_png(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
+                               std::span<const std::array<uint8_t, 3>> palette);
 
 }  // namespace image

@@ -20,24 +20,28 @@ std::u32string without_final_line_end(std::u32string text) {
 }  // namespace
 
 std::u32string read_font_charset(const std::string& path) {
-    const std::u32string charset = without_final_line_end(decode_utf8(read_file(path), path));
+    return parse_font_charset(read_file(path), path);
+}
+
+std::u32string parse_font_charset(std::string_view text, const std::string& name) {
+    const std::u32string charset = without_final_line_end(decode_utf8(text, name));
     if (charset.find(U'\n') != std::u32string::npos) {
-        throw ImageError(path + ": more than one line; the charset is one line of 40 characters");
+        throw ImageError(name + ": more than one line; the charset is one line of 40 characters");
     }
     if (charset.size() != kGlyphCount) {
-        throw ImageError(path + ": " + std::to_string(charset.size()) +
+        throw ImageError(name + ": " + std::to_string(charset.size()) +
                          " characters; the charset is one line of exactly 40, one for each glyph");
     }
     for (size_t i = 0; i < charset.size(); ++i) {
         const size_t first = charset.find(charset[i]);
         if (first != i) {
-            throw ImageError(path + ": column " + std::to_string(i + 1) + ": " + quote_character(charset[i]) +
+            throw ImageError(name + ": column " + std::to_string(i + 1) + ": " + quote_character(charset[i]) +
                              " repeats column " + std::to_string(first + 1) +
                              "; each glyph writes a character of its own");
         }
     }
     if (charset.back() != U' ') {
-        throw ImageError(path + ": column 40: " + quote_character(charset.back()) +
+        throw ImageError(name + ": column 40: " + quote_character(charset.back()) +
                          "; the last character is a space, the blank glyph 39");
     }
     return charset;

@@ -24,6 +24,26 @@ constexpr std::u32string_view kMenu =
 
 }  // namespace
 
+std::u32string_view sound_menu_text() {
+    return kMenu;
+}
+
+std::array<uint8_t, retrace::image::kMenuTextSize> pack_sound_menu() {
+    std::array<uint8_t, retrace::image::kMenuTextSize> packed{};
+    size_t out = 0;
+    for (const char32_t character : kMenu) {
+        if (character == U'\n') {
+            // DOS moves down with LF and back to the left edge with CR, in that order.
+            packed[out++] = 0x0A;
+            packed[out++] = 0x0D;
+        } else {
+            packed[out++] = pc::unicode_to_cp437(character).value();  // the fixed text is all in code page 437
+        }
+    }
+    packed[out] = '$';
+    return packed;
+}
+
 std::array<uint8_t, retrace::image::kMenuTextSize> read_sound_menu(const std::string& path) {
     std::u32string text = decode_utf8(read_file(path), path);
     if (!text.empty() && text.back() == U'\n') text.pop_back();
@@ -45,21 +65,7 @@ std::array<uint8_t, retrace::image::kMenuTextSize> read_sound_menu(const std::st
         throw ImageError(path + ": " + text_position(text, i) + ": " + quote_character(text[i]) +
                          " after the end of the menu; the sound menu text is fixed");
     }
-
-    std::array<uint8_t, retrace::image::kMenuTextSize> packed{};
-    size_t out = 0;
-    for (const char32_t character : text) {
-        if (character == U'\n') {
-            // DOS moves down with LF and back to the left edge with CR, in that order.
-            packed[out++] = 0x0A;
-            packed[out++] = 0x0D;
-        } else {
-            packed[out++] =
-                pc::unicode_to_cp437(character).value();  // the fixed text is all in code page 437
-        }
-    }
-    packed[out] = '$';
-    return packed;
+    return pack_sound_menu();
 }
 
 }  // namespace image

@@ -26,8 +26,12 @@ TempFolder::~TempFolder() {
 }
 
 std::vector<std::string> TempFolder::names() const {
+    return names_in(path_);
+}
+
+std::vector<std::string> TempFolder::names_in(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_))
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;

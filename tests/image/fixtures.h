@@ -26,6 +26,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::string file(std::string_view name) const { return (path_ / name).string(); }
     std::vector<std::string> names() const;  // the files in the folder, sorted
+    static std::vector<std::string> names_in(const std::filesystem::path& folder);
 
 private:
     std::filesystem::path path_;

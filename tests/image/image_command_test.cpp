@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "host/image_commands.h"
 #include "image/embedded_image.h"
 #include "image/image.h"
+#include "image/image_bytes.h"
 #include "runner/image_layout.h"
 #include "tests/image/fixtures.h"
 
@@ -146,13 +148,67 @@ TEST_F(ImageCommand, ShowDescribesTheImage) {
     EXPECT_TRUE(starts_with(with_bad_charset.err, assets.file("font-charset.txt") + ": 3 characters"));
 }
 
+TEST_F(ImageCommand, ShowcaseSwitchesOnWhatTheStoredConfigurationLeavesOff) {
+    ASSERT_EQ(run({"build", "--showcase", "-o", output}).exit_code, 0);
+    const std::vector<uint8_t> bytes = testing::read_bytes(output);
+    EXPECT_EQ(bytes[layout::kEffectFlags], 0xBB);
+    EXPECT_EQ(bytes[layout::kExitOptions], 0x00);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + layout::kCycleTable, bytes.begin() + layout::kCycleTable + 14),
+              (std::vector<uint8_t>{93, 0, 0xCD, 0x02, 183, 0, 0x34, 0x02, 57, 0, 237, 0, 0xFF, 0xFF}));
+
+    // The options given beside it still win.
+    ASSERT_EQ(run({"build", "--showcase", "--exit-options", "3", "--cycle-table", "0:0", "-o", output}).exit_code, 0);
+    const std::vector<uint8_t> overridden = testing::read_bytes(output);
+    EXPECT_EQ(overridden[layout::kEffectFlags], 0xBB);
+    EXPECT_EQ(overridden[layout::kExitOptions], 0x03);
+    EXPECT_EQ(read_word(overridden, layout::kCycleTable + 4), layout::kCycleEndMark);
+}
+
+TEST_F(ImageCommand, ExtractWritesTheAssetsThatBuildReadsBack) {
+    ASSERT_EQ(run({"build", "--showcase", "-o", output}).exit_code, 0);
+    const std::string assets = folder.file("assets");
+    const CommandResult extracted = run({"extract", output, assets});
+    ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
+    EXPECT_EQ(extracted.out + extracted.err, "");
+
+    const std::string rebuilt = folder.file("again.img");
+    ASSERT_EQ(run({"build", "--assets", assets, "-o", rebuilt}).exit_code, 0);
+    EXPECT_EQ(testing::read_bytes(rebuilt), testing::read_bytes(output));
+}
+
+TEST_F(ImageCommand, ExtractErrorsAreOneLineAndWriteNothing) {
+    write_image_file(output, embedded_image());
+    const std::string taken = folder.file("taken");
+    std::filesystem::create_directory(taken);
+    testing::write_bytes(taken + "/notes.txt", {'x'});
+    testing::write_bytes(folder.file("charset.txt"), {'A', 'B'});
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"extract", output, taken}, taken + ": not empty"},
+        {{"extract", folder.file("none.img"), folder.file("a")}, folder.file("none.img") + ": no such file"},
+        {{"extract", output, folder.file("b"), "--charset", folder.file("charset.txt")},
+         folder.file("charset.txt") + ": 2 characters"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const CommandResult result = run(arguments);
+        EXPECT_EQ(result.exit_code, 2) << message;
+        EXPECT_TRUE(starts_with(result.err, message)) << result.err;
+        EXPECT_EQ(line_count(result.err), 1u) << result.err;
+    }
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"charset.txt", "intro.img", "taken"}));
+    EXPECT_EQ(testing::TempFolder::names_in(taken), std::vector<std::string>{"notes.txt"});
+
+    const CommandResult forced = run({"extract", output, taken, "--force"});
+    EXPECT_EQ(forced.exit_code, 0) << forced.err;
+}
+
 TEST_F(ImageCommand, HelpForEachSubcommand) {
-    for (const char* command : {"build", "check", "show"}) {
+    for (const char* command : {"build", "check", "show", "extract"}) {
         const CommandResult result = run({command, "--help"});
         EXPECT_EQ(result.exit_code, 0) << command;
         EXPECT_TRUE(contains(result.out, command)) << command;
     }
     EXPECT_TRUE(contains(run({"build", "--help"}).out, "--cycle-table"));
+    EXPECT_TRUE(contains(run({"build", "--help"}).out, "--showcase"));
     EXPECT_TRUE(contains(run({"--help"}).out, "show"));
 }
 

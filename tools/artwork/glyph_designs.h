@@ -1,5 +1,7 @@
 // The letter shapes of the intro's lettering, drawn by hand on a grid of 5 columns and
-// 7 rows. The big scroller font and the picture's title are both scaled from them.
+// 7 rows, for the picture's title. Its letters are big enough for whole cells and
+// corner triangles to read as chrome facets; the scroller's smaller font is drawn with a
+// pen over the same grid instead (stroke_glyphs.h).
 #pragma once
 
 #include <array>

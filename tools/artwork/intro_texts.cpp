@@ -11,12 +11,14 @@ namespace {
 constexpr size_t kTrailingBlanks = 10;
 
 constexpr std::string_view kMessage =
-    "HELLO AND WELCOME TO RETRACE! ONE PICTURE, 256 COLOURS AND A FONT RIDING THE BEAM. "
-    "THE CITY RISES FROM THE FLOOR WHILE THE PALETTE WAKES UP FROM RED... ENJOY THE DUSK "
-    "AND PRESS SPACE WHEN YOU ARE DONE. SEE YOU!";
+    "WELCOME TO RETRACE... ONE PICTURE, 256 COLOURS AND A BIG FONT RIDING THE BEAM. "
+    "THE CITY RISES ROW BY ROW AS THE PALETTE WAKES FROM RED. THE SUN IS DOWN, THE GRID "
+    "STILL GLOWS - PRESS SPACE WHEN DONE. SEE YOU!";
 
+// The first cell has an attribute of its own, white where the rest is yellow: it holds
+// the setting sun.
 constexpr std::string_view kCredits =
-    " RETRACE  -  one picture, 256 colours  -  made for the love of the retrace ...";
+    "☼ RETRACE  -  a city at dusk in 256 colours, drawn and packed by its own tools";
 // The first divides 75 cells and the second 77, so each row ends on a whole copy.
 constexpr std::string_view kThanks = "thanks for watching ...  ";
 constexpr std::string_view kGoodNight = " good night";
@@ -30,6 +32,9 @@ std::string scroll_text() {
            std::string(kTrailingBlanks, ' ');
 }
 
+// The cursor stays in the top-left cell and blinks there all through the hold. Row 0's
+// lower half blocks are white (0Fh), the colour the cursor is drawn in, and cover its
+// scan lines 13 and 14, so it never shows.
 std::vector<std::string> exit_screen_lines() {
     std::vector<std::string> lines(kTextRows, std::string(kTextColumns, ' '));
     lines[0] = repeat_to("▄", kTextColumns);

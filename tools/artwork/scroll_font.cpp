@@ -2,21 +2,24 @@
 
 #include <stdexcept>
 
-#include "tools/artwork/glyph_designs.h"
 #include "tools/artwork/glyph_raster.h"
+#include "tools/artwork/stroke_glyphs.h"
 #include "tools/artwork/scene_palette.h"
 
 namespace artwork {
 
 namespace {
 
-// 28 x 27 pixels of ink, stems 6 pixels wide and bars 4 high (the display's pixels are
-// taller than wide, so the two look alike). The ink sits 2 pixels in from the sides and
-// 1 from the top, so the outline around it fits the 32 x 29 cell and neighbouring glyphs
-// keep a 2-pixel gap.
-constexpr CellSizes kCellSizes{{6, 5, 6, 5, 6}, {4, 4, 4, 4, 3, 4, 4}, 0.3};
+// 28 x 27 pixels of ink, drawn with a pen 6 pixels wide and 4 high: stems 6 wide, bars 4
+// high (the display's pixels are taller than wide, so the two look alike), slanted
+// strokes as heavy as both. The ink sits 2 pixels in from the sides and 1 from the top,
+// so the outline around it fits the 32 x 29 cell and neighbouring glyphs keep a 2-pixel
+// gap.
+constexpr int kInkWidth = 28;
+constexpr int kInkHeight = 27;
 constexpr int kInkLeft = 2;
 constexpr int kInkTop = 1;
+constexpr PenLayout kPen{3.0, 2.0, (kInkWidth - 6) / 4.0, (kInkHeight - 4) / 6.0, 3.0, 2.0};
 
 // Light falls from the top left: ink that faces up or left is the highlight, ink that
 // faces down or right takes the outline's dark shade as its shadow, the rest is the
@@ -40,7 +43,7 @@ void draw_glyph(IndexedImage& sheet, int glyph, const InkMask& mask) {
 
 std::string font_charset() {
     std::string charset;
-    for (const GlyphDesign& design : glyph_designs()) charset += design.character;
+    for (const StrokeGlyph& glyph : stroke_glyphs()) charset += glyph.character;
     if (charset.size() != size_t(kGlyphCount - 1))
         throw std::logic_error("the font needs a design for every glyph but the blank");
     return charset + ' ';
@@ -49,8 +52,8 @@ std::string font_charset() {
 IndexedImage make_font_sheet() {
     IndexedImage sheet(kSheetColumns * kGlyphWidth, (kGlyphCount / kSheetColumns) * kGlyphHeight);
     int glyph = 0;
-    for (const GlyphDesign& design : glyph_designs())
-        draw_glyph(sheet, glyph++, rasterise(design, kCellSizes));
+    for (const StrokeGlyph& design : stroke_glyphs())
+        draw_glyph(sheet, glyph++, rasterise_strokes(design, kPen, kInkWidth, kInkHeight));
     return sheet;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/artwork/sky.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tools/artwork/deterministic_random.h"
@@ -38,25 +39,45 @@ bool sun_gap(int y) {
     return from_middle % period >= period - gap;
 }
 
+bool is_sky(uint8_t colour) {
+    return colour >= colours::kSky.first && colour <= colours::kSky.last();
+}
+
+// Stars are drawn once the title and the skyline stand, only where the sky shows all
+// round them: none is hidden, and none touches a letter or a roof.
+bool open_sky(const IndexedImage& picture, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (!picture.contains(x + dx, y + dy) || !is_sky(picture.at(x + dx, y + dy))) return false;
+    return true;
+}
+
 }  // namespace
 
 void paint_sky(IndexedImage& picture) {
+    // The ramp ends where the mountains' valley hides the sky, so all of it is seen.
+    constexpr double kLowestSkyRow = 128;
     for (int y = 0; y <= kWaterBottom; ++y)
         for (int x = 0; x < picture.width(); ++x)
-            picture.set(x, y, dithered(colours::kSky, double(y) / kHorizon, x, y));
+            picture.set(x, y, dithered(colours::kSky, std::min(1.0, y / kLowestSkyRow), x, y));
 }
 
 void paint_stars(IndexedImage& picture) {
     DeterministicRandom random(0x5eed5ca1);
-    constexpr int kStarCount = 90;
+    constexpr int kStarCount = 120;
+    int twinkling = 0;
     for (int i = 0; i < kStarCount; ++i) {
         const int x = random.between(2, picture.width() - 3);
         // Fewer stars toward the horizon, where the dusk is bright.
         const int y = int(2 + 88 * std::pow(random.between(0, 1000) / 1000.0, 1.6));
-        if (in_sun(x, y, 6)) continue;
+        if (in_sun(x, y, 6) || !open_sky(picture, x, y)) continue;
         const int kind = random.between(0, 9);
-        if (kind < 6) {
+        if (kind < 4) {
             picture.set(x, y, colours::kFaintStar);
+        } else if (kind < 7) {
+            // Each twinkling star starts at its own place in the range, so when the
+            // range is cycled they swell one after another, not all at once.
+            picture.set(x, y, colours::kTwinkle.wrapped(7 * twinkling++));
         } else if (kind < 9) {
             picture.set(x, y, uint8_t(random.between(colours::kStarFirst, colours::kStarLast)));
         } else {

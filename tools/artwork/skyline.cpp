@@ -69,17 +69,19 @@ void paint_city(IndexedImage& picture) {
     // Far towers first, so that nearer, lower ones overlap them.
     std::stable_sort(buildings.begin(), buildings.end(),
                      [](const Building& a, const Building& b) { return a.top < b.top; });
-    // Three neighbouring shades, in turn, tell the towers apart.
+    // Three neighbouring shades, in turn, tell the towers apart; the far half of them,
+    // the tall ones drawn first, stands three shades lighter in the haze.
     int turn = 0;
     for (const Building& building : buildings) {
-        const uint8_t colour = uint8_t(colours::kBuildings.first + turn++ % 3);
+        const int haze = 2 * turn < int(buildings.size()) ? 3 : 0;
+        const uint8_t colour = uint8_t(colours::kBuildings.first + haze + turn++ % 3);
         picture.fill_rect(building.left, building.top, building.right - building.left,
                           kStreetRow - building.top + 1, colour);
         // The edge that faces the sun catches a little light.
         const int lit_edge = building.left + building.right < 2 * kSunCentreX
                                  ? building.right - 1 : building.left;
         for (int y = building.top; y <= kStreetRow; ++y)
-            picture.set(lit_edge, y, colours::kBuildings.last());
+            picture.set(lit_edge, y, uint8_t(colours::kBuildings.last() - 1));
         picture.fill_rect(building.left, building.top, building.right - building.left, 1,
                           colours::kBuildings.last());
         paint_windows(picture, building.left, building.right, building.top, random);
@@ -96,16 +98,18 @@ void paint_water(IndexedImage& picture) {
     DeterministicRandom random(0x3a7e7);
     for (int y = kWaterTop; y <= kWaterBottom; ++y) {
         const double t = double(y - kWaterTop) / (kWaterBottom - kWaterTop);
+        // Darker toward the viewer; the last entry is kept for the ripples.
         for (int x = 0; x < picture.width(); ++x)
-            picture.set(x, y, colours::kWater.at(0.5 * (1.0 - t)));
+            picture.set(x, y, colours::kWater.at(0.75 * (1.0 - t)));
         // Ripples that catch the city's lights and, in the middle, the sun.
         for (int ripple = 0; ripple < 14; ++ripple) {
             const int x = random.between(0, picture.width() - 1);
             const int length = random.between(2, 6);
-            const bool sunlit = std::abs(x - kSunCentreX) < kSunRadius;
-            for (int i = 0; i < length; ++i)
-                picture.set(x + i, y, sunlit ? colours::kSun.at(0.4 + 0.5 * t)
-                                             : colours::kWater.last());
+            const int from_sun = std::abs(x - kSunCentreX);
+            const uint8_t colour = from_sun < 6            ? colours::kGlint
+                                   : from_sun < kSunRadius ? colours::kSun.at(0.4 + 0.5 * t)
+                                                           : colours::kWater.last();
+            for (int i = 0; i < length; ++i) picture.set(x + i, y, colour);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "tools/artwork/title_lettering.h"
 
+#include <stdexcept>
 #include <string_view>
 
 #include "tools/artwork/glyph_designs.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr std::string_view kTitle = "RETRACE";
 // The scroller font's proportions at a little more than twice its size: 38 x 62 pixels.
+// The chrome takes one palette entry for each of the 62 rows.
 constexpr CellSizes kCellSizes{{9, 6, 8, 6, 9}, {10, 8, 8, 10, 8, 8, 10}, 0.3};
 constexpr int kLetterGap = 5;
 constexpr int kDepth = 4;  // pixels the letters stand out toward the lower right
@@ -62,6 +64,10 @@ void paint_title(IndexedImage& picture) {
                 if (mask.ink(x, y))
                     picture.set(left + x + d, top + y + d, colours::kTitleDepth.at(t));
     }
+    // Each row of the faces has a chrome entry of its own, so cycling the range rolls the
+    // chrome down through the letters.
+    if (mask.height() != colours::kTitleFace.count)
+        throw std::logic_error("the title's chrome needs one palette entry for each of its rows");
     for (int y = 0; y < mask.height(); ++y) {
         const double t = double(y) / (mask.height() - 1);
         for (int x = 0; x < mask.width(); ++x) {
@@ -74,7 +80,7 @@ void paint_title(IndexedImage& picture) {
                                     !mask.ink(x - 1, y + 1) && t < 0.45;
             const bool gleam = level_top || upper_left;
             picture.set(left + x, top + y,
-                        gleam ? colours::kTitleGleam : colours::kTitleFace.at(t));
+                        gleam ? colours::kTitleGleam : colours::kTitleFace.wrapped(y));
         }
     }
 }

@@ -1,0 +1,26 @@
+// The asset files of an image, written back in the forms that build_image reads: the
+// other way of the asset readers.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace image {
+
+struct AssetFile {
+    std::string name;      // "picture.png", ...
+    std::string contents;  // the file's bytes
+};
+
+// picture.png, font.png, font-charset.txt, scroll-text.txt, exit-screen.txt,
+// sound-menu.txt and intro.json, in that order. charset names the character of each
+// glyph. The image must pass check_image. Throws ImageError
+// "IMAGE_NAME: FIELD at OFFSETh is FOUND; RULE" for the first byte that the files cannot
+// carry, the rule naming the file and what it holds.
+std::vector<AssetFile> write_back_assets(std::span<const uint8_t> image, std::u32string_view charset,
+                                         const std::string& image_name);
+
+}  // namespace image
