@@ -68,6 +68,19 @@ nlohmann::ordered_json event_line(const pc::MachineEvent& event, double time, ui
             line["event"] = "exit";
             line["code"] = event.value;
             break;
+        case pc::MachineEvent::Kind::timer:
+            line["event"] = "timer";
+            line["command"] = event.value;
+            line["count"] = event.count;
+            break;
+        case pc::MachineEvent::Kind::sound_call:
+            line["event"] = "sound_call";
+            line["function"] = event.registers.ax;
+            line["ax"] = event.registers.ax;
+            line["bx"] = event.registers.bx;
+            line["cx"] = event.registers.cx;
+            line["dx"] = event.registers.dx;
+            break;
     }
     add_moment(line, time, refresh);
     return line;

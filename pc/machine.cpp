@@ -10,6 +10,7 @@
 #include "pc/dos.h"
 #include "pc/handler_table.h"
 #include "pc/pic.h"
+#include "pc/pit.h"
 #include "pc/vga/vga.h"
 
 namespace pc {
@@ -17,7 +18,7 @@ namespace pc {
 namespace {
 
 constexpr uint32_t kImageBytes = 108'944;
-constexpr uint32_t kSoundDriverBytes = 4'128;
+constexpr uint32_t kSoundDriverBytes = uint32_t{kSoundDriverParagraphs} * 16;  // 4,128
 constexpr uint32_t kLowestDriverAddress = 0x600;  // above the BIOS and DOS data areas
 constexpr uint32_t kConventionalTop = 0xA0000;
 constexpr double kHighestRefreshHz = 1'000;
@@ -41,10 +42,10 @@ std::string far_text(retrace::FarPtr p) { return hex(p.segment, 4) + ":" + hex(p
 
 // Everything the machine is, and the rules of its time: every operation happens at
 // now; a port access then takes one I/O cycle, during which the events that fall due
-// (retrace starts, keyboard bytes) happen in time order. With the interrupt flag set,
-// an interrupt requested meanwhile is taken when the access completes, as the
-// processor takes it after the instruction; inside BIOS and DOS waits it is taken at
-// the event itself.
+// (retrace starts, keyboard bytes, timer interrupts) happen in time order. With the
+// interrupt flag set, an interrupt requested meanwhile is taken when the access
+// completes, as the processor takes it after the instruction; inside BIOS and DOS waits
+// it is taken at the event itself.
 struct Machine::Devices {
     Devices(Machine& owner, const MachineConfig& machine_config)
         : machine(owner), config(machine_config) {}
@@ -56,8 +57,10 @@ struct Machine::Devices {
     Keyboard keyboard;
     KeyboardController controller;
     Pic pic;
+    Pit pit;
     Dos dos;
     HandlerTable handlers;
+    SoundDriver* sound_driver = nullptr;
     std::vector<Observer*> observers;
 
     Time now = 0;
@@ -101,7 +104,7 @@ struct Machine::Devices {
 
     void reschedule() {
         next_event = std::min({vga.raster().next_retrace_start(), keyboard.next_event(),
-                               controller.next_receive(keyboard)});
+                               controller.next_receive(keyboard), pit.next_interrupt()});
     }
 
     // Everything due at `now`, the retrace start first: observers see the refresh that
@@ -116,6 +119,10 @@ struct Machine::Devices {
         if (controller.next_receive(keyboard) <= now) {
             controller.receive(keyboard, now);
             pic.raise(kIrqKeyboard);
+        }
+        if (pit.next_interrupt() <= now) {
+            pit.interrupt_raised();
+            pic.raise(kIrqTimer);
         }
         reschedule();
     }
@@ -209,6 +216,10 @@ struct Machine::Devices {
             }
             case kSystemControlB:
             case kKeyboardStatus: return controller.read(port, now);
+            case kPitChannel0:
+            case kPitChannel1:
+            case kPitChannel2:
+            case kPitCommand: return pit.read(port, now);
             case kInputStatus1: return vga.raster().read(now);
             case kDacPixelMask:
             case kDacReadIndex:
@@ -228,6 +239,10 @@ struct Machine::Devices {
             case kKeyboardData:
             case kSystemControlB:
             case kKeyboardStatus: controller.write(port, value); break;
+            case kPitChannel0:
+            case kPitChannel1:
+            case kPitChannel2:
+            case kPitCommand: write_timer(port, value); break;
             case kCrtcData:
                 vga.write(port, value);
                 if (vga.crtc().index() == kPresetRowScan) {
@@ -244,6 +259,20 @@ struct Machine::Devices {
             case kInputStatus1: vga.write(port, value); break;
             default: break;
         }
+    }
+
+    void write_timer(uint16_t port, uint8_t value) {
+        if (port == kPitCommand && !Pit::models(value)) {
+            fault("PIT control word " + hex(value, 2) +
+                  "h: channel 0 is modelled in modes 2 and 3 with binary counting");
+        }
+        if (pit.write(port, value, now)) {
+            MachineEvent event{MachineEvent::Kind::timer};
+            event.value = pit.state().command;
+            event.count = pit.state().reload;
+            emit(event);
+        }
+        reschedule();
     }
 
     // A program that reads the same value from the same port with nothing in between
@@ -493,12 +522,25 @@ void Machine::dos_exit(uint8_t return_code) {
     d.emit(event);
 }
 
-// No sound driver is fitted yet: the call returns at once, registers untouched.
-void Machine::far_call(retrace::FarPtr, retrace::Registers&) {
+// The sound driver's entry is the one far address with something behind it: the
+// driver fitted there, or, with none, nothing that does anything.
+void Machine::far_call(retrace::FarPtr entry, retrace::Registers& registers) {
     Devices& d = *devices_;
     d.check_running();
     if (d.interrupts_enabled && d.pic.deliverable()) d.serve_interrupts();
     d.poll_port = 0;
+    const retrace::FarPtr driver_entry{kSoundDriverEntry, sound_driver_segment()};
+    if (ConventionalMemory::linear(entry.segment, entry.offset) !=
+        ConventionalMemory::linear(driver_entry.segment, driver_entry.offset)) {
+        fault("far call to " + far_text(entry) +
+              ", where nothing is placed (the sound driver's entry is " + far_text(driver_entry) + ")");
+    }
+    MachineEvent event{MachineEvent::Kind::sound_call};
+    event.registers = registers;
+    d.emit(event);
+    if (d.sound_driver != nullptr) {
+        d.sound_driver->call({d.memory, driver_entry.segment, d.now, refresh_period()}, registers);
+    }
     d.step(kFarCallCost);
 }
 
@@ -519,6 +561,13 @@ Time Machine::now() const { return devices_->now; }
 uint64_t Machine::refresh_count() const { return devices_->refreshes; }
 double Machine::refresh_hz() const {
     return refresh_rate(devices_->vga.mode(), devices_->config.refresh_hz);
+}
+Time Machine::refresh_period() const { return devices_->vga.raster().state().period; }
+
+void Machine::set_sound_driver(SoundDriver* driver) { devices_->sound_driver = driver; }
+
+uint16_t Machine::sound_driver_segment() const {
+    return static_cast<uint16_t>(devices_->config.image_segment - kSoundDriverParagraphs);
 }
 
 void Machine::key_down(Time at, Key key) {

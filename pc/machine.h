@@ -1,6 +1,7 @@
-// The emulated PC: memory, VGA, keyboard and keyboard controller, PIC, BIOS and DOS,
-// driven by virtual time. The intro runs against it through retrace::Pc; hosts drive
-// it from the other side (keys, observers, limits) and read what it shows.
+// The emulated PC: memory, VGA, keyboard and keyboard controller, PIC, PIT, BIOS, DOS
+// and the sound driver's place, driven by virtual time. The intro runs against it
+// through retrace::Pc; hosts drive it from the other side (keys, observers, limits, the
+// sound driver) and read what it shows.
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
+#include "pc/sound_driver.h"
 #include "pc/vga/attribute_controller.h"
 #include "platform/pc.h"
 
@@ -45,11 +47,15 @@ struct MachineEvent {
         vector,           // number: the interrupt; pointer: its new far address
         preset_row_scan,  // value: the Preset Row Scan written to CRTC register 08h
         exit,             // value: the return code given to INT 21h function 4Ch
+        timer,       // value: PIT channel 0's control word; count: the count just completed
+        sound_call,  // registers: a far call to the sound driver's entry, as the caller set them
     };
     Kind kind;
     uint8_t value = 0;
     uint8_t number = 0;
     retrace::FarPtr pointer{};
+    uint16_t count = 0;
+    retrace::Registers registers{};
 };
 
 class Machine;
@@ -116,6 +122,12 @@ public:
     Time now() const;
     uint64_t refresh_count() const;  // retrace starts since power-on: the refresh now shown
     double refresh_hz() const;       // of the current mode
+    Time refresh_period() const;     // of the current mode
+
+    // Fits a sound driver at the driver's entry (not owned; nullptr takes it out).
+    void set_sound_driver(SoundDriver* driver);
+    // Where the driver lies: kSoundDriverParagraphs below the load segment.
+    uint16_t sound_driver_segment() const;
 
     // Key transitions at a virtual time at or after now(); the keyboard sends the
     // set-1 make code (repeated by typematic while held) and later the break code.

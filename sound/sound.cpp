@@ -1,6 +1,7 @@
 #include "sound/sound.h"
 
 #include "runner/image_layout.h"
+#include "sound/timer.h"
 #include "video/video.h"
 
 namespace retrace {
@@ -50,6 +51,7 @@ void sound_start(Pc& pc, const Segments& segments) {
               static_cast<uint16_t>(segments.sound_driver + 0x0B));
     call_function(pc, segments, 0, static_cast<uint16_t>(irq << 8 | 1), kSoundBlasterPort, 16000);
     call_function(pc, segments, 5);
+    timer_install(pc, segments);
     call_function(pc, segments, 3, 1);
     call_function(pc, segments, 1, segments.sound_driver_argument);
 }
@@ -59,6 +61,7 @@ void sound_poll(Pc& pc, const Segments& segments) { call_function(pc, segments, 
 void sound_stop(Pc& pc, const Segments& segments) {
     if (sound_irq(pc, segments) == 0) return;
     call_function(pc, segments, 2);
+    timer_remove(pc, segments);
 }
 
 }  // namespace retrace

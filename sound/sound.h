@@ -16,8 +16,12 @@ inline constexpr uint16_t kSoundBlasterPort = 0x220;
 
 // Asks for the card's interrupt line on the DOS console and stores it in SoundIrq.
 void sound_menu(Pc& pc, const Segments& segments);
+// Writes the driver's word at 000Ch, then functions 0 and 5, the frame-locked timer
+// (timer_install), functions 3 and 1.
 void sound_start(Pc& pc, const Segments& segments);
+// Function 4, once a frame.
 void sound_poll(Pc& pc, const Segments& segments);
+// Function 2, then timer_remove.
 void sound_stop(Pc& pc, const Segments& segments);
 // The one gate to the driver: a far call to its entry while SoundIrq is not 0.
 void sound_call(Pc& pc, const Segments& segments, Registers& registers);

@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, RetraceRate,
 class FrameSync : public MachineTest {};
 
 TEST_F(FrameSync, ReturnsJustAfterEachRetraceStartOneRefreshApart) {
+    // The BIOS tick would run its handler at one call's STI and lengthen that call.
+    machine_.out(0x21, 0xB9);  // IRQ 0 masked
     machine_.bios_set_video_mode(0x13);
     std::vector<Time> returns;
     std::vector<uint64_t> counts;

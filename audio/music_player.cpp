@@ -1,0 +1,73 @@
+#include "audio/music_player.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+
+#include <libopenmpt/libopenmpt.hpp>
+
+#include "audio/audio_sink.h"
+
+namespace audio {
+
+namespace {
+
+// Far above any module, and small enough to read whole.
+constexpr std::streamoff kLargestMusicFile = 64 << 20;
+
+// No dither: the 16-bit samples are the mixer's own, so every run renders the same.
+const std::map<std::string, std::string> kInitialControls = {{"dither", "0"}};
+
+}  // namespace
+
+std::vector<uint8_t> read_music_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) throw MusicError("cannot read the music file " + path + ": " + std::strerror(errno));
+    const std::streamoff size = in.tellg();
+    if (size < 0) throw MusicError("cannot read the music file " + path);
+    if (size > kLargestMusicFile) {
+        throw MusicError("the music file " + path + " is larger than 64 MiB");
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    if (!in) throw MusicError("cannot read the music file " + path);
+    return bytes;
+}
+
+MusicPlayer::MusicPlayer(std::span<const uint8_t> module, const std::string& name) {
+    try {
+        module_ =
+            std::make_unique<openmpt::module>(module.data(), module.size(), log_, kInitialControls);
+    } catch (const std::exception& error) {
+        throw MusicError(name + " is not music that libopenmpt can play: " + error.what());
+    }
+    module_->ctl_set_text("play.at_end", "stop");
+}
+
+MusicPlayer::~MusicPlayer() = default;
+
+void MusicPlayer::set_looping(bool looping) { module_->set_repeat_count(looping ? -1 : 0); }
+
+void MusicPlayer::restart() { module_->set_position_seconds(0); }
+
+size_t MusicPlayer::render(std::span<int16_t> samples) {
+    const size_t frames = samples.size() / kChannels;
+    size_t done = 0;
+    while (done < frames) {
+        const size_t got = module_->read_interleaved_stereo(
+            static_cast<int32_t>(kSampleRate), frames - done, samples.data() + done * kChannels);
+        if (got == 0) break;
+        done += got;
+    }
+    std::fill(samples.begin() + static_cast<std::ptrdiff_t>(done * kChannels), samples.end(), 0);
+    return done;
+}
+
+double MusicPlayer::duration_seconds() const { return module_->get_duration_seconds(); }
+
+std::string MusicPlayer::title() const { return module_->get_metadata("title"); }
+
+}  // namespace audio

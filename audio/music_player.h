@@ -1,0 +1,49 @@
+// A tracker module played through libopenmpt: the music the sound driver renders, at
+// kSampleRate, the same samples on every run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace openmpt {
+class module;
+}
+
+namespace audio {
+
+struct MusicError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The bytes of a music file; throws MusicError, naming the file, when it cannot be read.
+std::vector<uint8_t> read_music_file(const std::string& path);
+
+class MusicPlayer {
+public:
+    // Throws MusicError, naming `name`, when libopenmpt does not read the module.
+    MusicPlayer(std::span<const uint8_t> module, const std::string& name);
+    ~MusicPlayer();
+    MusicPlayer(const MusicPlayer&) = delete;
+    MusicPlayer& operator=(const MusicPlayer&) = delete;
+
+    // Forever, jumping back to the song's restart position at its end, or once through.
+    void set_looping(bool looping);
+    void restart();
+    // Fills whole stereo frames of `samples`; returns the frames of music, fewer than
+    // asked for only at the end of a song that does not loop (the rest is silence).
+    size_t render(std::span<int16_t> samples);
+
+    double duration_seconds() const;  // once through
+    std::string title() const;
+
+private:
+    std::ostringstream log_;  // what libopenmpt has to say while loading and playing
+    std::unique_ptr<openmpt::module> module_;
+};
+
+}  // namespace audio
