@@ -1,0 +1,47 @@
+; RETRACE.EXE as a whole: the MZ header, then the load module DOS copies into memory
+; (exe_layout.inc): the sound driver's empty place, the intro image and the program.
+; The header needs no relocations: the start-up stub finds every segment from CS.
+;
+;   nasm -f bin -I dos/ -D IMAGE_FILE="intro.img" -D PROGRAM_FILE="program.bin"
+
+        bits 16
+        %include "exe_layout.inc"
+
+        %define HEADER_PARAGRAPHS 2
+        %define PAGE_BYTES 512
+
+header:
+        db "MZ"
+        dw file_bytes % PAGE_BYTES          ; bytes in the last page
+        dw (file_bytes + PAGE_BYTES - 1) / PAGE_BYTES
+        dw 0                                ; relocations
+        dw HEADER_PARAGRAPHS
+        ; Memory beyond the load module: the rest of the program's 64 KiB segment,
+        ; which holds its bss and stack.
+        dw 0x1000 - program_paragraphs      ; minimum
+        dw 0x1000 - program_paragraphs      ; maximum
+        dw PROGRAM_PARAGRAPH                ; SS, from the load segment
+        dw STACK_TOP                        ; SP
+        dw 0                                ; checksum, unused
+        dw 0                                ; IP: the start-up stub is first
+        dw PROGRAM_PARAGRAPH                ; CS, from the load segment
+        dw relocations - header
+        dw 0                                ; overlay number
+relocations:
+        times HEADER_PARAGRAPHS * 16 - ($ - header) db 0
+
+load_module:
+        times DRIVER_PARAGRAPHS * 16 db 0
+image:
+        incbin IMAGE_FILE
+        ; The image must be exactly IMAGE_BYTES long: each line fails to assemble
+        ; (a negative count) when it is the wrong way round.
+        times ($ - image) - IMAGE_BYTES db 0
+        times IMAGE_BYTES - ($ - image) db 0
+program:
+        incbin PROGRAM_FILE
+program_end:
+        times (16 - ($ - program) % 16) % 16 db 0
+
+file_bytes equ $ - header
+program_paragraphs equ ($ - program) / 16

@@ -1,0 +1,229 @@
+#include "dos/recording_pc.h"
+
+#include "dos/crc32.h"
+#include "dos/services.h"
+#include "runner/image_layout.h"
+
+namespace dos {
+
+namespace {
+
+constexpr uint16_t kFramebufferSegment = 0xA000;
+constexpr uint16_t kFramebufferBytes = 64000;
+constexpr uint16_t kTextSegment = 0xB800;
+constexpr uint16_t kKeyboardData = 0x60;
+constexpr uint16_t kDacReadIndex = 0x3C7;
+constexpr uint16_t kDacData = 0x3C9;
+constexpr uint8_t kTimerVector = 0x08;
+constexpr uint8_t kKeyboardVector = 0x09;
+constexpr uint16_t kBiosDataSegment = 0x0040;
+constexpr uint16_t kKeyboardBufferHead = 0x001A;
+constexpr uint16_t kKeyboardBufferTail = 0x001C;
+
+// A line of text built in place: decimal and fixed-width hexadecimal numbers.
+class Line {
+public:
+    Line& text(const char* s) {
+        while (*s) put(*s++);
+        return *this;
+    }
+    Line& character(char c) {
+        put(c);
+        return *this;
+    }
+    Line& decimal(uint16_t value) {
+        char digits[5];
+        uint8_t n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + value % 10);
+            value = static_cast<uint16_t>(value / 10);
+        } while (value != 0);
+        while (n) put(digits[--n]);
+        return *this;
+    }
+    Line& hex(uint32_t value, uint8_t digits) {
+        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+            put("0123456789ABCDEF"[(value >> shift) & 0xF]);
+        }
+        return *this;
+    }
+    Line& far_pointer(retrace::FarPtr p) { return hex(p.segment, 4).text(":").hex(p.offset, 4); }
+    Line& end() { return text("\r\n"); }
+    bool full() const { return length_ + 5u > sizeof bytes_; }
+    const char* data() const { return bytes_; }
+    uint16_t length() const { return length_; }
+
+private:
+    void put(char c) {
+        if (length_ < sizeof bytes_) bytes_[length_++] = c;
+    }
+    char bytes_[64];
+    uint16_t length_ = 0;
+};
+
+// Bit 0 of the machine status word: set in protected mode, and so in V86 mode, where
+// a memory manager runs DOS. SMSW may be used there.
+bool in_v86_mode() {
+    uint16_t msw;
+    asm volatile("smsw %0" : "=r"(msw));
+    return (msw & 1) != 0;
+}
+
+retrace::FarPtr read_vector(retrace::Memory& memory, uint8_t vector) {
+    return {memory.peek16(0, static_cast<uint16_t>(vector * 4)),
+            memory.peek16(0, static_cast<uint16_t>(vector * 4 + 2))};
+}
+
+}  // namespace
+
+RecordingPc::RecordingPc(const ProgramSegments& segments) : RealPc(segments) {
+    program_folder(*this, segments.psp, folder_);
+    create(trace_, "TRACE.TXT");
+    timer_vector_at_start_ = read_vector(*this, kTimerVector);
+    keyboard_vector_at_start_ = read_vector(*this, kKeyboardVector);
+}
+
+uint8_t RecordingPc::in(uint16_t port) {
+    const uint8_t value = RealPc::in(port);
+    if (port == kKeyboardData && key_byte_count_ < kKeyBytesKept &&
+        (key_byte_count_ == 0 || key_bytes_[key_byte_count_ - 1] != value)) {
+        key_bytes_[key_byte_count_++] = value;
+    }
+    return value;
+}
+
+bool RecordingPc::create(DosFile& file, const char* name) {
+    char path[kPathBytes + 16];
+    uint16_t n = 0;
+    for (const char* s = folder_; *s; ++s) path[n++] = *s;
+    for (const char* s = name; *s; ++s) path[n++] = *s;
+    path[n] = 0;
+    return file.create(path);
+}
+
+void RecordingPc::checkpoint(retrace::Checkpoint what, uint8_t value) {
+    switch (what) {
+        case retrace::Checkpoint::pass_begin:
+            ++pass_;
+            snapshot_ = value;
+            step_count_ = 0;
+            break;
+        case retrace::Checkpoint::step:
+            if (step_count_ < sizeof steps_) {
+                steps_[step_count_++] = static_cast<char>('0' + value);
+            }
+            break;
+        case retrace::Checkpoint::pass_end:
+            end_pass(value);
+            break;
+        case retrace::Checkpoint::exit_hold:
+            copy(segments().program, offset_of(text_at_hold_), kTextSegment, 0, kTextBytes);
+            hold_seen_ = true;
+            break;
+    }
+}
+
+void RecordingPc::end_pass(uint8_t flags) {
+    if (pass_ == 1) {
+        timer_vector_in_pass_1_ = read_vector(*this, kTimerVector);
+        keyboard_vector_in_pass_1_ = read_vector(*this, kKeyboardVector);
+    }
+    Line line;
+    line.decimal(pass_).text(" ").hex(snapshot_, 2).text(" ");
+    for (uint8_t i = 0; i < step_count_; ++i) line.character(steps_[i]);
+    line.text(" ").hex(flags, 2);
+    line.text(" ").hex(framebuffer_crc(), 8);
+    line.text(" ").hex(dac_crc(), 8).end();
+    append_trace(line.data(), line.length());
+}
+
+uint32_t RecordingPc::framebuffer_crc() {
+    Crc32 crc;
+    for (uint16_t at = 0; at < kFramebufferBytes; at = static_cast<uint16_t>(at + kChunkBytes)) {
+        copy(segments().program, offset_of(chunk_), kFramebufferSegment, at, kChunkBytes);
+        crc.add(chunk_, kChunkBytes);
+    }
+    return crc.value();
+}
+
+// The DAC as the display uses it, read back from the hardware rather than taken from
+// the palette the intro sent: what DOSBox's DAC holds is what is compared.
+uint32_t RecordingPc::dac_crc() {
+    out(kDacReadIndex, 0);
+    for (uint16_t i = 0; i < kPaletteBytes; ++i) chunk_[i] = in(kDacData);
+    Crc32 crc;
+    crc.add(chunk_, kPaletteBytes);
+    return crc.value();
+}
+
+void RecordingPc::append_trace(const char* line, uint16_t length) {
+    if (trace_used_ + length > kTraceBufferBytes) flush_trace();
+    for (uint16_t i = 0; i < length; ++i) trace_buffer_[trace_used_++] = line[i];
+}
+
+void RecordingPc::flush_trace() {
+    trace_.write(trace_buffer_, trace_used_);
+    trace_used_ = 0;
+}
+
+void RecordingPc::write_result(uint8_t return_code) {
+    DosFile result;
+    if (!create(result, "RESULT.TXT")) return;
+    Line lines[8];
+    lines[0].text("return ").decimal(return_code).end();
+    lines[1].text("passes ").decimal(pass_).end();
+    lines[2]
+        .text("keyboard-buffer ")
+        .hex(peek16(kBiosDataSegment, kKeyboardBufferHead), 4)
+        .text(" ")
+        .hex(peek16(kBiosDataSegment, kKeyboardBufferTail), 4)
+        .end();
+    lines[3]
+        .text("vector-08 ")
+        .far_pointer(timer_vector_at_start_)
+        .text(" ")
+        .far_pointer(timer_vector_in_pass_1_)
+        .text(" ")
+        .far_pointer(read_vector(*this, kTimerVector))
+        .end();
+    lines[4]
+        .text("vector-09 ")
+        .far_pointer(keyboard_vector_at_start_)
+        .text(" ")
+        .far_pointer(keyboard_vector_in_pass_1_)
+        .text(" ")
+        .far_pointer(read_vector(*this, kKeyboardVector))
+        .end();
+    lines[5].text("timer-reload ").hex(peek16(segments().image, retrace::image::kTimerReload), 4);
+    lines[5].end();
+    lines[6].text("trace ").text(trace_.failed() ? "failed" : "written").end();
+    lines[7].text("processor-mode ").text(in_v86_mode() ? "v86" : "real").end();
+    for (const Line& line : lines) result.write(line.data(), line.length());
+    // Several lines when the bytes run past one.
+    for (uint16_t i = 0; i < key_byte_count_;) {
+        Line keys;
+        keys.text("port-60");
+        while (i < key_byte_count_ && !keys.full()) keys.text(" ").hex(key_bytes_[i++], 2);
+        keys.end();
+        result.write(keys.data(), keys.length());
+    }
+    result.close();
+}
+
+void RecordingPc::dos_exit(uint8_t return_code) {
+    flush_trace();
+    trace_.close();
+    DosFile text;
+    if (hold_seen_ && create(text, "HOLD.BIN")) {
+        text.write(text_at_hold_, kTextBytes);
+        text.close();
+    }
+    if (create(text, "EXIT.BIN")) {
+        text.write(kTextSegment, 0, kTextBytes);
+        text.close();
+    }
+    write_result(return_code);
+    RealPc::dos_exit(return_code);
+}
+
+}  // namespace dos

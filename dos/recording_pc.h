@@ -1,0 +1,70 @@
+// The test build's machine: the real PC, keeping a record of the run that the tests
+// compare with the emulated PC's. In the program's own folder it writes
+//   TRACE.TXT   one line a pass: number, snapshot, steps, flags, CRC-32 of the
+//               framebuffer and of the DAC as read back through 3C7h/3C9h
+//   HOLD.BIN    text memory, 4,000 bytes, as the exit hold begins
+//   EXIT.BIN    text memory as the program ends
+//   RESULT.TXT  the return code; the BIOS keyboard buffer at the end; vectors 08h and
+//               09h at the start, after the first pass and at the end; TimerReload;
+//               real or V86 mode; the bytes port 60h showed during the run (written
+//               last: its presence means the run ended)
+// It adds work between passes and at the end, and a look at what port 60h gives; the
+// intro's own calls reach the machine as in the release build.
+#pragma once
+
+#include <cstdint>
+
+#include "dos/dos_file.h"
+#include "dos/program_folder.h"
+#include "dos/real_pc.h"
+
+namespace dos {
+
+class RecordingPc final : public RealPc {
+public:
+    explicit RecordingPc(const ProgramSegments& segments);
+
+    // Keeps each new byte of the keyboard controller's data port as it is read.
+    uint8_t in(uint16_t port) override;
+    void checkpoint(retrace::Checkpoint what, uint8_t value) override;
+    // Writes the rest of the record, then ends the program.
+    void dos_exit(uint8_t return_code) override;
+
+private:
+    static constexpr uint16_t kTextBytes = 4000;
+    static constexpr uint16_t kTraceBufferBytes = 2048;
+    static constexpr uint16_t kLineBytes = 64;
+    static constexpr uint16_t kChunkBytes = 1000;
+    static constexpr uint16_t kPaletteBytes = 768;
+    static constexpr uint16_t kKeyBytesKept = 64;
+
+    void end_pass(uint8_t flags);
+    uint32_t framebuffer_crc();
+    uint32_t dac_crc();
+    void append_trace(const char* line, uint16_t length);
+    void flush_trace();
+    bool create(DosFile& file, const char* name);
+    void write_result(uint8_t return_code);
+
+    char folder_[kPathBytes];
+    DosFile trace_;
+    char trace_buffer_[kTraceBufferBytes];
+    uint16_t trace_used_ = 0;
+
+    uint16_t pass_ = 0;
+    uint8_t snapshot_ = 0;
+    char steps_[8];
+    uint8_t step_count_ = 0;
+
+    uint8_t text_at_hold_[kTextBytes];
+    bool hold_seen_ = false;
+    retrace::FarPtr timer_vector_at_start_;
+    retrace::FarPtr keyboard_vector_at_start_;
+    retrace::FarPtr timer_vector_in_pass_1_;
+    retrace::FarPtr keyboard_vector_in_pass_1_;
+    uint8_t chunk_[kChunkBytes];
+    uint8_t key_bytes_[kKeyBytesKept];
+    uint16_t key_byte_count_ = 0;
+};
+
+}  // namespace dos

@@ -1,0 +1,10 @@
+// RETRACET.EXE, the test build: the intro on the real PC, with a record of the run
+// left beside the program (recording_pc.h). Never the release.
+#include "dos/recording_pc.h"
+#include "runner/intro.h"
+
+extern "C" void dos_main(uint16_t psp, uint16_t program, uint16_t image) {
+    // In the bss, not on the stack: the record's buffers are some kilobytes.
+    static dos::RecordingPc pc({.psp = psp, .program = program, .image = image});
+    retrace::run_intro(pc);
+}

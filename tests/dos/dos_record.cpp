@@ -1,0 +1,91 @@
+#include "dos_record.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace dos_test {
+
+namespace {
+
+std::ifstream open(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return in;
+}
+
+std::vector<uint8_t> read_bytes(const std::filesystem::path& path) {
+    std::ifstream in = open(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t hex(const std::string& word, const std::filesystem::path& path, int line) {
+    size_t used = 0;
+    unsigned long value = 0;
+    try {
+        value = std::stoul(word, &used, 16);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != word.size()) {
+        throw std::runtime_error(path.string() + " line " + std::to_string(line) + ": '" + word +
+                                 "' is not hexadecimal");
+    }
+    return static_cast<uint32_t>(value);
+}
+
+// "number snapshot steps flags fb palette", e.g. "1 BA 13457 BA 763EDF24 720F09CF".
+PassRecord parse_pass(const std::string& text, const std::filesystem::path& path, int line) {
+    std::istringstream words(text);
+    std::string number, snapshot, steps, flags, fb, palette, extra;
+    if (!(words >> number >> snapshot >> steps >> flags >> fb >> palette) || (words >> extra)) {
+        throw std::runtime_error(path.string() + " line " + std::to_string(line) +
+                                 ": not six fields: '" + text + "'");
+    }
+    PassRecord pass;
+    pass.number = static_cast<uint32_t>(std::stoul(number));
+    pass.snapshot = static_cast<uint8_t>(hex(snapshot, path, line));
+    for (char step : steps) {
+        if (step < '0' || step > '7') {
+            throw std::runtime_error(path.string() + " line " + std::to_string(line) +
+                                     ": step '" + step + "' is not a bit number");
+        }
+        pass.steps.push_back(static_cast<uint8_t>(step - '0'));
+    }
+    pass.flags = static_cast<uint8_t>(hex(flags, path, line));
+    pass.framebuffer_crc = hex(fb, path, line);
+    pass.palette_crc = hex(palette, path, line);
+    return pass;
+}
+
+std::string without_cr(std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+}  // namespace
+
+DosRecord read_dos_record(const std::filesystem::path& folder) {
+    DosRecord record;
+    const auto trace_path = folder / "TRACE.TXT";
+    std::ifstream trace = open(trace_path);
+    int line_number = 0;
+    for (std::string line; std::getline(trace, line);) {
+        ++line_number;
+        record.run.passes.push_back(parse_pass(without_cr(line), trace_path, line_number));
+    }
+    record.run.text_at_exit_hold = read_bytes(folder / "HOLD.BIN");
+    record.run.text_at_exit = read_bytes(folder / "EXIT.BIN");
+    std::ifstream result = open(folder / "RESULT.TXT");
+    for (std::string line; std::getline(result, line);) {
+        std::istringstream words(without_cr(line));
+        std::string key;
+        if (!(words >> key)) continue;
+        auto& values = record.result[key];
+        for (std::string word; words >> word;) values.push_back(word);
+    }
+    return record;
+}
+
+}  // namespace dos_test

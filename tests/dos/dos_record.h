@@ -1,0 +1,24 @@
+// What the DOS test build (RETRACET.EXE) leaves in its folder after a run, read back:
+// TRACE.TXT, HOLD.BIN, EXIT.BIN and RESULT.TXT (dos/recording_pc.h gives the formats).
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run_record.h"
+
+namespace dos_test {
+
+struct DosRecord {
+    RunRecord run;
+    // RESULT.TXT: each line's first word and the words after it; lines that repeat a
+    // first word (port-60) add their words to the same entry.
+    std::map<std::string, std::vector<std::string>> result;
+};
+
+// Throws std::runtime_error naming the file and line that is missing or malformed.
+DosRecord read_dos_record(const std::filesystem::path& folder);
+
+}  // namespace dos_test

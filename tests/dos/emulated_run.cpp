@@ -1,0 +1,96 @@
+#include "emulated_run.h"
+
+#include <zlib.h>
+
+#include "pc/machine.h"
+#include "runner/image_layout.h"
+#include "runner/intro.h"
+
+namespace dos_test {
+
+namespace {
+
+constexpr double kMenuKeyAt = 0.5;
+constexpr double kKeyHeld = 0.1;
+// Space for an exit hold that waits for it: pressed this long after the hold begins.
+constexpr double kHoldSpaceAfter = 0.5;
+constexpr double kMaxSeconds = 120;
+
+uint32_t crc(std::span<const uint8_t> bytes) {
+    return static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+void press(pc::Machine& machine, double at_seconds, pc::Key key) {
+    machine.key_down(pc::from_seconds(at_seconds), key);
+    machine.key_up(pc::from_seconds(at_seconds + kKeyHeld), key);
+}
+
+class Recorder final : public pc::Observer {
+public:
+    Recorder(EmulatedRun& run, const EmulatedPlan& plan) : run_(run), plan_(plan) {}
+
+    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override {
+        const double now = pc::to_seconds(machine.now());
+        switch (what) {
+            case retrace::Checkpoint::pass_begin:
+                pass_ = PassRecord{};
+                pass_.number = ++passes_begun_;
+                pass_.snapshot = value;
+                // A key that goes down at a pass's start reaches port 60h after that
+                // pass's poll, so the pass before is the one to press it in.
+                if (pass_.number + 1 == plan_.space_pass) press(machine, now, pc::kSpace);
+                break;
+            case retrace::Checkpoint::step:
+                pass_.steps.push_back(value);
+                break;
+            case retrace::Checkpoint::pass_end:
+                pass_.flags = value;
+                pass_.framebuffer_crc = crc(machine.framebuffer());
+                pass_.palette_crc = crc(machine.dac());
+                run_.run.passes.push_back(pass_);
+                break;
+            case retrace::Checkpoint::exit_hold: {
+                const auto text = machine.text_memory();
+                run_.run.text_at_exit_hold.assign(text.begin(), text.end());
+                // Sound has stopped by now: TimerReload keeps its last value.
+                run_.timer_reload =
+                    machine.peek16(machine.image_segment(), retrace::image::kTimerReload);
+                press(machine, now + kHoldSpaceAfter, pc::kSpace);
+                break;
+            }
+        }
+    }
+
+    void on_event(pc::Machine& machine, const pc::MachineEvent& event) override {
+        if (event.kind != pc::MachineEvent::Kind::exit) return;
+        // The machine runs nothing after exit, so no Pc operation: the text as it shows.
+        const auto text = machine.text_memory();
+        run_.run.text_at_exit.assign(text.begin(), text.end());
+    }
+
+private:
+    EmulatedRun& run_;
+    const EmulatedPlan& plan_;
+    PassRecord pass_;
+    uint32_t passes_begun_ = 0;
+};
+
+}  // namespace
+
+EmulatedRun run_emulated(const EmulatedPlan& plan) {
+    EmulatedRun run;
+    pc::Machine machine(pc::MachineConfig{}, plan.image);
+    Recorder recorder(run, plan);
+    machine.add_observer(&recorder);
+    machine.set_time_limit(pc::from_seconds(kMaxSeconds));
+    if (plan.menu_key) press(machine, kMenuKeyAt, *plan.menu_key);
+    try {
+        retrace::run_intro(machine);
+    } catch (const pc::RunStopped&) {
+        return run;
+    }
+    run.exited = machine.exited();
+    return run;
+}
+
+}  // namespace dos_test

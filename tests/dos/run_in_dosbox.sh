@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Plays a DOS program in DOSBox under its own X server and types keys into it, as a
+# person at the keyboard would.
+#   run_in_dosbox.sh EXE DRIVE_FOLDER [MENU_KEY]
+# The program goes to DRIVE_FOLDER/TEST/ and is started from C:\ as C:\TEST\<name>,
+# so it finds its own folder from its path. The keys, in seconds after the DOSBox
+# window appears:
+#   1.5   MENU_KEY, when given                    the answer to the sound menu
+#   2.0   a b c Return Escape Ctrl+C Up F1 1     during the reveal: thrown away
+#   8.0   Space, held 0.3 s                       after the reveal: ends the intro
+#   8.8   x y z Return                            during the fade-out
+#   11.3  q Return Tab                            during the exit hold (or scroll-in)
+# and Space again every 4 s from 15 s on, while RESULT.TXT has not appeared: it ends
+# an exit hold that waits for Space, or the intro when the first press came too
+# early. DOSBox runs at cycles=max, so its emulated time is wall time.
+# Exit code 0 when RESULT.TXT was written, 1 when not, 77 when a tool is missing.
+set -euo pipefail
+
+if [ "${1:-}" != "--inside" ]; then
+    [ $# -eq 2 ] || [ $# -eq 3 ] || { echo "usage: $0 EXE DRIVE_FOLDER [MENU_KEY]" >&2; exit 2; }
+    for tool in dosbox xvfb-run xdotool xauth; do
+        command -v "$tool" >/dev/null || { echo "$0: $tool is not installed" >&2; exit 77; }
+    done
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$@"
+fi
+shift
+exe=$1
+drive=$2
+menu_key=${3:-}
+name=$(basename "$exe")
+mkdir -p "$drive/TEST"
+cp "$exe" "$drive/TEST/$name"
+rm -f "$drive/TEST/"{TRACE.TXT,HOLD.BIN,EXIT.BIN,RESULT.TXT}
+
+# DOSBox keeps its own settings under HOME; a CI run may have none set.
+export HOME=${HOME:-$drive/..}
+config=$drive/../dosbox.conf
+cat > "$config" <<CONF
+[sdl]
+fullscreen=false
+output=surface
+autolock=false
+[dosbox]
+machine=vgaonly
+memsize=16
+[render]
+frameskip=0
+aspect=false
+scaler=none
+[cpu]
+core=dynamic
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+[dos]
+xms=true
+ems=false
+umb=false
+keyboardlayout=none
+CONF
+
+SDL_AUDIODRIVER=dummy dosbox -conf "$config" -noconsole \
+    -c "mount c \"$drive\"" -c "c:" -c "C:\\TEST\\${name%.*}" -c "exit" \
+    > "$drive/../dosbox.log" 2>&1 &
+dosbox=$!
+trap 'kill $dosbox 2>/dev/null || true' EXIT
+
+window=$(xdotool search --sync --onlyvisible --class dosbox | head -1)
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+start_ms=$(date +%s%3N)
+
+elapsed_ms() { echo $(( $(date +%s%3N) - start_ms )); }
+at() {  # waits until the given number of milliseconds after start
+    local wait=$(( $1 - $(elapsed_ms) ))
+    if [ "$wait" -gt 0 ]; then sleep "$(( wait / 1000 )).$(printf %03d $(( wait % 1000 )))"; fi
+}
+press_space() {
+    xdotool keydown space
+    sleep 0.3
+    xdotool keyup space
+}
+ended() { [ -f "$drive/TEST/RESULT.TXT" ]; }
+
+if [ -n "$menu_key" ]; then at 1500; xdotool key "$menu_key"; fi
+at 2000; xdotool key --delay 60 a b c Return Escape ctrl+c Up F1 1
+at 8000; press_space
+at 8800; xdotool key --delay 60 x y z Return
+at 11300; xdotool key --delay 60 q Return Tab
+next_space_ms=15000
+until ended; do
+    if [ "$(elapsed_ms)" -ge 35000 ]; then
+        echo "$0: $name wrote no RESULT.TXT" >&2
+        exit 1
+    fi
+    if [ "$(elapsed_ms)" -ge "$next_space_ms" ]; then
+        press_space
+        next_space_ms=$(( next_space_ms + 4000 ))
+    fi
+    sleep 0.2
+done
+# DOS runs the "exit" that follows the program, and DOSBox closes.
+for _ in $(seq 50); do
+    kill -0 $dosbox 2>/dev/null || break
+    sleep 0.2
+done
+exit 0
