@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for retrace, builds it, and runs it or its tests.
-#   ./dev.sh run    play the intro headless, Space pressed after the reveal, pictures in out/
+#   ./dev.sh run    play the intro in a window; with no display, headless with Space pressed
+#                   after the reveal and pictures in out/
 #   ./dev.sh test   every test, in the optimised build and under the sanitizers
 #   ./dev.sh setup  only install what is missing
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev zlib1g-dev libcli11-dev nlohmann-json3-dev console-data)
+          libpng-dev zlib1g-dev libcli11-dev nlohmann-json3-dev console-data libopenmpt-dev
+          gcc-multilib g++-multilib nasm dosbox xvfb xauth xdotool
+          libsdl2-dev imagemagick)
 
 install_missing() {
     local missing=()
@@ -34,6 +37,10 @@ case "${1:-}" in
     run)
         install_missing
         build default
+        if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+            exec build/host/retrace
+        fi
+        echo "dev.sh: no display to open a window on: playing headless"
         rm -rf out
         build/host/retrace --headless --press space@pass:420 --dump out \
             --dump-at pass:1,pass:40,pass:120,pass:250,pass:398,pass:500,exit-hold,exit

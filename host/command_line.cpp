@@ -4,16 +4,14 @@
 
 #include "host/headless_run.h"
 #include "host/run_options.h"
+#include "host/window/window_run.h"
 
 namespace host {
 
 int run_command_line(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
     CommandLine command_line = parse_command_line(argc, argv, out, err);
     if (!command_line.options) return command_line.exit_code;
-    if (!command_line.options->headless) {
-        err << "retrace: the window host is not built yet; run with --headless\n";
-        return kExitUsage;
-    }
+    if (!command_line.options->headless) return run_window(*command_line.options, out, err);
     return run_headless(*command_line.options, out, err);
 }
 

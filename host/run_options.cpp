@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::string_view kPassPrefix = "pass:";
 constexpr std::string_view kVersion = "retrace 0.1";
+constexpr std::string_view kRefreshFromMonitor = "host";
+constexpr double kMaxRefreshHz = 1000;
 
 // Emulated seconds: a plain decimal number from 0 to kMaxEmulatedSeconds, nothing else
 // around it (no sign, no "inf" or "nan").
@@ -88,6 +90,26 @@ CLI::Validator positive_up_to(double limit) {
         "", "");
 }
 
+// --refresh: a rate in Hz, or 0 for the monitor's own ("host").
+std::optional<double> parse_refresh(std::string_view text) {
+    if (text == kRefreshFromMonitor) return 0.0;
+    double value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(value) || value <= 0 ||
+        value > kMaxRefreshHz) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<window::Scaling> parse_scaling(std::string_view text) {
+    if (text == "sharp") return window::Scaling::sharp;
+    if (text == "nearest") return window::Scaling::nearest;
+    if (text == "smooth") return window::Scaling::smooth;
+    return std::nullopt;
+}
+
 std::string key_name_list() {
     std::string list;
     for (const KeyName& entry : key_names()) {
@@ -156,9 +178,10 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
     RunOptions options;
     options.font_path = RETRACE_DEFAULT_FONT;
     std::vector<std::string> presses, holds, moments;
-    std::string image_path, trace_path, dump_dir;
+    std::string image_path, trace_path, dump_dir, refresh_text, pause_at, scaling;
+    std::string music_path, audio_out_path;
 
-    app.add_flag("--headless", options.headless, "Run without a window, as fast as possible");
+    CLI::Option* headless = app.add_flag("--headless", options.headless, "Run without a window, as fast as possible");
     CLI::Option* image = app.add_option("--image", image_path, "Run this intro image instead of the built-in one")
         ->option_text("FILE");
     app.add_option("--press", presses,
@@ -182,17 +205,52 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
         ->check(accepting(parse_dump_moment, "pass:N, exit-hold or exit"))
         ->needs(dump)
         ->option_text("MOMENT,...");
-    app.add_option("--refresh", options.refresh_hz, "Display refresh rate (default: the VGA's own, about 70.086)")
-        ->check(positive_up_to(1000))
-        ->option_text("HZ");
-    app.add_option("--max-seconds", options.max_seconds,
-                   "Stop a run that has not ended after T emulated seconds (default 600)")
-        ->check(positive_up_to(kMaxEmulatedSeconds))
-        ->option_text("T");
+    CLI::Option* refresh =
+        app.add_option("--refresh", refresh_text,
+                       "Display refresh rate (default: the VGA's own, about 70.086); 'host' in a "
+                       "window: the monitor's own rate")
+            ->check(accepting(parse_refresh, "a rate in Hz above 0 and at most 1000, or host"))
+            ->option_text("HZ|host");
+    CLI::Option* max_seconds =
+        app.add_option("--max-seconds", options.max_seconds,
+                       "Stop a run that has not ended after T emulated seconds (default 600 "
+                       "headless, none in a window)")
+            ->check(positive_up_to(kMaxEmulatedSeconds))
+            ->option_text("T");
     app.add_option("--font", options.font_path,
-                   "PSF console font for pictures of the text screen (default " +
-                       std::string(RETRACE_DEFAULT_FONT) + ")")
+                   "PSF console font for the text screen (default " + std::string(RETRACE_DEFAULT_FONT) + ")")
         ->option_text("FILE");
+    CLI::Option* music = app.add_option("--music", music_path,
+                                        "Play this module (any that libopenmpt reads) instead of the intro's own tune")
+                             ->option_text("FILE");
+    CLI::Option* audio_out = app.add_option("--audio-out", audio_out_path,
+                                            "Write the run's audio as a WAV file (16-bit stereo, 48,000 Hz)")
+                                 ->option_text("FILE.wav");
+
+    // The window's own options mean nothing without it.
+    app.add_option("--scaling", scaling,
+                   "How the picture is enlarged: sharp (whole-number nearest, then a smooth fit; the "
+                   "default), nearest or smooth")
+        ->check(accepting(parse_scaling, "sharp, nearest or smooth"))
+        ->excludes(headless)
+        ->option_text("sharp|nearest|smooth");
+    app.add_flag("--square-pixels", options.window.square_pixels,
+                 "Square pixels instead of a 4:3 screen's (1.2 times as tall as wide in 320 x 200)")
+        ->excludes(headless);
+    app.add_flag("--integer-scale", options.window.integer_scale,
+                 "Only whole-number scales: every pixel covers whole screen pixels")
+        ->excludes(headless);
+    app.add_flag("--fullscreen", options.window.fullscreen, "Start in full screen (Alt+Enter or F11 toggles)")
+        ->excludes(headless);
+    app.add_option("--pause-at", pause_at,
+                   "Stop emulating at MOMENT (pass:N, exit-hold or exit) and keep showing it until "
+                   "the window is closed")
+        ->check(accepting(parse_dump_moment, "pass:N, exit-hold or exit"))
+        ->excludes(headless)
+        ->option_text("MOMENT");
+    app.add_flag("--pacing-report", options.window.pacing_report,
+                 "After the run, say how many refreshes were shown and how evenly they were spaced")
+        ->excludes(headless);
 
     try {
         app.parse(argc, argv);
@@ -204,8 +262,25 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
         return {std::nullopt, kExitUsage};
     }
 
+    if (!scaling.empty()) options.window.scaling = *parse_scaling(scaling);
+    if (*refresh) {
+        if (refresh_text == kRefreshFromMonitor) {
+            if (options.headless) {
+                err << "retrace: --refresh host needs the window's monitor; give a rate in Hz with --headless\n"
+                    << "Run 'retrace --help' for usage.\n";
+                return {std::nullopt, kExitUsage};
+            }
+            options.refresh_from_monitor = true;
+        } else {
+            options.refresh_hz = *parse_refresh(refresh_text);
+        }
+    }
+    options.max_seconds_given = max_seconds->count() != 0;
+    if (!pause_at.empty()) options.window.pause_at = parse_dump_moment(pause_at);
     if (*image) options.image_path = image_path;
     if (*trace) options.trace_path = trace_path;
+    if (*music) options.music_path = music_path;
+    if (*audio_out) options.audio_out_path = audio_out_path;
     for (const std::string& item : presses) options.presses.push_back(*parse_key_press(item));
     for (const std::string& item : holds) options.holds.push_back(*parse_key_hold(item));
     if (*dump) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/window/scaling.h"
 #include "pc/keyboard.h"
 
 namespace host {
@@ -53,6 +54,18 @@ std::optional<DumpMoment> parse_dump_moment(std::string_view text);
 
 inline constexpr std::string_view kDefaultDumpMoments = "pass:1,pass:64,pass:200,pass:398,exit-hold,exit";
 
+// How the window shows the run.
+struct WindowOptions {
+    window::Scaling scaling = window::Scaling::sharp;
+    bool square_pixels = false;
+    bool integer_scale = false;
+    bool fullscreen = false;
+    // Emulation stops at this moment and the window keeps showing it.
+    std::optional<DumpMoment> pause_at;
+    // After the run: how many refreshes were shown and how evenly.
+    bool pacing_report = false;
+};
+
 struct RunOptions {
     bool headless = false;
     std::optional<std::string> image_path;  // nothing: the embedded image
@@ -62,8 +75,13 @@ struct RunOptions {
     std::optional<std::string> dump_dir;
     std::vector<DumpMoment> dump_moments;  // filled with the default set when dump_dir is given alone
     double refresh_hz = 0;                 // 0: the VGA's own rates
+    bool refresh_from_monitor = false;     // --refresh host: the window's monitor sets the rate
     double max_seconds = 600;
+    bool max_seconds_given = false;  // a window run has a limit only when one is given
     std::string font_path;
+    std::optional<std::string> music_path;      // nothing: the intro's own tune
+    std::optional<std::string> audio_out_path;  // headless: the run's audio as a WAV file
+    WindowOptions window;
 };
 
 // The outcome of reading the command line: options for a run, or the exit code of a

@@ -212,8 +212,6 @@ TEST_F(HeadlessRunTest, TimeLimitSaysWhatTheIntroWaitsFor) {
 
 // Each of these is found before the machine starts: one line, exit code 2, no trace.
 TEST_F(HeadlessRunTest, ProblemsBeforeTheRun) {
-    std::vector<uint8_t> sound = stored_image();
-    sound[retrace::image::kSoundIrq] = 7;
     std::vector<uint8_t> broken = stored_image();
     broken[retrace::image::kScrollText] = 0xFE;
     std::ofstream(path("blocker")) << "x";
@@ -234,7 +232,6 @@ TEST_F(HeadlessRunTest, ProblemsBeforeTheRun) {
     add("short image", [&](RunOptions& o) { o.image_path = write_image({1, 2, 3}, "short.img"); }, "short.img");
     add("image outside the data model",
         [&](RunOptions& o) { o.image_path = write_image(broken, "broken.img"); }, "broken.img");
-    add("sound", [&](RunOptions& o) { o.image_path = write_image(sound, "sound.img"); }, "SoundIrq must be 0");
     add("trace folder missing", [&](RunOptions& o) { o.trace_path = path("no/t.jsonl"); }, "no/t.jsonl");
     add("dump folder blocked", [&](RunOptions& o) {
         o.dump_dir = path("blocker/pictures");
@@ -266,7 +263,10 @@ TEST_F(HeadlessRunTest, PassPicturesNeedNoFont) {
     EXPECT_TRUE(fs::exists(path("pictures/pass-64.png")));
 }
 
-TEST_F(HeadlessRunTest, WindowHostIsNotThereYet) {
+TEST_F(HeadlessRunTest, NoDisplayPointsToHeadless) {
+    // Without a display to open a window on, the window host refuses at once.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
     const char* argv[] = {"retrace"};
     std::ostringstream out, err;
     EXPECT_EQ(run_command_line(1, argv, out, err), 2);

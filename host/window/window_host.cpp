@@ -1,0 +1,205 @@
+#include "host/window/window_host.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+#include <thread>
+
+#include "host/window/key_map.h"
+
+namespace host::window {
+namespace {
+
+constexpr double kTicksPerSecond = static_cast<double>(uint64_t{pc::kPitHz} << pc::kFractionBits);
+// Further behind than this (the machine was suspended, a window move held the event
+// loop), the run lets the time go instead of racing to catch up.
+constexpr double kLatenessLimitSeconds = 0.25;
+// A present that waited this long waited for the monitor's blank.
+constexpr double kBlankWaitSeconds = 0.0015;
+// While paused, the window is drawn again at least this often.
+constexpr int kPausedRedrawMilliseconds = 250;
+
+// The first retrace-NNNN.png not yet in the current folder.
+std::filesystem::path free_screenshot_path() {
+    for (int number = 1;; ++number) {
+        char name[32];
+        std::snprintf(name, sizeof name, "retrace-%04d.png", number);
+        std::error_code error;
+        if (!std::filesystem::exists(name, error)) return std::filesystem::absolute(name, error);
+    }
+}
+
+}  // namespace
+
+WindowHost::WindowHost(Presenter& presenter, ScreenPicture& picture, RefreshPacer& pacer,
+                       std::optional<DumpMoment> pause_at, std::ostream& out, std::ostream& err)
+    : presenter_(presenter), picture_(picture), pacer_(pacer), pause_at_(pause_at), out_(out), err_(err),
+      start_(Clock::now()) {}
+
+double WindowHost::wall_seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+void WindowHost::on_refresh(pc::Machine& machine, uint64_t number) {
+    if (closed_) return;
+    ++figures_.refreshes;
+    const pc::Time end = machine.now();
+    const pc::Time next_end = end + static_cast<pc::Time>(kTicksPerSecond / machine.refresh_hz());
+
+    double due = pacer_.due_seconds(end);
+    const double now = wall_seconds();
+    if (now > due + kLatenessLimitSeconds) {
+        pacer_.reanchor(end, now);
+        ++figures_.reanchors;
+        due = now;
+    }
+    if (due > now) std::this_thread::sleep_until(start_ + std::chrono::duration_cast<Clock::duration>(
+                                                              std::chrono::duration<double>(due)));
+    // Keys pressed meanwhile reach the PC at this refresh's end.
+    pump_events(machine);
+    if (closed_) return;
+
+    // Until presents are seen to wait for the monitor, every refresh goes to it and
+    // the monitor keeps the last one at each of its blanks.
+    if (!monitor_blanks_seen_ || pacer_.shown(end, next_end) || redraw_) {
+        const bool changed = picture_.take(machine, number);
+        // An unchanged picture stays in the window as it is (the text screen between
+        // two blinks of its cursor).
+        if (changed || redraw_ || !last_present_) {
+            present(changed, true);
+        } else {
+            ++figures_.shown;
+        }
+    }
+}
+
+void WindowHost::present(bool changed, bool count_it) {
+    const double waited = presenter_.show(picture_, changed);
+    const double now = wall_seconds();
+    redraw_ = false;
+    if (waited >= kBlankWaitSeconds && pacer_.monitor_hz() > 0) {
+        pacer_.monitor_blank_at(now);
+        monitor_blanks_seen_ = true;
+    }
+    if (!count_it) return;
+    ++figures_.shown;
+    if (last_present_) figures_.intervals.push_back(now - *last_present_);
+    last_present_ = now;
+}
+
+void WindowHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t) {
+    if (what == retrace::Checkpoint::pass_begin) ++pass_;
+    if (!pause_at_ || closed_) return;
+    if ((what == retrace::Checkpoint::pass_end && *pause_at_ == DumpMoment{DumpMoment::Kind::pass, pass_}) ||
+        (what == retrace::Checkpoint::exit_hold && pause_at_->kind == DumpMoment::Kind::exit_hold)) {
+        pause(machine, *pause_at_);
+    }
+}
+
+void WindowHost::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
+    if (event.kind == pc::MachineEvent::Kind::exit && pause_at_ && pause_at_->kind == DumpMoment::Kind::exit &&
+        !closed_) {
+        pause(machine, *pause_at_);
+    }
+}
+
+// Emulation stands still inside this call; the window keeps showing the moment, takes
+// screenshots and toggles full screen until it is closed.
+void WindowHost::pause(pc::Machine& machine, const DumpMoment& moment) {
+    paused_ = true;
+    picture_.take(machine, machine.refresh_count());
+    present(true, false);
+    out_ << "retrace: paused at " << moment_label(moment) << "; close the window to end" << std::endl;
+    while (!closed_) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, kPausedRedrawMilliseconds) != 0) {
+            handle(machine, event);
+            pump_events(machine);
+        }
+        if (!closed_) present(false, false);
+    }
+}
+
+void WindowHost::pump_events(pc::Machine& machine) {
+    SDL_Event event;
+    while (!closed_ && SDL_PollEvent(&event) != 0) handle(machine, event);
+}
+
+void WindowHost::handle(pc::Machine& machine, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            closed_ = true;
+            release_keys(machine);
+            machine.request_stop();
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_keys(machine);
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                redraw_ = true;
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            presenter_.contents_lost();
+            redraw_ = true;
+            break;
+        case SDL_KEYDOWN:
+            key_down(machine, event.key);
+            break;
+        case SDL_KEYUP:
+            key_up(machine, event.key.keysym.scancode);
+            break;
+        default:
+            break;
+    }
+}
+
+void WindowHost::key_down(pc::Machine& machine, const SDL_KeyboardEvent& key) {
+    // The PC keyboard repeats a held key itself, at its own typematic rate.
+    if (key.repeat != 0) return;
+    const SDL_Scancode scancode = key.keysym.scancode;
+    switch (host_shortcut(scancode, key.keysym.mod)) {
+        case HostShortcut::toggle_fullscreen:
+            presenter_.toggle_fullscreen();
+            return;
+        case HostShortcut::screenshot:
+            screenshot();
+            return;
+        case HostShortcut::none:
+            break;
+    }
+    if (paused_ || scancode < 0 || scancode >= SDL_NUM_SCANCODES || held_[scancode]) return;
+    const std::optional<PcKeyStroke> stroke = pc_key_stroke(scancode);
+    if (!stroke) return;
+    held_[scancode] = true;
+    for (uint8_t i = 0; i < stroke->count; ++i) machine.key_down(machine.now(), stroke->keys[i]);
+}
+
+// Only keys whose make code went to the PC send a break code: the Enter of Alt+Enter
+// never reached it.
+void WindowHost::key_up(pc::Machine& machine, SDL_Scancode scancode) {
+    if (scancode < 0 || scancode >= SDL_NUM_SCANCODES || !held_[scancode]) return;
+    held_[scancode] = false;
+    const std::optional<PcKeyStroke> stroke = pc_key_stroke(scancode);
+    if (!stroke) return;
+    for (uint8_t i = stroke->count; i-- > 0;) machine.key_up(machine.now(), stroke->keys[i]);
+}
+
+// Keys released while the window had no focus never send their up event to it, so
+// they come up as the focus goes.
+void WindowHost::release_keys(pc::Machine& machine) {
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+        if (held_[scancode]) key_up(machine, static_cast<SDL_Scancode>(scancode));
+    }
+}
+
+void WindowHost::screenshot() {
+    const std::filesystem::path path = free_screenshot_path();
+    std::string error;
+    if (picture_.write_png(path.string(), error)) {
+        out_ << "retrace: screenshot written to " << path.string() << std::endl;
+    } else {
+        err_ << "retrace: could not write the screenshot: " << error << std::endl;
+    }
+}
+
+}  // namespace host::window

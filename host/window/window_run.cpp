@@ -1,0 +1,171 @@
+#include "host/window/window_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include <SDL.h>
+
+#include "host/headless_run.h"
+#include "host/key_script.h"
+#include "host/run_watcher.h"
+#include "host/window/audio_output.h"
+#include "host/window/presenter.h"
+#include "host/window/refresh_pacer.h"
+#include "host/window/screen_picture.h"
+#include "host/window/window_host.h"
+#include "runner/image_layout.h"
+
+namespace host {
+namespace {
+
+// SDL's video for the length of the run. Only the drivers that can reach a display
+// are tried, so that none prints its own complaint about a display that is not there,
+// and SDL's fallbacks that draw into memory count as no display unless SDL_VIDEODRIVER
+// names them.
+class SdlVideo {
+public:
+    SdlVideo() {
+        const bool x11 = SDL_getenv("DISPLAY") != nullptr;
+        const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+        const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+        if (requested == nullptr) {
+            std::string drivers;
+            if (x11) drivers += "x11,";
+            if (wayland) drivers += "wayland,";
+            drivers += "KMSDRM";
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        }
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            problem_ = (x11 || wayland || requested != nullptr) ? SDL_GetError()
+                                                                  : "DISPLAY and WAYLAND_DISPLAY are not set";
+            return;
+        }
+        const std::string_view driver = SDL_GetCurrentVideoDriver();
+        if ((driver == "offscreen" || driver == "dummy") && (requested == nullptr || driver != requested)) {
+            problem_ = "only SDL's " + std::string(driver) + " driver answered";
+        }
+    }
+    ~SdlVideo() { SDL_Quit(); }
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+
+    // Why there is no display to open a window on; nothing when there is one.
+    const std::optional<std::string>& problem() const { return problem_; }
+
+private:
+    std::optional<std::string> problem_;
+};
+
+void report_pacing(const window::PacingFigures& figures, const window::Presenter& presenter, double monitor_hz,
+                   std::ostream& out) {
+    out << "retrace: pacing: " << presenter.renderer_name() << " renderer, monitor at ";
+    if (monitor_hz > 0) {
+        out << monitor_hz << " Hz";
+    } else {
+        out << "an unknown rate";
+    }
+    out << "; " << figures.refreshes << " refreshes, " << figures.shown << " shown";
+    if (figures.reanchors != 0) out << ", fell behind " << figures.reanchors << " times";
+    std::vector<double> intervals = figures.intervals;
+    if (intervals.empty()) {
+        out << "\n";
+        return;
+    }
+    double sum = 0;
+    for (double interval : intervals) sum += interval;
+    const double mean = sum / static_cast<double>(intervals.size());
+    double squares = 0;
+    for (double interval : intervals) squares += (interval - mean) * (interval - mean);
+    const double deviation = std::sqrt(squares / static_cast<double>(intervals.size()));
+    std::sort(intervals.begin(), intervals.end());
+    const auto percentile = [&intervals](double share) {
+        return intervals[static_cast<size_t>(share * static_cast<double>(intervals.size() - 1))];
+    };
+    const auto ms = [](double seconds) { return std::round(seconds * 1e5) / 100; };
+    out << "; intervals between shown refreshes (ms): mean " << ms(mean) << ", standard deviation "
+        << ms(deviation) << ", min " << ms(intervals.front()) << ", 1% " << ms(percentile(0.01)) << ", 99% "
+        << ms(percentile(0.99)) << ", max " << ms(intervals.back()) << "\n";
+}
+
+}  // namespace
+
+int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) {
+    SdlVideo video;
+    if (video.problem()) {
+        err << "retrace: no display to open a window on (" << *video.problem()
+            << "); run with --headless to play without one\n";
+        return kExitUsage;
+    }
+
+    std::optional<PreparedRun> run = prepare_run(options, true, err);
+    if (!run) return kExitUsage;
+
+    window::PresenterSettings settings;
+    settings.scaling = options.window.scaling;
+    settings.shape = {options.window.square_pixels, options.window.integer_scale};
+    settings.fullscreen = options.window.fullscreen;
+    std::optional<window::Presenter> presenter;
+    try {
+        presenter.emplace(settings);
+    } catch (const window::WindowError& error) {
+        err << "retrace: " << error.what() << "\n";
+        return kExitUsage;
+    }
+    const double monitor_hz = presenter->monitor_hz();
+
+    pc::MachineConfig config;
+    config.refresh_hz = options.refresh_hz;
+    if (options.refresh_from_monitor) {
+        if (monitor_hz > 0) {
+            config.refresh_hz = monitor_hz;
+        } else {
+            err << "retrace: the monitor does not say its refresh rate; the VGA's own is used\n";
+        }
+    }
+    pc::Machine machine(config, run->image());
+
+    KeyScript keys(options.presses, options.holds);
+    keys.schedule_timed(machine);
+    RunWatcher watcher;
+    window::ScreenPicture picture(*run->font);
+    window::RefreshPacer pacer(monitor_hz);
+    window::WindowHost host(*presenter, picture, pacer, options.window.pause_at, out, err);
+    machine.add_observer(&watcher);
+    machine.add_observer(&keys);
+    if (run->trace) machine.add_observer(run->trace.get());
+    if (run->dumper) machine.add_observer(run->dumper.get());
+    // The sound device is opened only for an image that offers sound; --audio-out writes
+    // the window's audio to a file instead.
+    std::optional<window::AudioOutput> speaker;
+    audio::AudioSink* sink = run->audio_out.get();
+    std::string silent_reason = "the image offers no sound";
+    if (sink == nullptr && run->image()[retrace::image::kSoundIrq] != 0) {
+        speaker.emplace();
+        sink = speaker->sink();
+        silent_reason = "no sound device could be opened (" + speaker->error() + ")";
+        machine.add_observer(&*speaker);
+        speaker->start();
+    }
+    fit_sound_driver(*run, machine, sink, silent_reason, err);
+    // Last, so that a moment's trace line and picture are written before it pauses there.
+    machine.add_observer(&host);
+
+    const std::optional<double> limit =
+        options.max_seconds_given ? std::optional<double>(options.max_seconds) : std::nullopt;
+    const int exit_code = play_intro(machine, watcher, limit, [&host] { return host.closed(); }, err);
+    if (options.window.pause_at && !host.paused() && !host.closed()) {
+        out << "retrace: did not pause at " << moment_label(*options.window.pause_at)
+            << ": the run never came to that moment\n";
+    }
+    if (options.window.pacing_report) {
+        report_pacing(host.figures(), *presenter, monitor_hz, out);
+        if (speaker) speaker->report(out);
+    }
+    return finish_run(*run, exit_code, out, err);
+}
+
+}  // namespace host

@@ -1,0 +1,112 @@
+#include "host/window/processor_scaler.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace host::window {
+namespace {
+
+struct TapsCase {
+    const char* name;
+    int source, destination;
+    std::vector<Tap> expected;
+};
+
+class SharpTapsTest : public testing::TestWithParam<TapsCase> {};
+
+TEST_P(SharpTapsTest, Table) {
+    const TapsCase& c = GetParam();
+    EXPECT_EQ(sharp_taps(c.source, c.destination), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Small, SharpTapsTest,
+    testing::Values(
+        // At a whole factor it is nearest: every output pixel lies inside one enlarged
+        // source pixel.
+        TapsCase{"double", 2, 4, {{0, 0}, {0, 0}, {1, 0}, {1, 0}}},
+        // 2 onto 5: enlarged twice to 4, then 4 onto 5: only the middle pixel, which
+        // straddles the boundary, blends.
+        TapsCase{"two_and_a_half", 2, 5, {{0, 0}, {0, 0}, {0, 128}, {1, 0}, {1, 0}}},
+        // No room for an enlargement: linear between pixel centres, the edges holding
+        // their pixel.
+        TapsCase{"one_and_a_half", 2, 3, {{0, 0}, {0, 128}, {1, 0}}},
+        TapsCase{"shrink", 4, 2, {{0, 128}, {2, 128}}}),
+    [](const testing::TestParamInfo<TapsCase>& info) { return std::string(info.param.name); });
+
+// 200 lines onto 960 (320 x 200 in a 1280 x 960 window): the enlargement is 4 times,
+// so a line blends only where two source lines meet, and the taps run down the
+// source without going back.
+TEST(ScalingTaps, SharpBlendsOnlyAtBoundaries) {
+    const std::vector<Tap> taps = sharp_taps(200, 960);
+    ASSERT_EQ(taps.size(), 960u);
+    int blended = 0;
+    double last = -1;
+    for (const Tap& tap : taps) {
+        ASSERT_GE(tap.first, 0);
+        ASSERT_LT(tap.first + (tap.next_weight != 0 ? 1 : 0), 200);
+        const double position = tap.first + tap.next_weight / 256.0;
+        ASSERT_GE(position, last);
+        last = position;
+        if (tap.next_weight != 0) ++blended;
+    }
+    // 199 boundaries, each crossed by one or two of the 960 lines.
+    EXPECT_GE(blended, 199);
+    EXPECT_LE(blended, 2 * 199);
+    EXPECT_LT(blended, 960 / 2);
+}
+
+TEST(ScalePixels, BlendsAndKeepsToItsRows) {
+    // Black and white across, 2 x 2 onto 4 x 4, linear across and nearest down.
+    const std::vector<uint32_t> source{0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF};
+    const std::vector<Tap> columns{{0, 0}, {0, 64}, {0, 192}, {1, 0}};
+    const std::vector<Tap> rows{{0, 0}, {0, 0}, {1, 0}, {1, 0}};
+    constexpr int kPitch = 6;
+    constexpr uint32_t kUntouched = 0xDEADBEEF;
+    std::vector<uint32_t> out(kPitch * 4, kUntouched);
+    scale_pixels(source, {2, 2}, columns, rows, out.data(), kPitch);
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_EQ(out[y * kPitch + 0], 0x000000u);
+        EXPECT_EQ(out[y * kPitch + 1], 0x3F3F3Fu);  // 255 x 64 / 256
+        EXPECT_EQ(out[y * kPitch + 2], 0xBFBFBFu);  // 255 x 192 / 256
+        EXPECT_EQ(out[y * kPitch + 3], 0xFFFFFFu);
+        EXPECT_EQ(out[y * kPitch + 4], kUntouched);
+        EXPECT_EQ(out[y * kPitch + 5], kUntouched);
+    }
+}
+
+// Channels blend on their own: red into blue gives no green.
+TEST(ScalePixels, ChannelsDoNotSpill) {
+    const std::vector<uint32_t> source{0xFF0000, 0x0000FF};
+    const std::vector<Tap> columns{{0, 128}};
+    const std::vector<Tap> rows{{0, 0}};
+    uint32_t out = 0;
+    scale_pixels(source, {2, 1}, columns, rows, &out, 1);
+    EXPECT_EQ(out, 0x7F007Fu);
+}
+
+// Down as across: each output row between two source rows blends them.
+TEST(ScalePixels, BlendsDown) {
+    const std::vector<uint32_t> source{0x000000, 0xFFFFFF, 0x204060};
+    const std::vector<Tap> columns{{0, 0}};
+    const std::vector<Tap> rows{{0, 64}, {1, 128}, {1, 128}, {2, 0}};
+    std::vector<uint32_t> out(4);
+    scale_pixels(source, {1, 3}, columns, rows, out.data(), 1);
+    EXPECT_EQ(out, (std::vector<uint32_t>{0x3F3F3F, 0x8F9FAF, 0x8F9FAF, 0x204060}));
+}
+
+TEST(ScalePixels, SharpAtWholeFactorRepeatsBlocks) {
+    std::vector<uint32_t> source(6);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint32_t>(0x010203 * (i + 1));
+    const std::vector<Tap> columns = sharp_taps(3, 9);
+    const std::vector<Tap> rows = sharp_taps(2, 6);
+    std::vector<uint32_t> out(9 * 6);
+    scale_pixels(source, {3, 2}, columns, rows, out.data(), 9);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 9; ++x) ASSERT_EQ(out[y * 9 + x], source[(y / 3) * 3 + x / 3]) << x << "," << y;
+    }
+}
+
+}  // namespace
+}  // namespace host::window
