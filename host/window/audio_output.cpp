@@ -23,7 +23,9 @@ constexpr uint16_t kDeviceFrames = 240;
 // frames are dropped, or drain it until it runs dry. So each pull takes up to 3% more or
 // fewer frames than it plays, resampled to fit, steering the queue toward its aim: about
 // half a refresh on average, which keeps the sound within one refresh of the picture.
-constexpr double kAimFrames = kRefreshFrames / 2.0 + kDeviceFrames;
+// Half a refresh (the queue swings by one refresh as each poll writes), one device block,
+// and a margin for the device thread waking late.
+constexpr double kAimFrames = kRefreshFrames / 2.0 + kDeviceFrames + 160;
 constexpr double kLargestRateChange = 0.03;
 constexpr double kDriftSmoothing = 0.02;   // per pull
 constexpr double kDriftForLargestChange = 400;
