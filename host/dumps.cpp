@@ -10,6 +10,7 @@
 
 #include "host/dac_colours.h"
 #include "host/png_writer.h"
+#include "host/text_screen.h"
 #include "pc/vga/text_renderer.h"
 
 namespace host {
@@ -19,7 +20,6 @@ constexpr uint32_t kGraphicsWidth = 320;
 constexpr uint32_t kGraphicsHeight = 200;
 constexpr uint32_t kTextWidth = pc::kTextScreenWidth;
 constexpr uint32_t kTextHeight = pc::kTextScreenHeight;
-constexpr uint32_t kTextRowBytes = 160;
 
 std::string file_in(const std::string& dir, const std::string& name) {
     return (std::filesystem::path(dir) / name).string();
@@ -104,20 +104,7 @@ void Dumper::dump_text(pc::Machine& machine, const std::string& stem) {
     if (!text) failures_.push_back(text_path + ": " + std::strerror(errno));
     if (!font_) return;
 
-    const uint64_t refresh = machine.refresh_count();
-    pc::TextScreen screen;
-    // The row after the 25th comes up into view when the preset row scan moves the text
-    // up, so the screen gets it too.
-    screen.cells = machine.memory().view(pc::ConventionalMemory::linear(pc::kTextSegment, 0),
-                                         pc::kTextBytes + kTextRowBytes);
-    screen.colours = text_colours_rgb8(machine.text_colours());
-    screen.preset_row_scan = machine.preset_row_scan();
-    screen.cursor_row = machine.cursor_row();
-    screen.cursor_column = machine.cursor_column();
-    screen.cursor_start = machine.cursor_start();
-    screen.cursor_end = machine.cursor_end();
-    screen.cursor_phase_on = machine.cursor_shown() && pc::cursor_phase_on(refresh);
-    screen.blink_phase_on = pc::blink_phase_on(refresh);
+    const pc::TextScreen screen = text_screen_of(machine, machine.refresh_count());
     text_rgb_.resize(pc::kTextScreenRgbBytes);
     pc::render_text_screen(screen, *font_, text_rgb_);
     std::string error;

@@ -5,11 +5,10 @@
 
 #include "host/dac_colours.h"
 #include "host/png_writer.h"
+#include "host/text_screen.h"
 
 namespace host::window {
 namespace {
-
-constexpr uint32_t kTextRowBytes = 160;
 
 uint32_t xrgb(uint8_t r, uint8_t g, uint8_t b) {
     return uint32_t{r} << 16 | uint32_t{g} << 8 | uint32_t{b};
@@ -24,21 +23,6 @@ bool same_settings(const pc::TextScreen& a, const pc::TextScreen& b) {
 }
 
 }  // namespace
-
-pc::TextScreen text_screen_of(const pc::Machine& machine, uint64_t refresh) {
-    pc::TextScreen screen;
-    screen.cells = machine.memory().view(pc::ConventionalMemory::linear(pc::kTextSegment, 0),
-                                         pc::kTextBytes + kTextRowBytes);
-    screen.colours = text_colours_rgb8(machine.text_colours());
-    screen.preset_row_scan = machine.preset_row_scan();
-    screen.cursor_row = machine.cursor_row();
-    screen.cursor_column = machine.cursor_column();
-    screen.cursor_start = machine.cursor_start();
-    screen.cursor_end = machine.cursor_end();
-    screen.cursor_phase_on = machine.cursor_shown() && pc::cursor_phase_on(refresh);
-    screen.blink_phase_on = pc::blink_phase_on(refresh);
-    return screen;
-}
 
 ScreenPicture::ScreenPicture(pc::TextFont font) : font_(std::move(font)) {}
 

@@ -20,11 +20,6 @@ namespace host::window {
 inline constexpr Size kGraphicsSize{320, 200};
 inline constexpr Size kTextSize{pc::kTextScreenWidth, pc::kTextScreenHeight};
 
-// The text screen as the machine shows it at `refresh`: its cells (with the row
-// after the 25th, which a preset row scan brings up), colours, Preset Row Scan, the
-// cursor and the blink phases of that refresh.
-pc::TextScreen text_screen_of(const pc::Machine& machine, uint64_t refresh);
-
 class ScreenPicture {
 public:
     explicit ScreenPicture(pc::TextFont font);
