@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/embedded_image.h"
+#include "model/flags.h"
 #include "pc/machine.h"
 #include "runner/intro.h"
 

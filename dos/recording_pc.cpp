@@ -2,7 +2,7 @@
 
 #include "dos/crc32.h"
 #include "dos/services.h"
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 
 namespace dos {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/memory.h"
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 
 namespace retrace {
 

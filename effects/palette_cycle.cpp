@@ -1,6 +1,6 @@
 #include "effects/palette_cycle.h"
 
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 
 namespace retrace {
 

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
+#include "model/flags.h"
+#include "model/image_layout.h"
+#include "model/segments.h"
 #include "platform/memory.h"
-#include "runner/image_layout.h"
-#include "runner/intro.h"
 
 namespace retrace {
 

@@ -1,7 +1,7 @@
 #include "effects/palette_fades.h"
 
 #include "effects/effect_flags.h"
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 
 namespace retrace {
 

@@ -2,7 +2,7 @@
 
 #include "effects/effect_flags.h"
 #include "effects/framebuffer.h"
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 
 namespace retrace {
 

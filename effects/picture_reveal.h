@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
+#include "model/flags.h"
+#include "model/segments.h"
 #include "platform/memory.h"
-#include "runner/intro.h"
 
 namespace retrace {
 

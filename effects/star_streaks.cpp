@@ -1,7 +1,7 @@
 #include "effects/star_streaks.h"
 
 #include "effects/framebuffer.h"
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 
 namespace retrace {
 

@@ -6,7 +6,7 @@
 #include "host/key_script.h"
 #include "image/embedded_image.h"
 #include "image/image.h"
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 #include "runner/intro.h"
 
 namespace host {
@@ -140,7 +140,7 @@ int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<do
 void fit_sound_driver(PreparedRun& run, pc::Machine& machine, audio::AudioSink* sink,
                       const std::string& silent_reason, std::ostream& err) {
     if (!run.music) return;
-    run.sound_driver = std::make_unique<audio::SoundBlasterDriver>(*run.music, sink);
+    run.sound_driver = std::make_unique<audio::ModuleDriver>(*run.music, sink);
     machine.set_sound_driver(run.sound_driver.get());
     if (sink == nullptr) {
         run.silent_notice = std::make_unique<SilentSoundNotice>(silent_reason, err);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "audio/music_player.h"
-#include "audio/sound_blaster_driver.h"
+#include "audio/module_driver.h"
 #include "audio/wav_writer.h"
 #include "host/dumps.h"
 #include "host/run_options.h"
@@ -40,7 +40,7 @@ struct PreparedRun {
     // the image offers sound or --music is given.
     std::unique_ptr<audio::MusicPlayer> music;
     std::unique_ptr<audio::WavWriter> audio_out;  // --audio-out
-    std::unique_ptr<audio::SoundBlasterDriver> sound_driver;
+    std::unique_ptr<audio::ModuleDriver> sound_driver;
     std::unique_ptr<pc::Observer> silent_notice;
 
     std::span<const uint8_t> image() const;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "runner/image_layout.h"
-#include "runner/intro.h"
+#include "model/flags.h"
+#include "model/image_layout.h"
 
 namespace host {
 

@@ -13,8 +13,8 @@
 #include "image/number_text.h"
 #include "image/sound_menu_asset.h"
 #include "image/utf8_text.h"
-#include "pc/vga/cp437.h"
-#include "runner/image_layout.h"
+#include "charset/cp437.h"
+#include "model/image_layout.h"
 
 namespace image {
 namespace layout = retrace::image;
@@ -117,7 +117,7 @@ std::string exit_screen_text(Image image, const Refusal& refusal) {
             const uint8_t attribute = image[offset + 1];
             const bool in_text = column < shape.text_cells;
             const char32_t expected_character = in_text ? shape.only : U' ';
-            if (expected_character != 0 && pc::cp437_to_unicode(character) != expected_character) {
+            if (expected_character != 0 && charset::cp437_to_unicode(character) != expected_character) {
                 refusal.fail(offset, hex(character, 2),
                              std::string("exit-screen.txt holds the characters of the exit screen's structure, in "
                                          "which ") +
@@ -131,7 +131,7 @@ std::string exit_screen_text(Image image, const Refusal& refusal) {
                              "which gives " +
                                  hex(expected_attribute, 2) + " here");
             }
-            text += pc::cp437_to_unicode(character);
+            text += charset::cp437_to_unicode(character);
         }
         text += U'\n';
     }

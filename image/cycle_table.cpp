@@ -1,7 +1,7 @@
 #include "image/cycle_table.h"
 
 #include "image/number_text.h"
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 
 namespace image {
 namespace layout = retrace::image;

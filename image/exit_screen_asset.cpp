@@ -2,7 +2,7 @@
 
 #include "image/image.h"
 #include "image/utf8_text.h"
-#include "pc/vga/cp437.h"
+#include "charset/cp437.h"
 
 namespace image {
 
@@ -56,7 +56,7 @@ std::vector<uint8_t> read_exit_screen(const std::string& path) {
             if (!in_text && character != U' ') throw ImageError(cell + "; " + shape.rule);
             if (in_text && shape.only != 0 && character != shape.only)
                 throw ImageError(cell + "; " + shape.rule);
-            const std::optional<uint8_t> code = pc::unicode_to_cp437(character);
+            const std::optional<uint8_t> code = charset::unicode_to_cp437(character);
             if (!code) throw ImageError(cell + " is not in code page 437");
             screen.push_back(*code);
             if (!in_text) {

@@ -2,7 +2,7 @@
 
 #include "image/image.h"
 #include "image/indexed_png.h"
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 
 namespace image {
 

@@ -13,7 +13,7 @@
 #include "image/problem_text.h"
 #include "image/scroll_text_asset.h"
 #include "image/sound_menu_asset.h"
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 
 namespace image {
 namespace layout = retrace::image;

@@ -8,8 +8,8 @@
 #include "image/image_bytes.h"
 #include "image/number_text.h"
 #include "image/problem_text.h"
-#include "runner/image_layout.h"
-#include "runner/intro.h"
+#include "model/flags.h"
+#include "model/image_layout.h"
 
 namespace image {
 namespace layout = retrace::image;

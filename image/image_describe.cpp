@@ -3,15 +3,15 @@
 #include <set>
 #include <sstream>
 
+#include "charset/cp437.h"
 #include "image/cycle_table.h"
 #include "image/image.h"
 #include "image/image_bytes.h"
 #include "image/number_text.h"
 #include "image/problem_text.h"
 #include "image/utf8_text.h"
-#include "pc/vga/cp437.h"
-#include "runner/image_layout.h"
-#include "runner/intro.h"
+#include "model/flags.h"
+#include "model/image_layout.h"
 
 namespace image {
 namespace layout = retrace::image;
@@ -164,7 +164,7 @@ std::string credits_text(Image image) {
     constexpr uint32_t kColumns = 80;
     std::u32string text;
     for (uint32_t column = 0; column < kColumns; ++column) {
-        text += pc::cp437_to_unicode(image[layout::kExitScreen + (kCreditsRow * kColumns + column) * 2]);
+        text += charset::cp437_to_unicode(image[layout::kExitScreen + (kCreditsRow * kColumns + column) * 2]);
     }
     while (!text.empty() && text.back() == U' ') text.pop_back();
     return "\"" + encode_utf8(text) + "\"";

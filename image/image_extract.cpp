@@ -12,7 +12,7 @@
 #include "image/image.h"
 #include "image/image_fields.h"
 #include "image/number_text.h"
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 
 namespace image {
 

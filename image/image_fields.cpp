@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 
 namespace image {
 namespace layout = retrace::image;

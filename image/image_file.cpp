@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "image/image.h"
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 
 namespace image {
 namespace layout = retrace::image;

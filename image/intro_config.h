@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "image/image.h"
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 
 namespace image {
 

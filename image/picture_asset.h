@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 
 namespace image {
 

@@ -2,7 +2,7 @@
 
 #include "image/image.h"
 #include "image/utf8_text.h"
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 
 namespace image {
 namespace layout = retrace::image;

@@ -5,7 +5,7 @@
 
 #include "image/image.h"
 #include "image/utf8_text.h"
-#include "pc/vga/cp437.h"
+#include "charset/cp437.h"
 
 namespace image {
 
@@ -37,7 +37,7 @@ std::array<uint8_t, retrace::image::kMenuTextSize> pack_sound_menu() {
             packed[out++] = 0x0A;
             packed[out++] = 0x0D;
         } else {
-            packed[out++] = pc::unicode_to_cp437(character).value();  // the fixed text is all in code page 437
+            packed[out++] = charset::unicode_to_cp437(character).value();  // the fixed text is all in code page 437
         }
     }
     packed[out] = '$';

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 
 namespace image {
 

@@ -1,6 +1,6 @@
 #include "runner/exit_screen.h"
 
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 #include "video/video.h"
 
 namespace retrace {

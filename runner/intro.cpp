@@ -1,12 +1,15 @@
 #include "runner/intro.h"
 
+#include "console/console.h"
 #include "effects/palette_cycle.h"
 #include "effects/palette_fades.h"
 #include "effects/picture_reveal.h"
 #include "effects/scroller.h"
 #include "effects/star_streaks.h"
+#include "keyboard/keyboard.h"
+#include "model/flags.h"
+#include "model/image_layout.h"
 #include "runner/exit_screen.h"
-#include "runner/image_layout.h"
 #include "sound/sound.h"
 #include "video/video.h"
 

@@ -1,6 +1,7 @@
 #include "sound/sound.h"
 
-#include "runner/image_layout.h"
+#include "console/console.h"
+#include "model/image_layout.h"
 #include "sound/timer.h"
 #include "video/video.h"
 

@@ -1,6 +1,7 @@
 #include "sound/timer.h"
 
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
+#include "platform/pic.h"
 #include "video/video.h"
 
 namespace retrace {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "model/segments.h"
 #include "platform/pc.h"
-#include "runner/intro.h"
 
 namespace retrace {
 

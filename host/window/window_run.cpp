@@ -17,7 +17,7 @@
 #include "host/window/refresh_pacer.h"
 #include "host/window/screen_picture.h"
 #include "host/window/window_host.h"
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 
 namespace host {
 namespace {

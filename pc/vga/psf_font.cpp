@@ -23,7 +23,7 @@
 #include <span>
 #include <vector>
 
-#include "pc/vga/cp437.h"
+#include "charset/cp437.h"
 
 namespace pc {
 namespace {
@@ -201,7 +201,7 @@ private:
 
     void name_glyph(char32_t character, uint32_t glyph,
                     std::array<std::optional<uint32_t>, 256>& glyph_of) const {
-        const std::optional<uint8_t> code = unicode_to_cp437(character);
+        const std::optional<uint8_t> code = charset::unicode_to_cp437(character);
         if (code && !glyph_of[*code]) glyph_of[*code] = glyph;
     }
 
@@ -285,7 +285,7 @@ private:
         }
         if (missing == 0) return;
         std::string what = "no glyph for CP437 character " + hex2(first) + " (" +
-                           unicode_name(cp437_to_unicode(static_cast<uint8_t>(first))) + ")";
+                           unicode_name(charset::cp437_to_unicode(static_cast<uint8_t>(first))) + ")";
         if (missing > 1) what += " and " + std::to_string(missing - 1) + " more";
         fail(what);
     }

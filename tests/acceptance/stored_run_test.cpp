@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "image/embedded_image.h"
+#include "model/flags.h"
+#include "model/image_layout.h"
 #include "recorded_run.h"
-#include "runner/image_layout.h"
-#include "runner/intro.h"
 
 namespace acceptance {
 namespace {

@@ -21,8 +21,8 @@
 #include "image/intro_config.h"
 #include "image/showcase.h"
 #include "image/utf8_text.h"
-#include "pc/vga/cp437.h"
-#include "runner/image_layout.h"
+#include "charset/cp437.h"
+#include "model/image_layout.h"
 
 namespace {
 
@@ -201,7 +201,7 @@ TEST(ExitScreen, HasItsStructureWithCreditsAndTwoShortRepeatedTexts) {
     const std::vector<uint8_t> screen = image::read_exit_screen(data_file("exit-screen.txt"));
     const auto row_text = [&](size_t row, size_t cells) {
         std::u32string text;
-        for (size_t column = 0; column < cells; ++column) text += pc::cp437_to_unicode(screen[(row * 80 + column) * 2]);
+        for (size_t column = 0; column < cells; ++column) text += charset::cp437_to_unicode(screen[(row * 80 + column) * 2]);
         return text;
     };
     EXPECT_NE(row_text(1, 80).find_first_not_of(U' '), std::u32string::npos) << "the credits row has text";

@@ -21,7 +21,8 @@
 #include "emulated_run.h"
 #include "image/embedded_image.h"
 #include "image/image.h"
-#include "runner/intro.h"
+#include "model/flags.h"
+#include "platform/pc.h"
 
 namespace dos_test {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <zlib.h>
 
+#include "model/image_layout.h"
 #include "pc/machine.h"
-#include "runner/image_layout.h"
 #include "runner/intro.h"
 
 namespace dos_test {

@@ -10,9 +10,9 @@
 #include <span>
 
 #include "effects/framebuffer.h"
+#include "model/image_layout.h"
+#include "model/segments.h"
 #include "pc/memory.h"
-#include "runner/image_layout.h"
-#include "runner/intro.h"
 
 namespace retrace::testing {
 

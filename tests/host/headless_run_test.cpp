@@ -17,8 +17,7 @@
 
 #include "host/command_line.h"
 #include "image/embedded_image.h"
-#include "runner/image_layout.h"
-#include "runner/intro.h"
+#include "model/image_layout.h"
 
 namespace host {
 namespace {

@@ -12,8 +12,8 @@
 #include "image/image_bytes.h"
 #include "image/indexed_png.h"
 #include "image/utf8_text.h"
-#include "pc/vga/cp437.h"
-#include "runner/image_layout.h"
+#include "charset/cp437.h"
+#include "model/image_layout.h"
 #include "tests/image/fixtures.h"
 
 namespace image {
@@ -158,7 +158,7 @@ TEST(BuildImage, GivesTheExitScreenTheAttributesOfItsRows) {
     const std::vector<std::u32string> lines = split_lines(
         decode_utf8(read_file(std::string(RETRACE_DATA_DIR) + "/exit-screen.txt"), "exit-screen.txt"));
     for (size_t column = 0; column < 80; ++column) {
-        EXPECT_EQ(pc::cp437_to_unicode(cell(1, column).first), lines[1][column]);
+        EXPECT_EQ(charset::cp437_to_unicode(cell(1, column).first), lines[1][column]);
     }
 }
 

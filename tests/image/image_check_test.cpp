@@ -6,8 +6,8 @@
 #include "image/embedded_image.h"
 #include "image/image.h"
 #include "image/image_bytes.h"
-#include "runner/image_layout.h"
-#include "runner/intro.h"
+#include "model/flags.h"
+#include "model/image_layout.h"
 
 namespace image {
 namespace {

@@ -9,7 +9,7 @@
 #include "image/embedded_image.h"
 #include "image/image.h"
 #include "image/image_bytes.h"
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 #include "tests/image/fixtures.h"
 
 namespace image {

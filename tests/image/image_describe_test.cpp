@@ -6,7 +6,7 @@
 #include "image/image.h"
 #include "image/image_bytes.h"
 #include "image/utf8_text.h"
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 #include "tests/image/fixtures.h"
 
 namespace image {

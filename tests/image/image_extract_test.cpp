@@ -10,7 +10,7 @@
 #include "image/image.h"
 #include "image/image_bytes.h"
 #include "image/showcase.h"
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 #include "tests/image/fixtures.h"
 
 namespace image {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/vga/cp437.h"
+#include "charset/cp437.h"
 
 namespace pc {
 namespace {
@@ -103,7 +103,7 @@ std::vector<TableEntry> cp437_entries(const std::function<bool(uint8_t)>& keep) 
     for (unsigned code = 0; code < 256; ++code) {
         if (keep(static_cast<uint8_t>(code))) {
             entries[glyph_of(code)].characters.push_back(
-                cp437_to_unicode(static_cast<uint8_t>(code)));
+                charset::cp437_to_unicode(static_cast<uint8_t>(code)));
         }
     }
     entries[glyph_of(0xEA)].characters.push_back(0x2126);  // Ohm sign beside Omega
@@ -174,32 +174,6 @@ void write_file(const std::string& path, const Bytes& bytes, bool gzip) {
 Bytes read_raw(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(file), {});
-}
-
-TEST(Cp437, MapsTheGraphicSymbolsAndTheHighHalf) {
-    EXPECT_EQ(cp437_to_unicode(0x00), U'\0');
-    EXPECT_EQ(cp437_to_unicode(0x01), U'☺');
-    EXPECT_EQ(cp437_to_unicode(0x0F), U'☼');
-    EXPECT_EQ(cp437_to_unicode(0x1F), U'▼');
-    EXPECT_EQ(cp437_to_unicode(0x41), U'A');
-    EXPECT_EQ(cp437_to_unicode(0x7F), U'⌂');
-    EXPECT_EQ(cp437_to_unicode(0x80), U'Ç');
-    EXPECT_EQ(cp437_to_unicode(0xB0), U'░');
-    EXPECT_EQ(cp437_to_unicode(0xC4), U'─');
-    EXPECT_EQ(cp437_to_unicode(0xDB), U'█');
-    EXPECT_EQ(cp437_to_unicode(0xE1), U'ß');
-    EXPECT_EQ(cp437_to_unicode(0xFE), U'■');
-    EXPECT_EQ(cp437_to_unicode(0xFF), U'\u00A0');
-}
-
-TEST(Cp437, EveryCodeRoundTripsAndOtherCharactersHaveNoCode) {
-    for (unsigned code = 0; code < 256; ++code) {
-        EXPECT_EQ(unicode_to_cp437(cp437_to_unicode(static_cast<uint8_t>(code))), code) << code;
-    }
-    EXPECT_EQ(unicode_to_cp437(U'€'), std::nullopt);
-    EXPECT_EQ(unicode_to_cp437(U'\u0001'), std::nullopt);  // the control character, not ☺
-    EXPECT_EQ(unicode_to_cp437(U'\u007F'), std::nullopt);
-    EXPECT_EQ(unicode_to_cp437(0x110000), std::nullopt);
 }
 
 TEST(PsfFont, LoadsTheInstalledConsoleFont) {

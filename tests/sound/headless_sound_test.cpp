@@ -14,7 +14,7 @@
 #include "host/headless_run.h"
 #include "image/embedded_image.h"
 #include "pc/vga/raster.h"
-#include "runner/image_layout.h"
+#include "model/image_layout.h"
 
 namespace host {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "audio/embedded_music.h"
-#include "audio/sound_blaster_driver.h"
+#include "audio/module_driver.h"
 #include "pc/machine.h"
 #include "pc/vga/raster.h"
 
@@ -43,7 +43,7 @@ protected:
     pc::ConventionalMemory memory_;
     MusicPlayer music_{embedded_music(), "the tune"};
     RecordingSink sink_;
-    SoundBlasterDriver driver_{music_, &sink_};
+    ModuleDriver driver_{music_, &sink_};
 };
 
 TEST_F(Driver, PlaysOneRefreshOfMusicAPollOnceStartedAndNothingAfterStop) {
@@ -78,7 +78,7 @@ TEST(DriverFrames, AudioPerRefreshAddsUpWithoutDrift) {
         uint64_t total = 0;
         const uint64_t polls = 700'000;  // about 10,000 s
         for (uint64_t i = 0; i < polls; ++i)
-            total += SoundBlasterDriver::frames_for_refresh(period, remainder);
+            total += ModuleDriver::frames_for_refresh(period, remainder);
         const auto exact = static_cast<unsigned __int128>(polls) * period * kSampleRate /
                            (static_cast<unsigned __int128>(pc::kPitHz) * pc::kOneClock);
         EXPECT_EQ(total, static_cast<uint64_t>(exact)) << hz;

@@ -6,9 +6,11 @@
 #include <algorithm>
 
 #include "image/embedded_image.h"
+#include "model/flags.h"
+#include "model/image_layout.h"
+#include "model/segments.h"
 #include "pc/bios.h"
 #include "pc/machine.h"
-#include "runner/image_layout.h"
 #include "runner/intro.h"
 #include "scripted_pc.h"
 #include "sound/sound.h"

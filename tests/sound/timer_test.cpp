@@ -7,9 +7,9 @@
 #include <cmath>
 #include <optional>
 
+#include "model/image_layout.h"
 #include "pc/bios.h"
 #include "pc/machine.h"
-#include "runner/image_layout.h"
 #include "scripted_pc.h"
 #include "sound/timer.h"
 #include "video/video.h"

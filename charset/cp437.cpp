@@ -1,9 +1,9 @@
-#include "pc/vga/cp437.h"
+#include "charset/cp437.h"
 
 #include <algorithm>
 #include <array>
 
-namespace pc {
+namespace charset {
 namespace {
 
 // 20h-7Eh are ASCII and map to themselves; the table holds the rest.
@@ -74,4 +74,4 @@ std::optional<uint8_t> unicode_to_cp437(char32_t character) {
     return found->code;
 }
 
-}  // namespace pc
+}  // namespace charset

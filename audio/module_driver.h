@@ -1,6 +1,7 @@
-// The sound driver fitted at the driver's entry: it answers the six functions of the
-// intro's calling convention and plays a tracker module, one frame of audio per poll, so
-// the music keeps step with the frames however long each lasts.
+// The sound driver that plays a music module, fitted at the driver's entry: it answers
+// the six functions of the intro's calling convention and plays a tracker module, one
+// frame of audio per poll, so the music keeps step with the frames however long each
+// lasts.
 //
 // Function (AX), registers and what this driver makes of them:
 //   0  init     BH interrupt line, BL DMA channel, CX port, DX the card's mixing rate.
@@ -26,7 +27,7 @@ namespace audio {
 inline constexpr uint16_t kDriverDataParagraphs = 0x0B;
 inline constexpr uint16_t kDriverDataWord = 0x000C;
 
-class SoundBlasterDriver final : public pc::SoundDriver {
+class ModuleDriver final : public pc::SoundDriver {
 public:
     struct State {
         bool initialised = false;  // function 0 came with the data word in place
@@ -44,7 +45,7 @@ public:
     };
 
     // Plays `music` into `sink`; with no sink the calls are answered and nothing sounds.
-    SoundBlasterDriver(MusicPlayer& music, AudioSink* sink);
+    ModuleDriver(MusicPlayer& music, AudioSink* sink);
 
     void call(const pc::SoundDriverCall& call, retrace::Registers& registers) override;
 

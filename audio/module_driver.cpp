@@ -1,4 +1,4 @@
-#include "audio/sound_blaster_driver.h"
+#include "audio/module_driver.h"
 
 namespace audio {
 
@@ -10,10 +10,10 @@ constexpr uint64_t kClockUnitsPerSecond = uint64_t{pc::kPitHz} * pc::kOneClock;
 
 }  // namespace
 
-SoundBlasterDriver::SoundBlasterDriver(MusicPlayer& music, AudioSink* sink)
+ModuleDriver::ModuleDriver(MusicPlayer& music, AudioSink* sink)
     : music_(music), sink_(sink) {}
 
-uint64_t SoundBlasterDriver::frames_for_refresh(pc::Time refresh_period, uint64_t& remainder) {
+uint64_t ModuleDriver::frames_for_refresh(pc::Time refresh_period, uint64_t& remainder) {
     // In 128 bits: a display of a few refreshes a minute would overflow 64.
     const unsigned __int128 total =
         static_cast<unsigned __int128>(refresh_period) * kSampleRate + remainder;
@@ -21,7 +21,7 @@ uint64_t SoundBlasterDriver::frames_for_refresh(pc::Time refresh_period, uint64_
     return static_cast<uint64_t>(total / kClockUnitsPerSecond);
 }
 
-void SoundBlasterDriver::call(const pc::SoundDriverCall& call, retrace::Registers& registers) {
+void ModuleDriver::call(const pc::SoundDriverCall& call, retrace::Registers& registers) {
     switch (registers.ax) {
         case kInit:
             state_.irq = static_cast<uint8_t>(registers.bx >> 8);
@@ -49,7 +49,7 @@ void SoundBlasterDriver::call(const pc::SoundDriverCall& call, retrace::Register
     }
 }
 
-void SoundBlasterDriver::poll(pc::Time refresh_period) {
+void ModuleDriver::poll(pc::Time refresh_period) {
     ++state_.polls;
     const uint64_t frames = frames_for_refresh(refresh_period, state_.clock_remainder);
     state_.frames_played += frames;
