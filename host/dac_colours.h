@@ -5,16 +5,13 @@
 #include <cstdint>
 #include <span>
 
+#include "model/dac_level.h"
 #include "pc/vga/attribute_controller.h"
 #include "pc/vga/text_renderer.h"
 
 namespace host {
 
-// Level 0 to 63 to 0 to 255, repeating the top bits so that 63 becomes 255.
-constexpr uint8_t expand_dac_level(uint8_t level) {
-    level &= 0x3F;
-    return static_cast<uint8_t>((level << 2) | (level >> 4));
-}
+using retrace::expand_dac_level;
 
 // All 256 DAC entries as 8-bit red, green, blue.
 std::array<uint8_t, 768> palette_rgb8(std::span<const uint8_t, 768> dac);

@@ -2,49 +2,70 @@
 
 #include <png.h>
 
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "image/image.h"
+#include "image/indexed_png.h"
+
 namespace host {
 namespace {
 
-bool write_png(const std::string& path, png_image& image, std::span<const uint8_t> pixels,
-               size_t bytes_per_pixel, const void* colormap, std::string& error) {
-    if (pixels.size() != size_t{image.width} * image.height * bytes_per_pixel) {
-        error = path + ": the picture has " + std::to_string(pixels.size()) + " bytes, not " +
-                std::to_string(size_t{image.width} * image.height * bytes_per_pixel);
-        return false;
-    }
-    if (png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, colormap) == 0) {
-        error = path + ": " + image.message;
-        png_image_free(&image);
+bool has_size(const std::string& path, std::span<const uint8_t> pixels, size_t expected, std::string& error) {
+    if (pixels.size() == expected) return true;
+    error = path + ": the picture has " + std::to_string(pixels.size()) + " bytes, not " + std::to_string(expected);
+    return false;
+}
+
+bool write_file(const std::string& path, const std::string& bytes, std::string& error) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
+        std::fclose(file.release()) != 0) {
+        error = path + ": " + std::strerror(errno);
         return false;
     }
     return true;
 }
 
-png_image image_of(uint32_t width, uint32_t height, png_uint_32 format) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = format;
-    return image;
-}
-
 }  // namespace
 
+// Through the image packer's encoder, so that every indexed PNG the project writes is
+// made one way.
 bool write_indexed_png(const std::string& path, uint32_t width, uint32_t height,
                        std::span<const uint8_t> pixels, std::span<const uint8_t, 768> palette,
                        std::string& error) {
-    // 256 colour-map entries make libpng write bit depth 8 with the entries as PLTE,
-    // unchanged: the palette is already 8-bit sRGB.
-    png_image image = image_of(width, height, PNG_FORMAT_RGB_COLORMAP);
-    image.colormap_entries = 256;
-    return write_png(path, image, pixels, 1, palette.data(), error);
+    if (!has_size(path, pixels, size_t{width} * height, error)) return false;
+    std::array<std::array<uint8_t, 3>, 256> entries{};
+    for (size_t entry = 0; entry < entries.size(); ++entry) {
+        entries[entry] = {palette[entry * 3], palette[entry * 3 + 1], palette[entry * 3 + 2]};
+    }
+    std::string bytes;
+    try {
+        bytes = image::encode_indexed_png(width, height, pixels, entries);
+    } catch (const image::ImageError& failure) {
+        error = path + ": " + failure.what();
+        return false;
+    }
+    return write_file(path, bytes, error);
 }
 
 bool write_rgb_png(const std::string& path, uint32_t width, uint32_t height,
                    std::span<const uint8_t> rgb, std::string& error) {
-    png_image image = image_of(width, height, PNG_FORMAT_RGB);
-    return write_png(path, image, rgb, 3, nullptr, error);
+    if (!has_size(path, rgb, size_t{width} * height * 3, error)) return false;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
+        error = path + ": " + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace host

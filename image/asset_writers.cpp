@@ -10,6 +10,7 @@
 #include "image/image_bytes.h"
 #include "image/image_fields.h"
 #include "image/indexed_png.h"
+#include "model/dac_level.h"
 #include "image/number_text.h"
 #include "image/sound_menu_asset.h"
 #include "image/utf8_text.h"
@@ -48,15 +49,10 @@ private:
     const std::string& image_name_;
 };
 
-// A DAC level v as an 8-bit PNG component, (v << 2) | (v >> 4): value >> 2 gives v back.
-uint8_t png_level(uint8_t level) {
-    return static_cast<uint8_t>(level << 2 | level >> 4);
-}
-
 Palette target_palette(Image image) {
     Palette palette(256);
     for (uint32_t entry = 0; entry < 256; ++entry)
-        for (uint32_t c = 0; c < 3; ++c) palette[entry][c] = png_level(image[layout::kTargetPalette + entry * 3 + c]);
+        for (uint32_t c = 0; c < 3; ++c) palette[entry][c] = retrace::expand_dac_level(image[layout::kTargetPalette + entry * 3 + c]);
     return palette;
 }
 

@@ -2,6 +2,7 @@
 
 #include "image/image.h"
 #include "image/indexed_png.h"
+#include "model/dac_level.h"
 
 namespace image {
 
@@ -13,11 +14,6 @@ constexpr uint32_t kHeight = 200;
 constexpr uint32_t kFirstBlackRow = 149;
 constexpr uint32_t kLastBlackRow = 182;
 
-// An 8-bit PNG component is the DAC level v written as (v << 2) | (v >> 4).
-constexpr uint8_t dac_level(uint8_t component) {
-    return component >> 2;
-}
-
 }  // namespace
 
 PictureAsset read_picture_asset(const std::string& path) {
@@ -26,7 +22,7 @@ PictureAsset read_picture_asset(const std::string& path) {
     PictureAsset picture;
     for (size_t entry = 0; entry < png.palette.size() && entry < 256; ++entry) {
         for (size_t component = 0; component < 3; ++component) {
-            picture.palette[entry * 3 + component] = dac_level(png.palette[entry][component]);
+            picture.palette[entry * 3 + component] = retrace::dac_level_of(png.palette[entry][component]);
         }
     }
     if (picture.palette[0] != 0 || picture.palette[1] != 0 || picture.palette[2] != 0) {

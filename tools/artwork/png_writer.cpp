@@ -7,14 +7,9 @@
 #include <vector>
 
 #include "image/indexed_png.h"
+#include "model/dac_level.h"
 
 namespace artwork {
-
-namespace {
-
-uint8_t to_png_level(uint8_t level) { return uint8_t((level << 2) | (level >> 4)); }
-
-}  // namespace
 
 // The image packer's own encoder, so that extracting the stored image gives back these
 // very files.
@@ -22,7 +17,7 @@ void write_indexed_png(const std::filesystem::path& path, const IndexedImage& im
                        const Palette& palette) {
     std::vector<std::array<uint8_t, 3>> entries(palette.size());
     for (size_t i = 0; i < palette.size(); ++i) {
-        entries[i] = {to_png_level(palette[i].r), to_png_level(palette[i].g), to_png_level(palette[i].b)};
+        entries[i] = {retrace::expand_dac_level(palette[i].r), retrace::expand_dac_level(palette[i].g), retrace::expand_dac_level(palette[i].b)};
     }
     const std::string bytes = image::encode_indexed_png(uint32_t(image.width()), uint32_t(image.height()),
                                                         image.pixels(), entries);
