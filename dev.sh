@@ -3,6 +3,7 @@
 #   ./dev.sh run    play the intro in a window; with no display, headless with Space pressed
 #                   after the reveal and pictures in out/
 #   ./dev.sh test   every test, in the optimised build and under the sanitizers
+#   ./dev.sh golden write the golden traces of tests/golden anew, after a change that is meant
 #   ./dev.sh setup  only install what is missing
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -52,8 +53,13 @@ case "${1:-}" in
         build sanitize
         ctest --preset sanitize
         ;;
+    golden)
+        install_missing
+        build default
+        cmake --build --preset default --target golden
+        ;;
     *)
-        echo "usage: ./dev.sh run|test|setup" >&2
+        echo "usage: ./dev.sh run|test|golden|setup" >&2
         exit 2
         ;;
 esac

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include <zlib.h>
+#include <nlohmann/json.hpp>
 
 namespace host {
 namespace {
@@ -16,9 +16,9 @@ constexpr std::array<std::string_view, 8> kStepNames = {
 
 constexpr size_t kWriteBufferBytes = 1 << 20;
 
-void add_moment(nlohmann::ordered_json& line, double time, uint64_t refresh) {
-    line["time"] = time;
-    line["refresh"] = refresh;
+void add_moment(nlohmann::ordered_json& line, const Moment& at) {
+    line["time"] = at.time;
+    line["refresh"] = at.refresh;
 }
 
 }  // namespace
@@ -27,16 +27,11 @@ std::string_view step_name(uint8_t bit) {
     return bit < kStepNames.size() ? kStepNames[bit] : std::string_view("unknown_step");
 }
 
-uint32_t crc32_of(std::span<const uint8_t> bytes) {
-    return static_cast<uint32_t>(
-        crc32(crc32(0, nullptr, 0), bytes.data(), static_cast<uInt>(bytes.size())));
-}
-
-nlohmann::ordered_json pass_line(const PassRecord& record) {
+std::string pass_line(const PassRecord& record) {
     nlohmann::ordered_json steps = nlohmann::ordered_json::array();
     for (uint8_t bit : record.steps) steps.push_back(step_name(bit));
     nlohmann::ordered_json line;
-    line["pass"] = record.pass;
+    line["pass"] = record.number;
     line["refresh"] = record.refresh;
     line["snapshot"] = record.snapshot;
     line["steps"] = std::move(steps);
@@ -44,10 +39,10 @@ nlohmann::ordered_json pass_line(const PassRecord& record) {
     line["fb"] = record.framebuffer_crc;
     line["palette"] = record.palette_crc;
     line["time"] = record.time;
-    return line;
+    return line.dump();
 }
 
-nlohmann::ordered_json event_line(const pc::MachineEvent& event, double time, uint64_t refresh) {
+std::string event_line(const pc::MachineEvent& event, const Moment& at) {
     nlohmann::ordered_json line;
     switch (event.kind) {
         case pc::MachineEvent::Kind::video_mode:
@@ -82,15 +77,15 @@ nlohmann::ordered_json event_line(const pc::MachineEvent& event, double time, ui
             line["dx"] = event.registers.dx;
             break;
     }
-    add_moment(line, time, refresh);
-    return line;
+    add_moment(line, at);
+    return line.dump();
 }
 
-nlohmann::ordered_json exit_hold_line(double time, uint64_t refresh) {
+std::string exit_hold_line(const Moment& at) {
     nlohmann::ordered_json line;
     line["event"] = "exit_hold";
-    add_moment(line, time, refresh);
-    return line;
+    add_moment(line, at);
+    return line.dump();
 }
 
 TraceWriter::TraceWriter(const std::string& path) : path_(path), buffer_(kWriteBufferBytes) {
@@ -100,38 +95,25 @@ TraceWriter::TraceWriter(const std::string& path) : path_(path), buffer_(kWriteB
     if (!out_) {
         throw TraceError("cannot create the trace file " + path + ": " + std::strerror(errno));
     }
-    pass_.steps.reserve(kStepNames.size());
 }
 
 void TraceWriter::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) {
-    switch (what) {
-        case retrace::Checkpoint::pass_begin:
-            ++pass_.pass;
-            pass_.snapshot = value;
-            pass_.steps.clear();
-            break;
-        case retrace::Checkpoint::step:
-            pass_.steps.push_back(value);
-            break;
-        case retrace::Checkpoint::pass_end:
-            pass_.flags = value;
-            pass_.refresh = machine.refresh_count();
-            pass_.time = pc::to_seconds(machine.now());
-            pass_.framebuffer_crc = crc32_of(machine.framebuffer());
-            pass_.palette_crc = crc32_of(machine.dac());
-            write(pass_line(pass_));
-            break;
-        case retrace::Checkpoint::exit_hold:
-            write(exit_hold_line(pc::to_seconds(machine.now()), machine.refresh_count()));
-            break;
-    }
+    recorder_.on_checkpoint(machine, what, value);
 }
 
 void TraceWriter::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
-    write(event_line(event, pc::to_seconds(machine.now()), machine.refresh_count()));
+    recorder_.on_event(machine, event);
 }
 
-void TraceWriter::write(const nlohmann::ordered_json& line) { out_ << line.dump() << '\n'; }
+void TraceWriter::pass_recorded(pc::Machine&, const PassRecord& record) { write(pass_line(record)); }
+
+void TraceWriter::event_recorded(pc::Machine&, const pc::MachineEvent& event, const Moment& at) {
+    write(event_line(event, at));
+}
+
+void TraceWriter::exit_hold_recorded(pc::Machine&, const Moment& at) { write(exit_hold_line(at)); }
+
+void TraceWriter::write(const std::string& line) { out_ << line << '\n'; }
 
 bool TraceWriter::finish() {
     out_.flush();

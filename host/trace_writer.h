@@ -4,14 +4,12 @@
 
 #include <cstdint>
 #include <fstream>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "host/pass_recorder.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -19,30 +17,16 @@ namespace host {
 // The step operation the frame loop calls for an EffectFlags bit (0 to 7).
 std::string_view step_name(uint8_t bit);
 
-// CRC-32 as zlib computes it.
-uint32_t crc32_of(std::span<const uint8_t> bytes);
-
-// What one pass did, as its line tells it.
-struct PassRecord {
-    uint64_t pass = 0;     // from 1
-    uint64_t refresh = 0;  // the refresh whose retrace start ended the pass
-    double time = 0;       // emulated seconds at the end of the pass
-    uint8_t snapshot = 0;  // EffectFlags as the pass read it
-    std::vector<uint8_t> steps;  // EffectFlags bits of the steps called, in order
-    uint8_t flags = 0;           // EffectFlags after the steps
-    uint32_t framebuffer_crc = 0;
-    uint32_t palette_crc = 0;
-};
-
-nlohmann::ordered_json pass_line(const PassRecord& record);
-nlohmann::ordered_json event_line(const pc::MachineEvent& event, double time, uint64_t refresh);
-nlohmann::ordered_json exit_hold_line(double time, uint64_t refresh);
+// The lines of the trace, without their line ends.
+std::string pass_line(const PassRecord& record);
+std::string event_line(const pc::MachineEvent& event, const Moment& at);
+std::string exit_hold_line(const Moment& at);
 
 struct TraceError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class TraceWriter final : public pc::Observer {
+class TraceWriter final : public pc::Observer, private RecordListener {
 public:
     // Creates the file; throws TraceError, in one line naming it, when it cannot.
     explicit TraceWriter(const std::string& path);
@@ -55,12 +39,15 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    void write(const nlohmann::ordered_json& line);
+    void pass_recorded(pc::Machine& machine, const PassRecord& record) override;
+    void event_recorded(pc::Machine& machine, const pc::MachineEvent& event, const Moment& at) override;
+    void exit_hold_recorded(pc::Machine& machine, const Moment& at) override;
+    void write(const std::string& line);
 
     std::string path_;
     std::vector<char> buffer_;
     std::ofstream out_;
-    PassRecord pass_;
+    PassRecorder recorder_{*this};
 };
 
 }  // namespace host

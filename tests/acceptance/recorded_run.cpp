@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <zlib.h>
-
 #include "image/embedded_image.h"
 #include "runner/intro.h"
 
@@ -19,51 +17,36 @@ Picture take_picture(const pc::Machine& machine) {
     return picture;
 }
 
-uint32_t crc(std::span<const uint8_t> bytes) {
-    return static_cast<uint32_t>(
-        crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
-}
-
-class Recorder final : public pc::Observer {
+// The script's keys and the moments it keeps, on top of the recorded passes and events.
+class Recorder final : public pc::Observer, private host::RecordListener {
 public:
     Recorder(RecordedRun& run, const RunScript& script) : run_(run), script_(script) {}
 
     void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override {
-        switch (what) {
-            case retrace::Checkpoint::pass_begin:
-                current_ = Pass{};
-                current_.number = ++run_.last_pass_begun;
-                current_.snapshot = value;
-                if (current_.number == 1) run_.after_start_up = take_picture(machine);
-                if (script_.space_at_pass == current_.number) {
-                    machine.key_down(machine.now(), pc::kSpace);
-                    machine.key_up(machine.now() + pc::from_seconds(0.1), pc::kSpace);
-                }
-                break;
-            case retrace::Checkpoint::step:
-                current_.steps.push_back(value);
-                break;
-            case retrace::Checkpoint::pass_end:
-                current_.flags = value;
-                current_.refresh = machine.refresh_count();
-                current_.framebuffer_crc = crc(machine.framebuffer());
-                current_.palette_crc = crc(machine.dac());
-                run_.passes.push_back(current_);
-                if (std::find(script_.pictures_at.begin(), script_.pictures_at.end(),
-                              current_.number) != script_.pictures_at.end()) {
-                    run_.pictures[current_.number] = take_picture(machine);
-                }
-                break;
-            case retrace::Checkpoint::exit_hold: {
-                const auto text = machine.text_memory();
-                run_.text_at_exit_hold.assign(text.begin(), text.end());
-                run_.exit_hold_seconds = pc::to_seconds(machine.now());
-                break;
-            }
+        passes_.on_checkpoint(machine, what, value);
+        if (what != retrace::Checkpoint::pass_begin) return;
+        run_.last_pass_begun = passes_.passes_begun();
+        if (run_.last_pass_begun == 1) run_.after_start_up = take_picture(machine);
+        if (script_.space_at_pass == run_.last_pass_begun) {
+            machine.key_down(machine.now(), pc::kSpace);
+            machine.key_up(machine.now() + pc::from_seconds(0.1), pc::kSpace);
         }
     }
 
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override {
+        passes_.on_event(machine, event);
+    }
+
+private:
+    void pass_recorded(pc::Machine& machine, const Pass& pass) override {
+        run_.passes.push_back(pass);
+        if (std::find(script_.pictures_at.begin(), script_.pictures_at.end(), pass.number) !=
+            script_.pictures_at.end()) {
+            run_.pictures[static_cast<uint32_t>(pass.number)] = take_picture(machine);
+        }
+    }
+
+    void event_recorded(pc::Machine& machine, const pc::MachineEvent& event, const host::Moment& at) override {
         run_.events.push_back(event);
         if (event.kind == pc::MachineEvent::Kind::preset_row_scan) {
             run_.preset_row_scans.push_back(event.value);
@@ -71,14 +54,19 @@ public:
         if (event.kind == pc::MachineEvent::Kind::exit) {
             const auto text = machine.text_memory();
             run_.text_at_exit.assign(text.begin(), text.end());
-            run_.exit_seconds = pc::to_seconds(machine.now());
+            run_.exit_seconds = at.time;
         }
     }
 
-private:
+    void exit_hold_recorded(pc::Machine& machine, const host::Moment& at) override {
+        const auto text = machine.text_memory();
+        run_.text_at_exit_hold.assign(text.begin(), text.end());
+        run_.exit_hold_seconds = at.time;
+    }
+
     RecordedRun& run_;
     const RunScript& script_;
-    Pass current_;
+    host::PassRecorder passes_{*this};
 };
 
 }  // namespace

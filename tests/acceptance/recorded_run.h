@@ -9,20 +9,12 @@
 #include <span>
 #include <vector>
 
+#include "host/pass_recorder.h"
 #include "pc/machine.h"
 
 namespace acceptance {
 
-struct Pass {
-    uint32_t number = 0;
-    uint64_t refresh = 0;
-    uint8_t snapshot = 0;
-    std::vector<uint8_t> steps;  // EffectFlags bit numbers, in call order
-    uint8_t flags = 0;           // after the steps
-    uint32_t framebuffer_crc = 0;
-    uint32_t palette_crc = 0;
-    bool operator==(const Pass&) const = default;
-};
+using Pass = host::PassRecord;
 
 struct Picture {
     std::vector<uint8_t> framebuffer;  // 64,000 bytes
@@ -40,7 +32,7 @@ struct RunScript {
 
 struct RecordedRun {
     std::vector<Pass> passes;                 // passes that ended with frame_sync
-    uint32_t last_pass_begun = 0;
+    uint64_t last_pass_begun = 0;
     std::map<uint32_t, Picture> pictures;     // by pass number
     Picture after_start_up;                   // at pass 1's start
     std::vector<uint8_t> preset_row_scans;

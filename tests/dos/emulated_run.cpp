@@ -1,7 +1,6 @@
 #include "emulated_run.h"
 
-#include <zlib.h>
-
+#include "host/pass_recorder.h"
 #include "model/image_layout.h"
 #include "pc/machine.h"
 #include "runner/intro.h"
@@ -16,38 +15,26 @@ constexpr double kKeyHeld = 0.1;
 constexpr double kHoldSpaceAfter = 0.5;
 constexpr double kMaxSeconds = 120;
 
-uint32_t crc(std::span<const uint8_t> bytes) {
-    return static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
-}
-
 void press(pc::Machine& machine, double at_seconds, pc::Key key) {
     machine.key_down(pc::from_seconds(at_seconds), key);
     machine.key_up(pc::from_seconds(at_seconds + kKeyHeld), key);
 }
 
-class Recorder final : public pc::Observer {
+class Recorder final : public pc::Observer, private host::RecordListener {
 public:
     Recorder(EmulatedRun& run, const EmulatedPlan& plan) : run_(run), plan_(plan) {}
 
     void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override {
+        passes_.on_checkpoint(machine, what, value);
         const double now = pc::to_seconds(machine.now());
         switch (what) {
             case retrace::Checkpoint::pass_begin:
-                pass_ = PassRecord{};
-                pass_.number = ++passes_begun_;
-                pass_.snapshot = value;
                 // A key that goes down at a pass's start reaches port 60h after that
                 // pass's poll, so the pass before is the one to press it in.
-                if (pass_.number + 1 == plan_.space_pass) press(machine, now, pc::kSpace);
+                if (passes_.passes_begun() + 1 == plan_.space_pass) press(machine, now, pc::kSpace);
                 break;
             case retrace::Checkpoint::step:
-                pass_.steps.push_back(value);
-                break;
             case retrace::Checkpoint::pass_end:
-                pass_.flags = value;
-                pass_.framebuffer_crc = crc(machine.framebuffer());
-                pass_.palette_crc = crc(machine.dac());
-                run_.run.passes.push_back(pass_);
                 break;
             case retrace::Checkpoint::exit_hold: {
                 const auto text = machine.text_memory();
@@ -62,6 +49,7 @@ public:
     }
 
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override {
+        passes_.on_event(machine, event);
         if (event.kind != pc::MachineEvent::Kind::exit) return;
         // The machine runs nothing after exit, so no Pc operation: the text as it shows.
         const auto text = machine.text_memory();
@@ -69,10 +57,14 @@ public:
     }
 
 private:
+    void pass_recorded(pc::Machine&, const host::PassRecord& pass) override {
+        run_.run.passes.push_back({static_cast<uint32_t>(pass.number), pass.snapshot, pass.steps,
+                                   pass.flags, pass.framebuffer_crc, pass.palette_crc});
+    }
+
     EmulatedRun& run_;
     const EmulatedPlan& plan_;
-    PassRecord pass_;
-    uint32_t passes_begun_ = 0;
+    host::PassRecorder passes_{*this};
 };
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 TEST(TraceLines, PassLineHasItsFieldsInOrder) {
     PassRecord record;
-    record.pass = 1;
+    record.number = 1;
     record.refresh = 2;
     record.time = 0.5;
     record.snapshot = 0xBA;
@@ -18,7 +18,7 @@ TEST(TraceLines, PassLineHasItsFieldsInOrder) {
     record.flags = 0xBA;
     record.framebuffer_crc = 0xDEADBEEF;
     record.palette_crc = 7;
-    EXPECT_EQ(pass_line(record).dump(),
+    EXPECT_EQ(pass_line(record),
               R"({"pass":1,"refresh":2,"snapshot":186,"steps":["picture_reveal_step",)"
               R"("palette_cycle_step","scroller_step","fade_in_step","sound_poll"],)"
               R"("flags":186,"fb":3735928559,"palette":7,"time":0.5})");
@@ -34,20 +34,14 @@ TEST(TraceLines, StepNamesByBit) {
 
 TEST(TraceLines, EventLines) {
     using Kind = pc::MachineEvent::Kind;
-    EXPECT_EQ(event_line({Kind::video_mode, 0x13}, 0.25, 3).dump(),
+    EXPECT_EQ(event_line({Kind::video_mode, 0x13}, {0.25, 3}),
               R"({"event":"video_mode","mode":19,"time":0.25,"refresh":3})");
-    EXPECT_EQ(event_line({Kind::vector, 0, 9, {0x0300, 0x2000}}, 1, 4).dump(),
+    EXPECT_EQ(event_line({Kind::vector, 0, 9, {0x0300, 0x2000}}, {1, 4}),
               R"({"event":"vector","vector":9,"segment":8192,"offset":768,"time":1.0,"refresh":4})");
-    EXPECT_EQ(event_line({Kind::preset_row_scan, 0x11}, 2, 5).dump(),
+    EXPECT_EQ(event_line({Kind::preset_row_scan, 0x11}, {2, 5}),
               R"({"event":"preset_row_scan","value":17,"time":2.0,"refresh":5})");
-    EXPECT_EQ(event_line({Kind::exit, 0}, 3, 6).dump(), R"({"event":"exit","code":0,"time":3.0,"refresh":6})");
-    EXPECT_EQ(exit_hold_line(4, 7).dump(), R"({"event":"exit_hold","time":4.0,"refresh":7})");
-}
-
-TEST(TraceLines, CrcIsZlibs) {
-    const std::string check = "123456789";
-    EXPECT_EQ(crc32_of({reinterpret_cast<const uint8_t*>(check.data()), check.size()}), 0xCBF43926u);
-    EXPECT_EQ(crc32_of({}), 0u);
+    EXPECT_EQ(event_line({Kind::exit, 0}, {3, 6}), R"({"event":"exit","code":0,"time":3.0,"refresh":6})");
+    EXPECT_EQ(exit_hold_line({4, 7}), R"({"event":"exit_hold","time":4.0,"refresh":7})");
 }
 
 TEST(TraceWriterFile, UnwritablePathIsAnErrorNamingIt) {

@@ -1,0 +1,105 @@
+#include "host/pass_recorder.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "image/embedded_image.h"
+
+namespace host {
+namespace {
+
+using retrace::Checkpoint;
+
+struct Records final : RecordListener {
+    void pass_recorded(pc::Machine&, const PassRecord& record) override { passes.push_back(record); }
+    void event_recorded(pc::Machine&, const pc::MachineEvent& event, const Moment& at) override {
+        events.push_back(event);
+        event_moments.push_back(at);
+    }
+    void exit_hold_recorded(pc::Machine&, const Moment& at) override { exit_holds.push_back(at); }
+
+    std::vector<PassRecord> passes;
+    std::vector<pc::MachineEvent> events;
+    std::vector<Moment> event_moments;
+    std::vector<Moment> exit_holds;
+};
+
+class PassRecorderTest : public testing::Test {
+protected:
+    PassRecorderTest() { machine_.add_observer(&recorder_); }
+
+    pc::Machine machine_{pc::MachineConfig{}, image::embedded_image()};
+    Records records_;
+    PassRecorder recorder_{records_};
+};
+
+TEST_F(PassRecorderTest, RecordsEachFinishedPassAsTheMachineShowsIt) {
+    machine_.bios_set_video_mode(pc::kModeGraphics);
+    machine_.checkpoint(Checkpoint::pass_begin, 0xBA);
+    machine_.checkpoint(Checkpoint::step, 1);
+    machine_.checkpoint(Checkpoint::step, 3);
+    machine_.checkpoint(Checkpoint::pass_end, 0xBE);
+    const uint32_t first_fb = crc32_of(machine_.framebuffer());
+
+    machine_.poke8(pc::kGraphicsSegment, 100, 0x2A);
+    machine_.out(0x3C8, 0);
+    for (int i = 0; i < 3; ++i) machine_.out(0x3C9, 63);
+    machine_.checkpoint(Checkpoint::pass_begin, 0x20);
+    machine_.checkpoint(Checkpoint::step, 5);
+    machine_.checkpoint(Checkpoint::pass_end, 0x00);
+    const pc::Time second_end = machine_.now();
+
+    machine_.checkpoint(Checkpoint::pass_begin, 0x00);  // never finished
+
+    ASSERT_EQ(records_.passes.size(), 2u);
+    const PassRecord& first = records_.passes[0];
+    const PassRecord& second = records_.passes[1];
+    EXPECT_EQ(first.number, 1u);
+    EXPECT_EQ(first.snapshot, 0xBA);
+    EXPECT_EQ(first.steps, (std::vector<uint8_t>{1, 3}));
+    EXPECT_EQ(first.flags, 0xBE);
+    EXPECT_EQ(first.framebuffer_crc, first_fb);
+
+    EXPECT_EQ(second.number, 2u);
+    EXPECT_EQ(second.snapshot, 0x20);
+    EXPECT_EQ(second.steps, (std::vector<uint8_t>{5})) << "the steps of one pass only";
+    EXPECT_EQ(second.flags, 0x00);
+    EXPECT_NE(second.framebuffer_crc, first.framebuffer_crc);
+    EXPECT_EQ(second.framebuffer_crc, crc32_of(machine_.framebuffer()));
+    EXPECT_NE(second.palette_crc, first.palette_crc);
+    EXPECT_EQ(second.palette_crc, crc32_of(machine_.dac()));
+    EXPECT_EQ(second.time, pc::to_seconds(second_end));
+    EXPECT_EQ(second.refresh, machine_.refresh_count());
+    EXPECT_EQ(recorder_.passes_begun(), 3u);
+}
+
+TEST_F(PassRecorderTest, EventsAndTheExitHoldCarryTheirMoment) {
+    machine_.bios_wait(100'000);
+    machine_.bios_set_video_mode(pc::kModeText);
+    const Moment mode_set{pc::to_seconds(machine_.now()), machine_.refresh_count()};
+    machine_.bios_wait(50'000);
+    machine_.checkpoint(Checkpoint::exit_hold, 0);
+
+    ASSERT_EQ(records_.events.size(), 1u);
+    EXPECT_EQ(records_.events[0].kind, pc::MachineEvent::Kind::video_mode);
+    EXPECT_EQ(records_.events[0].value, pc::kModeText);
+    EXPECT_EQ(records_.event_moments[0].time, mode_set.time);
+    EXPECT_EQ(records_.event_moments[0].refresh, mode_set.refresh);
+    EXPECT_GT(mode_set.refresh, 0u);
+    ASSERT_EQ(records_.exit_holds.size(), 1u);
+    EXPECT_EQ(records_.exit_holds[0].time, pc::to_seconds(machine_.now()));
+    EXPECT_EQ(records_.exit_holds[0].refresh, machine_.refresh_count());
+    EXPECT_GT(records_.exit_holds[0].refresh, mode_set.refresh);
+    EXPECT_TRUE(records_.passes.empty());
+}
+
+TEST(Crc32, IsZlibs) {
+    const std::string check = "123456789";
+    EXPECT_EQ(crc32_of({reinterpret_cast<const uint8_t*>(check.data()), check.size()}), 0xCBF43926u);
+    EXPECT_EQ(crc32_of({}), 0u);
+}
+
+}  // namespace
+}  // namespace host
