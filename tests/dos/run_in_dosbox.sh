@@ -12,7 +12,8 @@
 #   11.3  q Return Tab                            during the exit hold (or scroll-in)
 # and Space again every 4 s from 15 s on, while RESULT.TXT has not appeared: it ends
 # an exit hold that waits for Space, or the intro when the first press came too
-# early. DOSBox runs at cycles=max, so its emulated time is wall time.
+# early. DOSBox runs at cycles=max, so its emulated time is wall time; its settings
+# are dosbox.conf beside this script.
 # Exit code 0 when RESULT.TXT was written, 1 when not, 77 when a tool is missing.
 set -euo pipefail
 
@@ -34,40 +35,7 @@ rm -f "$drive/TEST/"{TRACE.TXT,HOLD.BIN,EXIT.BIN,RESULT.TXT}
 
 # DOSBox keeps its own settings under HOME; a CI run may have none set.
 export HOME=${HOME:-$drive/..}
-config=$drive/../dosbox.conf
-cat > "$config" <<CONF
-[sdl]
-fullscreen=false
-output=surface
-autolock=false
-[dosbox]
-machine=vgaonly
-memsize=16
-[render]
-frameskip=0
-aspect=false
-scaler=none
-[cpu]
-core=dynamic
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[midi]
-mpu401=none
-[dos]
-xms=true
-ems=false
-umb=false
-keyboardlayout=none
-CONF
-
-SDL_AUDIODRIVER=dummy dosbox -conf "$config" -noconsole \
+SDL_AUDIODRIVER=dummy dosbox -conf "$(dirname "$0")/dosbox.conf" -noconsole \
     -c "mount c \"$drive\"" -c "c:" -c "C:\\TEST\\${name%.*}" -c "exit" \
     > "$drive/../dosbox.log" 2>&1 &
 dosbox=$!
