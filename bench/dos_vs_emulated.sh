@@ -4,13 +4,14 @@
 # scale). Space goes down about 8 s into each run, after the reveal.
 #   bench/dos_vs_emulated.sh [BUILD_DIR]      (default: build)
 # DOSBox keeps wall-clock time, so its emulated seconds are the seconds it ran, DOS
-# start and exit included; it runs once at cycles=max, as the tests do, where it spends
-# whatever the host gives it, and once at a fixed 30,000 cycles a millisecond, about
-# a fast 386, where it idles once those are done. retrace's emulated seconds are its
-# trace's, from power-on to the exit.
+# start and exit included; it runs with the DOS tests' settings (tests/dos/dosbox.conf),
+# once at cycles=max, as the tests do, where it spends whatever the host gives it, and
+# once at a fixed 30,000 cycles a millisecond, about a fast 386, where it idles once
+# those are done. retrace's emulated seconds are its trace's, from power-on to the exit.
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
+dosbox_conf=$(realpath "$(dirname "$0")/../tests/dos/dosbox.conf")
 if [ "${2:-}" != "--inside" ]; then
     for tool in dosbox xvfb-run xdotool xauth; do
         command -v "$tool" >/dev/null || { echo "$0: $tool is not installed" >&2; exit 2; }
@@ -41,30 +42,9 @@ cpu_per_second() {  # user system emulated-seconds
 }
 
 dosbox_run() {  # cycles setting, label
-    cat > "$work/dosbox.conf" <<CONF
-[sdl]
-output=surface
-[dosbox]
-machine=vgaonly
-memsize=16
-[render]
-frameskip=0
-scaler=none
-[cpu]
-core=dynamic
-cycles=$1
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[sblaster]
-sbtype=none
-[midi]
-mpu401=none
-[dos]
-keyboardlayout=none
-CONF
-    timed "$work/times" dosbox -conf "$work/dosbox.conf" -noconsole \
+    # A second file's settings override the first's.
+    printf '[cpu]\ncycles=%s\n' "$1" > "$work/cycles.conf"
+    timed "$work/times" dosbox -conf "$dosbox_conf" -conf "$work/cycles.conf" -noconsole \
         -c "mount c \"$work/c\"" -c "c:" -c "RETRACE" -c "exit" &
     local run=$!
     local window

@@ -1,8 +1,11 @@
 ; RETRACE.EXE as a whole: the MZ header, then the load module DOS copies into memory
-; (exe_layout.inc): the sound driver's empty place, the intro image and the program.
-; The header needs no relocations: the start-up stub finds every segment from CS.
+; (exe_layout.inc): the sound driver's place, the intro image and the program. The
+; driver's place is empty unless DRIVER_FILE names the bytes to fill it with (the test
+; build's stand-in). The header needs no relocations: the start-up stub finds every
+; segment from CS.
 ;
 ;   nasm -f bin -I dos/ -D IMAGE_FILE="intro.img" -D PROGRAM_FILE="program.bin"
+;        [-D DRIVER_FILE="call_log_driver.bin"]
 
         bits 16
         %include "exe_layout.inc"
@@ -31,7 +34,12 @@ relocations:
         times HEADER_PARAGRAPHS * 16 - ($ - header) db 0
 
 load_module:
-        times DRIVER_PARAGRAPHS * 16 db 0
+%ifdef DRIVER_FILE
+        incbin DRIVER_FILE
+        ; Exactly the driver's place, as for the image below.
+        times ($ - load_module) - DRIVER_PARAGRAPHS * 16 db 0
+%endif
+        times DRIVER_PARAGRAPHS * 16 - ($ - load_module) db 0
 image:
         incbin IMAGE_FILE
         ; The image must be exactly IMAGE_BYTES long: each line fails to assemble

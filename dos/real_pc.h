@@ -21,8 +21,12 @@ struct ProgramSegments {
 // How a sound driver in memory is told: these bytes at offset 0 of its segment, before
 // the word the intro writes at 000Ch and the entry at 000Fh. Without them, nothing is
 // called: RETRACE.EXE ships the driver's place empty, so a run with sound chosen is
-// silent unless a driver has been put there.
+// silent unless a driver has been put there. RETRACET.EXE ships a stand-in there that
+// logs the calls (call_log_driver.asm).
 inline constexpr uint8_t kDriverSignature[8] = {'S', 'N', 'D', 'D', 'R', 'I', 'V', 'E'};
+// The driver's place lies at the load segment, this many paragraphs below the image
+// (DRIVER_PARAGRAPHS in exe_layout.inc).
+inline constexpr uint16_t kDriverPlaceParagraphs = 0x102;
 
 class RealPc : public retrace::Pc {
 public:

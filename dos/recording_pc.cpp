@@ -12,6 +12,10 @@ constexpr uint16_t kFramebufferSegment = 0xA000;
 constexpr uint16_t kFramebufferBytes = 64000;
 constexpr uint16_t kTextSegment = 0xB800;
 constexpr uint16_t kKeyboardData = 0x60;
+constexpr uint16_t kCrtcIndex = 0x3D4;
+constexpr uint16_t kCrtcData = 0x3D5;
+constexpr uint8_t kCrtcPresetRowScan = 0x08;
+constexpr uint16_t kDriverPlaceBytes = kDriverPlaceParagraphs * 16;
 constexpr uint16_t kDacReadIndex = 0x3C7;
 constexpr uint16_t kDacData = 0x3C9;
 constexpr uint8_t kTimerVector = 0x08;
@@ -92,6 +96,18 @@ uint8_t RecordingPc::in(uint16_t port) {
     return value;
 }
 
+void RecordingPc::out(uint16_t port, uint8_t value) {
+    if (port == kCrtcIndex) {
+        crtc_index_ = value;
+    } else if (port == kCrtcData && crtc_index_ == kCrtcPresetRowScan) {
+        if (preset_row_scan_count_ < kPresetRowScansKept) {
+            preset_row_scans_[preset_row_scan_count_] = value;
+        }
+        if (preset_row_scan_count_ != 0xFFFF) ++preset_row_scan_count_;
+    }
+    RealPc::out(port, value);
+}
+
 bool RecordingPc::create(DosFile& file, const char* name) {
     char path[kPathBytes + 16];
     uint16_t n = 0;
@@ -169,7 +185,7 @@ void RecordingPc::flush_trace() {
 void RecordingPc::write_result(uint8_t return_code) {
     DosFile result;
     if (!create(result, "RESULT.TXT")) return;
-    Line lines[8];
+    Line lines[10];
     lines[0].text("return ").decimal(return_code).end();
     lines[1].text("passes ").decimal(pass_).end();
     lines[2]
@@ -198,29 +214,54 @@ void RecordingPc::write_result(uint8_t return_code) {
     lines[5].end();
     lines[6].text("trace ").text(trace_.failed() ? "failed" : "written").end();
     lines[7].text("processor-mode ").text(in_v86_mode() ? "v86" : "real").end();
+    lines[8]
+        .text("segments ")
+        .hex(driver_segment(), 4)
+        .text(" ")
+        .hex(segments().image, 4)
+        .text(" ")
+        .hex(segments().program, 4)
+        .end();
+    lines[9].text("preset-row-scan-writes ").decimal(preset_row_scan_count_).end();
     for (const Line& line : lines) result.write(line.data(), line.length());
-    // Several lines when the bytes run past one.
-    for (uint16_t i = 0; i < key_byte_count_;) {
-        Line keys;
-        keys.text("port-60");
-        while (i < key_byte_count_ && !keys.full()) keys.text(" ").hex(key_bytes_[i++], 2);
-        keys.end();
-        result.write(keys.data(), keys.length());
-    }
+    const uint16_t presets_kept =
+        preset_row_scan_count_ < kPresetRowScansKept ? preset_row_scan_count_ : kPresetRowScansKept;
+    write_byte_lines(result, "preset-row-scan", preset_row_scans_, presets_kept);
+    write_byte_lines(result, "port-60", key_bytes_, key_byte_count_);
     result.close();
+}
+
+// Lines of the key and as many bytes as fit, until the bytes run out; none for none.
+void RecordingPc::write_byte_lines(DosFile& file, const char* key, const uint8_t* bytes,
+                                   uint16_t count) {
+    for (uint16_t i = 0; i < count;) {
+        Line line;
+        line.text(key);
+        while (i < count && !line.full()) line.text(" ").hex(bytes[i++], 2);
+        line.end();
+        file.write(line.data(), line.length());
+    }
+}
+
+uint16_t RecordingPc::driver_segment() const {
+    return static_cast<uint16_t>(segments().image - kDriverPlaceParagraphs);
 }
 
 void RecordingPc::dos_exit(uint8_t return_code) {
     flush_trace();
     trace_.close();
-    DosFile text;
-    if (hold_seen_ && create(text, "HOLD.BIN")) {
-        text.write(text_at_hold_, kTextBytes);
-        text.close();
+    DosFile file;
+    if (hold_seen_ && create(file, "HOLD.BIN")) {
+        file.write(text_at_hold_, kTextBytes);
+        file.close();
     }
-    if (create(text, "EXIT.BIN")) {
-        text.write(kTextSegment, 0, kTextBytes);
-        text.close();
+    if (create(file, "EXIT.BIN")) {
+        file.write(kTextSegment, 0, kTextBytes);
+        file.close();
+    }
+    if (create(file, "DRIVER.BIN")) {
+        file.write(driver_segment(), 0, kDriverPlaceBytes);
+        file.close();
     }
     write_result(return_code);
     RealPc::dos_exit(return_code);

@@ -4,12 +4,17 @@
 //               framebuffer and of the DAC as read back through 3C7h/3C9h
 //   HOLD.BIN    text memory, 4,000 bytes, as the exit hold begins
 //   EXIT.BIN    text memory as the program ends
+//   DRIVER.BIN  the sound driver's place, 4,128 bytes, as the program ends: the
+//               stand-in driver with its log of the calls (call_log_driver.asm)
 //   RESULT.TXT  the return code; the BIOS keyboard buffer at the end; vectors 08h and
 //               09h at the start, after the first pass and at the end; TimerReload;
-//               real or V86 mode; the bytes port 60h showed during the run (written
-//               last: its presence means the run ended)
-// It adds work between passes and at the end, and a look at what port 60h gives; the
-// intro's own calls reach the machine as in the release build.
+//               real or V86 mode; the driver's, the image's and the program's
+//               segments; how many values the intro wrote to the Preset Row Scan (CRTC
+//               register 08h) and the first 512 of them; the bytes port 60h showed
+//               during the run (written last: its presence means the run ended)
+// It adds work between passes and at the end, and a look at what port 60h gives and
+// what goes to the CRTC; the intro's own calls reach the machine as in the release
+// build.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +31,8 @@ public:
 
     // Keeps each new byte of the keyboard controller's data port as it is read.
     uint8_t in(uint16_t port) override;
+    // Keeps each value written to the Preset Row Scan.
+    void out(uint16_t port, uint8_t value) override;
     void checkpoint(retrace::Checkpoint what, uint8_t value) override;
     // Writes the rest of the record, then ends the program.
     void dos_exit(uint8_t return_code) override;
@@ -37,6 +44,7 @@ private:
     static constexpr uint16_t kChunkBytes = 1000;
     static constexpr uint16_t kPaletteBytes = 768;
     static constexpr uint16_t kKeyBytesKept = 64;
+    static constexpr uint16_t kPresetRowScansKept = 512;
 
     void end_pass(uint8_t flags);
     uint32_t framebuffer_crc();
@@ -44,7 +52,9 @@ private:
     void append_trace(const char* line, uint16_t length);
     void flush_trace();
     bool create(DosFile& file, const char* name);
+    uint16_t driver_segment() const;
     void write_result(uint8_t return_code);
+    void write_byte_lines(DosFile& file, const char* key, const uint8_t* bytes, uint16_t count);
 
     char folder_[kPathBytes];
     DosFile trace_;
@@ -65,6 +75,9 @@ private:
     uint8_t chunk_[kChunkBytes];
     uint8_t key_bytes_[kKeyBytesKept];
     uint16_t key_byte_count_ = 0;
+    uint8_t crtc_index_ = 0;
+    uint8_t preset_row_scans_[kPresetRowScansKept];
+    uint16_t preset_row_scan_count_ = 0;  // all writes, also those past the ones kept
 };
 
 }  // namespace dos

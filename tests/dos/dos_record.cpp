@@ -77,13 +77,38 @@ DosRecord read_dos_record(const std::filesystem::path& folder) {
     }
     record.run.text_at_exit_hold = read_bytes(folder / "HOLD.BIN");
     record.run.text_at_exit = read_bytes(folder / "EXIT.BIN");
-    std::ifstream result = open(folder / "RESULT.TXT");
+    const auto result_path = folder / "RESULT.TXT";
+    std::ifstream result = open(result_path);
+    line_number = 0;
+    std::vector<uint32_t> segments;
     for (std::string line; std::getline(result, line);) {
+        ++line_number;
         std::istringstream words(without_cr(line));
         std::string key;
         if (!(words >> key)) continue;
         auto& values = record.result[key];
-        for (std::string word; words >> word;) values.push_back(word);
+        for (std::string word; words >> word;) {
+            values.push_back(word);
+            if (key == "preset-row-scan") {
+                record.run.preset_row_scans.push_back(
+                    static_cast<uint8_t>(hex(word, result_path, line_number)));
+            } else if (key == "segments") {
+                segments.push_back(hex(word, result_path, line_number));
+            }
+        }
+    }
+
+    if (segments.size() != 3) {
+        throw std::runtime_error(result_path.string() +
+                                 ": no line 'segments DRIVER IMAGE PROGRAM'");
+    }
+    record.driver_segment = static_cast<uint16_t>(segments[0]);
+    record.image_segment = static_cast<uint16_t>(segments[1]);
+    record.program_segment = static_cast<uint16_t>(segments[2]);
+    record.driver_log = read_call_log(read_bytes(folder / "DRIVER.BIN"));
+    for (const LoggedCall& entry : record.driver_log.entries) {
+        const DriverCall call{entry.ax, entry.bx, entry.cx, entry.dx, entry.driver_word};
+        record.run.driver_calls.insert(record.run.driver_calls.end(), entry.count, call);
     }
     return record;
 }

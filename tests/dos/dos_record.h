@@ -1,5 +1,6 @@
 // What the DOS test build (RETRACET.EXE) leaves in its folder after a run, read back:
-// TRACE.TXT, HOLD.BIN, EXIT.BIN and RESULT.TXT (dos/recording_pc.h gives the formats).
+// TRACE.TXT, HOLD.BIN, EXIT.BIN, DRIVER.BIN and RESULT.TXT (dos/recording_pc.h gives
+// the formats).
 #pragma once
 
 #include <filesystem>
@@ -7,14 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "call_log.h"
 #include "run_record.h"
 
 namespace dos_test {
 
 struct DosRecord {
+    // Its driver calls are those of the stand-in's log, one for each call logged; its
+    // Preset Row Scan values those kept.
     RunRecord run;
+    CallLog driver_log;
+    // Where DOS loaded the program: RESULT.TXT's "segments" line.
+    uint16_t driver_segment = 0;
+    uint16_t image_segment = 0;
+    uint16_t program_segment = 0;
     // RESULT.TXT: each line's first word and the words after it; lines that repeat a
-    // first word (port-60) add their words to the same entry.
+    // first word (preset-row-scan, port-60) add their words to the same entry.
     std::map<std::string, std::vector<std::string>> result;
 };
 

@@ -1,7 +1,8 @@
 // RETRACET.EXE, the DOS test build, played in DOSBox (an emulator this project did not
 // write) with keys typed into its window, and compared with the emulated PC given the
-// same keys: the sound menu's answer, and Space seen in the same pass. Each scenario is
-// one DOSBox run that serves all of its cases.
+// same keys (the sound menu's answer, and Space seen in the same pass) and the image
+// loaded at the same segment. Each scenario is one DOSBox run that serves all of its
+// cases.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +38,7 @@ struct StoredImage {
     static constexpr const char* kName = "StoredImage";
     static constexpr const char* kMenuKey = "";
     static constexpr bool kSoundOn = false;
+    static constexpr bool kScrollIn = false;
     static std::optional<pc::Key> menu_key() { return std::nullopt; }
     static std::vector<uint8_t> image() {
         const auto stored = image::embedded_image();
@@ -45,12 +47,14 @@ struct StoredImage {
 };
 
 // Everything the stored configuration leaves off: star streaks, palette cycling, the
-// scrolled-in exit screen held until Space, and the sound menu, answered "1" (IRQ 7)
-// with no driver in memory: the timer is taken over and the intro runs silent.
+// scrolled-in exit screen held until Space, and the sound menu, answered "1" (IRQ 7):
+// the timer is taken over and the intro calls the driver, which in the test build is
+// the stand-in that logs the calls and plays nothing, and on the emulated PC none.
 struct ShowcaseWithSound {
     static constexpr const char* kName = "ShowcaseWithSound";
     static constexpr const char* kMenuKey = "1";
     static constexpr bool kSoundOn = true;
+    static constexpr bool kScrollIn = true;
     static std::optional<pc::Key> menu_key() { return pc::Key{0x02, false}; }
     static std::vector<uint8_t> image() {
         image::BuildOptions options;
@@ -136,7 +140,8 @@ protected:
             return;
         }
         space_pass_ = seen->number;
-        emulated_ = new EmulatedRun(run_emulated({image, Scenario::menu_key(), space_pass_}));
+        emulated_ = new EmulatedRun(
+            run_emulated({image, dos_->image_segment, Scenario::menu_key(), space_pass_}));
     }
 
     static void TearDownTestSuite() {
@@ -212,6 +217,39 @@ TYPED_TEST(DosboxRun, ExitScreensMatchTheEmulatedPc) {
         << "text memory as the exit hold begins";
     EXPECT_EQ(this->dos_->run.text_at_exit, this->emulated_->run.text_at_exit)
         << "text memory at exit";
+}
+
+// The calls into the sound driver, in order, with AX to DX and the driver's word as the
+// intro set them; on DOS also as the calling convention gives them (DS the program's,
+// ES the framebuffer, the direction flag clear), and none lost for want of room in the
+// stand-in's log.
+TYPED_TEST(DosboxRun, DriverCallsMatchTheEmulatedPc) {
+    const auto& dos = this->dos_->run.driver_calls;
+    const auto& emulated = this->emulated_->run.driver_calls;
+    EXPECT_EQ(emulated.empty(), !TypeParam::kSoundOn) << emulated.size() << " emulated calls";
+    EXPECT_EQ(this->dos_->driver_log.lost, 0u) << "calls the stand-in had no room for";
+    EXPECT_EQ(dos.size(), emulated.size()) << "calls";
+    const auto differs = std::mismatch(dos.begin(), dos.end(), emulated.begin(), emulated.end());
+    if (differs.first != dos.end() && differs.second != emulated.end()) {
+        EXPECT_EQ(*differs.first, *differs.second)
+            << "call " << differs.first - dos.begin() << " differs first (DOSBox, emulated)";
+    }
+    for (const LoggedCall& entry : this->dos_->driver_log.entries) {
+        EXPECT_EQ(entry.ds, this->dos_->program_segment) << testing::PrintToString(entry);
+        EXPECT_EQ(entry.es, 0xA000) << testing::PrintToString(entry);
+        EXPECT_EQ(entry.flags, 0) << "the direction flag: " << testing::PrintToString(entry);
+    }
+}
+
+// The exit screen's scroll-in, told by its Preset Row Scan writes; none for the plain
+// copy.
+TYPED_TEST(DosboxRun, PresetRowScanWritesMatchTheEmulatedPc) {
+    const auto& dos = this->dos_->run.preset_row_scans;
+    const auto& emulated = this->emulated_->run.preset_row_scans;
+    EXPECT_EQ(emulated.empty(), !TypeParam::kScrollIn) << emulated.size() << " emulated writes";
+    EXPECT_EQ(this->result("preset-row-scan-writes"),
+              std::vector<std::string>{std::to_string(emulated.size())});
+    EXPECT_EQ(dos, emulated);
 }
 
 // The timer's reload is twice the frame measured through the PIT, less a 256th, so it

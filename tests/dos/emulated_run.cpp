@@ -4,6 +4,7 @@
 #include "model/image_layout.h"
 #include "pc/machine.h"
 #include "runner/intro.h"
+#include "sound/sound.h"
 
 namespace dos_test {
 
@@ -67,13 +68,36 @@ private:
     host::PassRecorder passes_{*this};
 };
 
+// The far calls to the sound driver's entry, which the machine reports whether a
+// driver is fitted or not, and the Preset Row Scan writes.
+class DriverAndCrtcRecorder final : public pc::Observer {
+public:
+    explicit DriverAndCrtcRecorder(RunRecord& run) : run_(run) {}
+
+    void on_event(pc::Machine& machine, const pc::MachineEvent& event) override {
+        if (event.kind == pc::MachineEvent::Kind::sound_call) {
+            const retrace::Registers& r = event.registers;
+            const uint16_t word =
+                machine.memory().peek16(machine.sound_driver_segment(), retrace::kSoundDriverWord);
+            run_.driver_calls.push_back({r.ax, r.bx, r.cx, r.dx, word});
+        } else if (event.kind == pc::MachineEvent::Kind::preset_row_scan) {
+            run_.preset_row_scans.push_back(event.value);
+        }
+    }
+
+private:
+    RunRecord& run_;
+};
+
 }  // namespace
 
 EmulatedRun run_emulated(const EmulatedPlan& plan) {
     EmulatedRun run;
-    pc::Machine machine(pc::MachineConfig{}, plan.image);
+    pc::Machine machine(pc::MachineConfig{.image_segment = plan.image_segment}, plan.image);
     Recorder recorder(run, plan);
     machine.add_observer(&recorder);
+    DriverAndCrtcRecorder driver_and_crtc(run.run);
+    machine.add_observer(&driver_and_crtc);
     machine.set_time_limit(pc::from_seconds(kMaxSeconds));
     if (plan.menu_key) press(machine, kMenuKeyAt, *plan.menu_key);
     try {

@@ -2,6 +2,7 @@
 # Plays a DOS program in DOSBox under its own X server and types keys into it, as a
 # person at the keyboard would.
 #   run_in_dosbox.sh EXE DRIVE_FOLDER [MENU_KEY]
+#   run_in_dosbox.sh --no-keys EXE DRIVE_FOLDER
 # The program goes to DRIVE_FOLDER/TEST/ and is started from C:\ as C:\TEST\<name>,
 # so it finds its own folder from its path. The keys, in seconds after the DOSBox
 # window appears:
@@ -12,66 +13,55 @@
 #   11.3  q Return Tab                            during the exit hold (or scroll-in)
 # and Space again every 4 s from 15 s on, while RESULT.TXT has not appeared: it ends
 # an exit hold that waits for Space, or the intro when the first press came too
-# early. DOSBox runs at cycles=max, so its emulated time is wall time.
-# Exit code 0 when RESULT.TXT was written, 1 when not, 77 when a tool is missing.
+# early. DOSBox runs at cycles=max, so its emulated time is wall time; its settings
+# are dosbox.conf beside this script.
+# Exit code 0 when RESULT.TXT was written, 1 when not, 77 when a tool is missing. With
+# --no-keys nothing is typed and RESULT.TXT is not awaited: exit code 0 once DOSBox
+# has closed after the program, 1 when it has not within 30 s.
 set -euo pipefail
 
 if [ "${1:-}" != "--inside" ]; then
-    [ $# -eq 2 ] || [ $# -eq 3 ] || { echo "usage: $0 EXE DRIVE_FOLDER [MENU_KEY]" >&2; exit 2; }
+    if [ "${1:-}" = "--no-keys" ]; then
+        [ $# -eq 3 ] || { echo "usage: $0 --no-keys EXE DRIVE_FOLDER" >&2; exit 2; }
+    else
+        [ $# -eq 2 ] || [ $# -eq 3 ] || { echo "usage: $0 EXE DRIVE_FOLDER [MENU_KEY]" >&2; exit 2; }
+    fi
     for tool in dosbox xvfb-run xdotool xauth; do
         command -v "$tool" >/dev/null || { echo "$0: $tool is not installed" >&2; exit 77; }
     done
     exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$@"
 fi
 shift
+typed_keys=true
+if [ "$1" = "--no-keys" ]; then typed_keys=false; shift; fi
 exe=$1
 drive=$2
 menu_key=${3:-}
 name=$(basename "$exe")
 mkdir -p "$drive/TEST"
 cp "$exe" "$drive/TEST/$name"
-rm -f "$drive/TEST/"{TRACE.TXT,HOLD.BIN,EXIT.BIN,RESULT.TXT}
+rm -f "$drive/TEST/"{TRACE.TXT,HOLD.BIN,EXIT.BIN,DRIVER.BIN,RESULT.TXT}
 
 # DOSBox keeps its own settings under HOME; a CI run may have none set.
 export HOME=${HOME:-$drive/..}
-config=$drive/../dosbox.conf
-cat > "$config" <<CONF
-[sdl]
-fullscreen=false
-output=surface
-autolock=false
-[dosbox]
-machine=vgaonly
-memsize=16
-[render]
-frameskip=0
-aspect=false
-scaler=none
-[cpu]
-core=dynamic
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[midi]
-mpu401=none
-[dos]
-xms=true
-ems=false
-umb=false
-keyboardlayout=none
-CONF
-
-SDL_AUDIODRIVER=dummy dosbox -conf "$config" -noconsole \
+SDL_AUDIODRIVER=dummy dosbox -conf "$(dirname "$0")/dosbox.conf" -noconsole \
     -c "mount c \"$drive\"" -c "c:" -c "C:\\TEST\\${name%.*}" -c "exit" \
     > "$drive/../dosbox.log" 2>&1 &
 dosbox=$!
 trap 'kill $dosbox 2>/dev/null || true' EXIT
+closed() {  # waits up to the given number of 0.2 s steps for DOSBox to close
+    for _ in $(seq "$1"); do
+        kill -0 $dosbox 2>/dev/null || return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+if ! $typed_keys; then
+    closed 150 && exit 0
+    echo "$0: DOSBox did not close after $name" >&2
+    exit 1
+fi
 
 window=$(xdotool search --sync --onlyvisible --class dosbox | head -1)
 xdotool windowfocus --sync "$window" 2>/dev/null || true
@@ -107,8 +97,5 @@ until ended; do
     sleep 0.2
 done
 # DOS runs the "exit" that follows the program, and DOSBox closes.
-for _ in $(seq 50); do
-    kill -0 $dosbox 2>/dev/null || break
-    sleep 0.2
-done
+closed 50 || true
 exit 0
