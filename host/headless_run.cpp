@@ -4,6 +4,7 @@
 
 #include "audio/embedded_music.h"
 #include "host/key_script.h"
+#include "host/psf_font.h"
 #include "image/embedded_image.h"
 #include "image/image.h"
 #include "model/image_layout.h"
@@ -84,8 +85,8 @@ std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_d
     const bool pictures_need_font = options.dump_dir && shows_text_screen(options.dump_moments);
     if (display_draws_text || pictures_need_font) {
         try {
-            run.font = pc::load_psf_font(options.font_path);
-        } catch (const pc::FontError& error) {
+            run.font = load_psf_font(options.font_path);
+        } catch (const FontError& error) {
             err << "retrace: " << error.what() << "\n";
             return std::nullopt;
         }

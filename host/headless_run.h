@@ -20,7 +20,7 @@
 #include "host/run_watcher.h"
 #include "host/trace_writer.h"
 #include "pc/machine.h"
-#include "pc/vga/psf_font.h"
+#include "pc/vga/text_font.h"
 
 namespace host {
 
