@@ -2,7 +2,8 @@
 # Sets up a Debian 12 machine for retrace, builds it, and runs it or its tests.
 #   ./dev.sh run    play the intro in a window; with no display, headless with Space pressed
 #                   after the reveal and pictures in out/
-#   ./dev.sh test   every test, in the optimised build and under the sanitizers
+#   ./dev.sh test   every test, in the optimised build and under the sanitizers, and those
+#                   of a build without the window, as a machine without SDL2 makes it
 #   ./dev.sh golden write the golden traces of tests/golden anew, after a change that is meant
 #   ./dev.sh setup  only install what is missing
 set -euo pipefail
@@ -50,6 +51,8 @@ case "${1:-}" in
         install_missing
         build default
         ctest --preset default
+        build headless-only
+        ctest --preset headless-only
         build sanitize
         ctest --preset sanitize
         ;;

@@ -4,7 +4,7 @@
 
 #include "host/headless_run.h"
 #include "host/run_options.h"
-#include "host/window/window_run.h"
+#include "host/window_run.h"
 
 namespace host {
 

@@ -1,5 +1,6 @@
 // The retrace command line apart from `retrace image ...`: the options of a run, and
-// the host that carries it out.
+// the host that carries it out, headless or the window (host/window_run.h), which a
+// build without SDL2 does not have.
 #pragma once
 
 #include <iosfwd>

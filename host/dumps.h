@@ -10,7 +10,7 @@
 
 #include "host/run_options.h"
 #include "pc/machine.h"
-#include "pc/vga/psf_font.h"
+#include "pc/vga/text_font.h"
 
 namespace host {
 

@@ -103,10 +103,10 @@ std::optional<double> parse_refresh(std::string_view text) {
     return value;
 }
 
-std::optional<window::Scaling> parse_scaling(std::string_view text) {
-    if (text == "sharp") return window::Scaling::sharp;
-    if (text == "nearest") return window::Scaling::nearest;
-    if (text == "smooth") return window::Scaling::smooth;
+std::optional<Scaling> parse_scaling(std::string_view text) {
+    if (text == "sharp") return Scaling::sharp;
+    if (text == "nearest") return Scaling::nearest;
+    if (text == "smooth") return Scaling::smooth;
     return std::nullopt;
 }
 

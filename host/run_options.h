@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/window/scaling.h"
+#include "host/scaling_mode.h"
 #include "pc/keyboard.h"
 
 namespace host {
@@ -56,7 +56,7 @@ inline constexpr std::string_view kDefaultDumpMoments = "pass:1,pass:64,pass:200
 
 // How the window shows the run.
 struct WindowOptions {
-    window::Scaling scaling = window::Scaling::sharp;
+    Scaling scaling = Scaling::sharp;
     bool square_pixels = false;
     bool integer_scale = false;
     bool fullscreen = false;

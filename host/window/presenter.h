@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include "host/scaling_mode.h"
 #include "host/window/processor_scaler.h"
 #include "host/window/scaling.h"
 #include "host/window/screen_picture.h"

@@ -2,15 +2,7 @@
 // and how the 320 x 200 or 720 x 400 pixels are scaled to fill it.
 #pragma once
 
-#include <cstdint>
-
 namespace host::window {
-
-enum class Scaling : uint8_t {
-    sharp,    // a whole-number nearest prescale, then a smooth fit of what remains
-    nearest,  // every screen pixel takes the nearest source pixel
-    smooth,   // linear filtering all the way
-};
 
 struct Size {
     int width = 0, height = 0;

@@ -12,7 +12,7 @@
 
 #include "host/window/scaling.h"
 #include "pc/machine.h"
-#include "pc/vga/psf_font.h"
+#include "pc/vga/text_font.h"
 #include "pc/vga/text_renderer.h"
 
 namespace host::window {

@@ -1,4 +1,4 @@
-#include "host/window/window_run.h"
+#include "host/window_run.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 
 #include <SDL.h>
 
-#include "host/headless_run.h"
 #include "host/key_script.h"
+#include "host/run_lifecycle.h"
 #include "host/run_watcher.h"
 #include "host/window/audio_output.h"
 #include "host/window/presenter.h"

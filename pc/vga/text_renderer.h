@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <span>
 
-#include "pc/vga/psf_font.h"
+#include "pc/vga/text_font.h"
 
 namespace pc {
 

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/command_line.h"
+#include "host/run_lifecycle.h"
 #include "image/embedded_image.h"
 #include "model/image_layout.h"
 
@@ -263,7 +264,8 @@ TEST_F(HeadlessRunTest, PassPicturesNeedNoFont) {
 }
 
 TEST_F(HeadlessRunTest, NoDisplayPointsToHeadless) {
-    // Without a display to open a window on, the window host refuses at once.
+    // Without a display to open a window on, the window host refuses at once; a build
+    // without the window says so the same way.
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     const char* argv[] = {"retrace"};

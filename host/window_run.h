@@ -1,4 +1,6 @@
-// A run of the intro in a window, in real time.
+// A run of the intro in a window, in real time: what the command line calls without
+// --headless. The window (host/window/window_run.cpp, SDL2) defines it; a build without
+// SDL2 links host/no_window.cpp in its place, which only says so.
 #pragma once
 
 #include <iosfwd>

@@ -29,7 +29,7 @@ TEST(WindowOptions, Defaults) {
     const Parsed parsed = parse({});
     ASSERT_TRUE(parsed.result.options) << parsed.err;
     const RunOptions& options = *parsed.result.options;
-    EXPECT_EQ(options.window.scaling, window::Scaling::sharp);
+    EXPECT_EQ(options.window.scaling, Scaling::sharp);
     EXPECT_FALSE(options.window.square_pixels);
     EXPECT_FALSE(options.window.integer_scale);
     EXPECT_FALSE(options.window.fullscreen);
@@ -45,7 +45,7 @@ TEST(WindowOptions, AllGiven) {
                                  "--pacing-report"});
     ASSERT_TRUE(parsed.result.options) << parsed.err;
     const RunOptions& options = *parsed.result.options;
-    EXPECT_EQ(options.window.scaling, window::Scaling::nearest);
+    EXPECT_EQ(options.window.scaling, Scaling::nearest);
     EXPECT_TRUE(options.window.square_pixels);
     EXPECT_TRUE(options.window.integer_scale);
     EXPECT_TRUE(options.window.fullscreen);
@@ -56,7 +56,7 @@ TEST(WindowOptions, AllGiven) {
 
     const Parsed smooth = parse({"--scaling", "smooth", "--pause-at", "exit-hold", "--refresh", "60"});
     ASSERT_TRUE(smooth.result.options) << smooth.err;
-    EXPECT_EQ(smooth.result.options->window.scaling, window::Scaling::smooth);
+    EXPECT_EQ(smooth.result.options->window.scaling, Scaling::smooth);
     EXPECT_EQ(smooth.result.options->window.pause_at, (DumpMoment{DumpMoment::Kind::exit_hold, 0}));
     EXPECT_FALSE(smooth.result.options->refresh_from_monitor);
     EXPECT_DOUBLE_EQ(smooth.result.options->refresh_hz, 60);

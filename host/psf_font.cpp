@@ -10,7 +10,7 @@
 //
 // Only single characters name a glyph's shape; sequences (a letter with a combining
 // accent) are skipped.
-#include "pc/vga/psf_font.h"
+#include "host/psf_font.h"
 
 #include <zlib.h>
 
@@ -25,8 +25,11 @@
 
 #include "charset/cp437.h"
 
-namespace pc {
+namespace host {
 namespace {
+
+using pc::kGlyphHeight;
+using pc::TextFont;
 
 constexpr uint8_t kPsf1Magic[] = {0x36, 0x04};
 constexpr uint8_t kPsf1Mode512 = 0x01;
@@ -313,4 +316,4 @@ TextFont load_psf_font(const std::string& path) {
     return PsfReader(path, bytes).read();
 }
 
-}  // namespace pc
+}  // namespace host

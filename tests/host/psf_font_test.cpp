@@ -1,4 +1,4 @@
-#include "pc/vga/psf_font.h"
+#include "host/psf_font.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -14,8 +14,10 @@
 
 #include "charset/cp437.h"
 
-namespace pc {
+namespace host {
 namespace {
+
+using pc::TextFont;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -357,4 +359,4 @@ TEST(PsfFont, DamagedFilesFailCleanly) {
 }
 
 }  // namespace
-}  // namespace pc
+}  // namespace host

@@ -1,0 +1,70 @@
+// The life of a run, in a window or headless: everything checked before it starts, the
+// sound driver fitted, the intro played to its end, and the files finished after it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "audio/music_player.h"
+#include "audio/module_driver.h"
+#include "audio/wav_writer.h"
+#include "host/dumps.h"
+#include "host/run_options.h"
+#include "host/run_watcher.h"
+#include "host/trace_writer.h"
+#include "pc/machine.h"
+#include "pc/vga/text_font.h"
+
+namespace host {
+
+// Exit codes besides the intro's own return code.
+inline constexpr int kExitWriteFailed = 1;  // the run ended, but a trace line or picture was lost
+inline constexpr int kExitTimeLimit = 3;    // --max-seconds reached
+inline constexpr int kExitMachineFault = 4;
+
+// Everything a run needs, checked before it starts.
+struct PreparedRun {
+    std::vector<uint8_t> image_bytes;  // empty for the embedded image
+    std::string image_name;
+    std::optional<pc::TextFont> font;  // when the display or a picture needs it
+    std::unique_ptr<Dumper> dumper;
+    std::unique_ptr<TraceWriter> trace;
+    // The music the sound driver plays: --music or the intro's own tune; loaded when
+    // the image offers sound or --music is given.
+    std::unique_ptr<audio::MusicPlayer> music;
+    std::unique_ptr<audio::WavWriter> audio_out;  // --audio-out
+    std::unique_ptr<audio::ModuleDriver> sound_driver;
+    std::unique_ptr<pc::Observer> silent_notice;
+
+    std::span<const uint8_t> image() const;
+};
+
+// Checks the image, the music, the dump folder, the font (always when
+// display_draws_text, as a window does, otherwise only for pictures of the text
+// screen), the audio file and the trace file, in that order; each problem is one line
+// on err, and then nothing is returned.
+std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text, std::ostream& err);
+
+// Fits the sound driver into the machine, playing the run's music into `sink`. With no
+// sink (or no music) the intro runs as chosen and silent: when sound is chosen, its first
+// driver call writes one line on err saying so and why (`silent_reason`).
+void fit_sound_driver(PreparedRun& run, pc::Machine& machine, audio::AudioSink* sink,
+                      const std::string& silent_reason, std::ostream& err);
+
+// Runs the intro to its end and gives the exit code: the intro's own, kExitTimeLimit
+// when the machine reached `limit_seconds`, kExitMachineFault for a fault, and 0 when
+// the host stopped the run itself (host_stopped says so when asked).
+int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<double> limit_seconds,
+               const std::function<bool()>& host_stopped, std::ostream& err);
+
+// After the run: the trace flushed, the audio file finished, the pictures reported. A
+// write that failed turns an exit code of 0 into kExitWriteFailed.
+int finish_run(PreparedRun& run, int exit_code, std::ostream& out, std::ostream& err);
+
+}  // namespace host

@@ -1,0 +1,14 @@
+// How the window enlarges the picture, as --scaling names it.
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+enum class Scaling : uint8_t {
+    sharp,    // a whole-number nearest prescale, then a smooth fit of what remains
+    nearest,  // every screen pixel takes the nearest source pixel
+    smooth,   // linear filtering all the way
+};
+
+}  // namespace host
