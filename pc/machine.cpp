@@ -11,6 +11,7 @@
 #include "pc/handler_table.h"
 #include "pc/pic.h"
 #include "pc/pit.h"
+#include "pc/port_bus.h"
 #include "pc/vga/vga.h"
 
 namespace pc {
@@ -48,7 +49,9 @@ std::string far_text(retrace::FarPtr p) { return hex(p.segment, 4) + ":" + hex(p
 // it is taken at the event itself.
 struct Machine::Devices {
     Devices(Machine& owner, const MachineConfig& machine_config)
-        : machine(owner), config(machine_config) {}
+        : machine(owner), config(machine_config), bus(*this) {
+        connect_ports();
+    }
 
     Machine& machine;
     MachineConfig config;
@@ -62,6 +65,7 @@ struct Machine::Devices {
     HandlerTable handlers;
     SoundDriver* sound_driver = nullptr;
     std::vector<Observer*> observers;
+    PortBus<Devices> bus;
 
     Time now = 0;
     Time next_event = 0;  // the earliest time any device has something to do
@@ -205,60 +209,41 @@ struct Machine::Devices {
 
     // --- ports ---
 
-    uint8_t read_port(uint16_t port) {
-        switch (port) {
-            case kPicCommand:
-            case kPicData: return pic.read(port);
-            case kKeyboardData: {
-                const uint8_t value = controller.read(port, now);
-                reschedule();  // a freed output buffer lets the next byte come
+    // Every device on the bus, with what its accesses set off beyond the device itself.
+    void connect_ports() {
+        bus.connect(
+            Pic::kPorts, [](Devices& d, uint16_t port) { return d.pic.read(port); },
+            [](Devices& d, uint16_t port, uint8_t value) { d.pic.write(port, value); });
+        bus.connect(
+            KeyboardController::kPorts,
+            [](Devices& d, uint16_t port) {
+                const uint8_t value = d.controller.read(port, d.now);
+                // A freed output buffer lets the next byte come.
+                if (port == kKeyboardData) d.reschedule();
                 return value;
-            }
-            case kSystemControlB:
-            case kKeyboardStatus: return controller.read(port, now);
-            case kPitChannel0:
-            case kPitChannel1:
-            case kPitChannel2:
-            case kPitCommand: return pit.read(port, now);
-            case kInputStatus1: return vga.raster().read(now);
-            case kDacPixelMask:
-            case kDacReadIndex:
-            case kDacWriteIndex:
-            case kDacData:
-            case kMiscOutputRead:
-            case kCrtcIndex:
-            case kCrtcData: return vga.read(port, now);
-            default: return 0xFF;  // nothing drives the bus
-        }
-    }
-
-    void write_port(uint16_t port, uint8_t value) {
-        switch (port) {
-            case kPicCommand:
-            case kPicData: pic.write(port, value); break;
-            case kKeyboardData:
-            case kSystemControlB:
-            case kKeyboardStatus: controller.write(port, value); break;
-            case kPitChannel0:
-            case kPitChannel1:
-            case kPitChannel2:
-            case kPitCommand: write_timer(port, value); break;
-            case kCrtcData:
-                vga.write(port, value);
-                if (vga.crtc().index() == kPresetRowScan) {
+            },
+            [](Devices& d, uint16_t port, uint8_t value) { d.controller.write(port, value); });
+        bus.connect(
+            Pit::kPorts, [](Devices& d, uint16_t port) { return d.pit.read(port, d.now); },
+            [](Devices& d, uint16_t port, uint8_t value) { d.write_timer(port, value); });
+        bus.connect(
+            Dac::kPorts, [](Devices& d, uint16_t port) { return d.vga.dac().read(port); },
+            [](Devices& d, uint16_t port, uint8_t value) { d.vga.dac().write(port, value); });
+        bus.connect(
+            Crtc::kPorts, [](Devices& d, uint16_t port) { return d.vga.crtc().read(port); },
+            [](Devices& d, uint16_t port, uint8_t value) {
+                d.vga.crtc().write(port, value);
+                if (port == kCrtcData && d.vga.crtc().index() == kPresetRowScan) {
                     MachineEvent event{MachineEvent::Kind::preset_row_scan};
                     event.value = value;
-                    emit(event);
+                    d.emit(event);
                 }
-                break;
-            case kDacPixelMask:
-            case kDacReadIndex:
-            case kDacWriteIndex:
-            case kDacData:
-            case kCrtcIndex:
-            case kInputStatus1: vga.write(port, value); break;
-            default: break;
-        }
+            });
+        bus.connect(
+            Raster::kPorts, [](Devices& d, uint16_t) { return d.vga.raster().read(d.now); },
+            nullptr);
+        bus.connect(
+            Vga::kPorts, [](Devices& d, uint16_t) { return d.vga.misc_output(); }, nullptr);
     }
 
     void write_timer(uint16_t port, uint8_t value) {
@@ -287,13 +272,13 @@ struct Machine::Devices {
         if (change == kNever || change <= now + kIoCycle) return value;
         const uint64_t cycles = (change - 1 - now) / kIoCycle;
         advance_to(now + cycles * kIoCycle, false);
-        return read_port(port);
+        return bus.read(port);
     }
 
     uint8_t in(uint16_t port) {
         check_running();
         if (interrupts_enabled && pic.deliverable()) serve_interrupts();
-        uint8_t value = read_port(port);
+        uint8_t value = bus.read(port);
         if (port == kInputStatus1 || port == kKeyboardData) {
             if (handler_depth == 0)
                 last_wait = port == kInputStatus1 ? Wait::retrace : Wait::keyboard_port;
@@ -313,7 +298,7 @@ struct Machine::Devices {
         check_running();
         if (interrupts_enabled && pic.deliverable()) serve_interrupts();
         poll_port = 0;
-        write_port(port, value);
+        bus.write(port, value);
         step(kIoCycle);
     }
 
@@ -338,7 +323,7 @@ struct Machine::Devices {
                     continue;
                 }
             }
-            write_port(port, memory.peek8(segment, at));
+            bus.write(port, memory.peek8(segment, at));
             ++done;
             step(kIoCycle);
         }

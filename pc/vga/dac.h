@@ -35,6 +35,9 @@ public:
         uint8_t pixel_mask = 0xFF;
     };
 
+    static constexpr std::array<uint16_t, 4> kPorts{kDacPixelMask, kDacReadIndex, kDacWriteIndex,
+                                                    kDacData};
+
     Dac() { reset(); }
     void reset() { state_ = State{}; }
 
