@@ -30,6 +30,14 @@ constexpr uint32_t kTextMemory = 0xB8000;
 // A far call and its return: a few bus cycles' worth of instructions.
 constexpr Time kFarCallCost = 4 * kIoCycle;
 
+// What an operation is to the way operations begin.
+enum class Operation : uint8_t {
+    reading,    // reads memory or a setting: a poll in progress goes on across it
+    acting,     // anything else that is no bus cycle: breaks a poll in progress
+    bus_cycle,  // out, outs, a far call: pending interrupts first, then breaks a poll
+    port_read,  // in: pending interrupts first; the read itself decides about the poll
+};
+
 }  // namespace
 
 // Everything the machine is, and the rules of its time: every operation happens at
@@ -151,12 +159,19 @@ struct Machine::Devices final : Scheduler::Listener, InterruptDispatch::Listener
 
     // --- operations ---
 
-    void check_running() const {
+    // How every operation begins: on a machine that still runs; for a port access or a
+    // far call, with the interrupts taken that the processor takes before the
+    // instruction; and unless it only reads, with a poll in progress broken off.
+    void begin(Operation operation) {
         if (halted) [[unlikely]] {
             throw RunStopped(dos.exited()
                                  ? "the program has ended: the machine runs nothing after exit"
                                  : "the run was stopped");
         }
+        if (operation == Operation::bus_cycle || operation == Operation::port_read) {
+            if (interrupts.pending()) interrupts.serve();
+        }
+        if (operation == Operation::acting || operation == Operation::bus_cycle) polls.break_off();
     }
 
     // One operation's time, then any interrupt that has become due.
@@ -166,8 +181,7 @@ struct Machine::Devices final : Scheduler::Listener, InterruptDispatch::Listener
     }
 
     uint8_t in(uint16_t port) {
-        check_running();
-        if (interrupts.pending()) interrupts.serve();
+        begin(Operation::port_read);
         uint8_t value = bus.read(port);
         if (PollSkipping::polled(port)) {
             if (!interrupts.in_handler())
@@ -181,9 +195,7 @@ struct Machine::Devices final : Scheduler::Listener, InterruptDispatch::Listener
     }
 
     void out(uint16_t port, uint8_t value) {
-        check_running();
-        if (interrupts.pending()) interrupts.serve();
-        polls.break_off();
+        begin(Operation::bus_cycle);
         bus.write(port, value);
         step(kIoCycle);
     }
@@ -192,9 +204,7 @@ struct Machine::Devices final : Scheduler::Listener, InterruptDispatch::Listener
     // event is written at once; everything else goes byte by byte, so that events and
     // interrupts fall between the right bytes.
     void outs(uint16_t port, uint16_t segment, uint16_t offset, uint16_t count) {
-        check_running();
-        if (interrupts.pending()) interrupts.serve();
-        polls.break_off();
+        begin(Operation::bus_cycle);
         uint32_t done = 0;
         while (done < count) {
             const auto at = static_cast<uint16_t>(offset + done);
@@ -254,67 +264,59 @@ void Machine::outs(uint16_t port, uint16_t segment, uint16_t offset, uint16_t co
 }
 
 void Machine::cli() {
-    devices_->check_running();
-    devices_->polls.break_off();
+    devices_->begin(Operation::acting);
     devices_->interrupts.clear_flag();
 }
 
 void Machine::sti() {
-    devices_->check_running();
-    devices_->polls.break_off();
+    devices_->begin(Operation::acting);
     devices_->interrupts.set_flag();
 }
 
 uint8_t Machine::peek8(uint16_t segment, uint16_t offset) {
-    devices_->check_running();
+    devices_->begin(Operation::reading);
     return devices_->memory.peek8(segment, offset);
 }
 
 void Machine::poke8(uint16_t segment, uint16_t offset, uint8_t value) {
-    devices_->check_running();
-    devices_->polls.break_off();
+    devices_->begin(Operation::acting);
     devices_->memory.poke8(segment, offset, value);
 }
 
 uint16_t Machine::peek16(uint16_t segment, uint16_t offset) {
-    devices_->check_running();
+    devices_->begin(Operation::reading);
     return devices_->memory.peek16(segment, offset);
 }
 
 void Machine::poke16(uint16_t segment, uint16_t offset, uint16_t value) {
-    devices_->check_running();
-    devices_->polls.break_off();
+    devices_->begin(Operation::acting);
     devices_->memory.poke16(segment, offset, value);
 }
 
 void Machine::copy(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment,
                    uint16_t from_offset, uint16_t count) {
-    devices_->check_running();
-    devices_->polls.break_off();
+    devices_->begin(Operation::acting);
     devices_->memory.copy(to_segment, to_offset, from_segment, from_offset, count);
 }
 
 void Machine::fill(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
-    devices_->check_running();
-    devices_->polls.break_off();
+    devices_->begin(Operation::acting);
     devices_->memory.fill(segment, offset, value, count);
 }
 
 void Machine::fill16(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) {
-    devices_->check_running();
-    devices_->polls.break_off();
+    devices_->begin(Operation::acting);
     devices_->memory.fill16(segment, offset, value, count);
 }
 
 uint16_t Machine::image_segment() {
-    devices_->check_running();
+    devices_->begin(Operation::reading);
     return devices_->config.image_segment;
 }
 
 retrace::FarPtr Machine::handler_address(retrace::InterruptHandler handler) {
     Devices& d = *devices_;
-    d.check_running();
-    d.polls.break_off();
+    d.begin(Operation::acting);
     if (handler == nullptr) machine_fault("no handler can be placed for a null function");
     const auto address = d.handlers.slot_for(handler, d.config.image_segment);
     if (!address) {
@@ -325,8 +327,7 @@ retrace::FarPtr Machine::handler_address(retrace::InterruptHandler handler) {
 
 void Machine::bios_set_video_mode(uint8_t mode) {
     Devices& d = *devices_;
-    d.check_running();
-    d.polls.break_off();
+    d.begin(Operation::acting);
     const uint8_t number = mode & 0x7F;
     if (number != kModeText && number != kModeGraphics) {
         machine_fault("video mode " + hex(number, 2) + "h is not one this VGA models (03h, 13h)");
@@ -341,8 +342,7 @@ void Machine::bios_set_video_mode(uint8_t mode) {
 // INT 15h function 86h waits with interrupts enabled, whatever the caller had.
 void Machine::bios_wait(uint32_t microseconds) {
     Devices& d = *devices_;
-    d.check_running();
-    d.polls.break_off();
+    d.begin(Operation::acting);
     if (!d.interrupts.in_handler()) d.last_wait = Wait::bios_wait;
     const bool caller_flag = d.interrupts.flag();
     d.interrupts.set_flag();
@@ -352,8 +352,7 @@ void Machine::bios_wait(uint32_t microseconds) {
 
 void Machine::dos_print(uint16_t segment, uint16_t offset) {
     Devices& d = *devices_;
-    d.check_running();
-    d.polls.break_off();
+    d.begin(Operation::acting);
     d.dos.print(d.memory, d.vga, segment, offset);
 }
 
@@ -361,8 +360,7 @@ void Machine::dos_print(uint16_t segment, uint16_t offset) {
 // can fill the BIOS buffer; time moves from event to event meanwhile.
 uint8_t Machine::dos_read_key() {
     Devices& d = *devices_;
-    d.check_running();
-    d.polls.break_off();
+    d.begin(Operation::acting);
     if (!d.interrupts.in_handler()) d.last_wait = Wait::dos_key;
     if (const auto character = d.dos.read_key(d.memory)) return *character;
     const bool caller_flag = d.interrupts.flag();
@@ -378,8 +376,7 @@ uint8_t Machine::dos_read_key() {
 
 void Machine::dos_exit(uint8_t return_code) {
     Devices& d = *devices_;
-    d.check_running();
-    d.polls.break_off();
+    d.begin(Operation::acting);
     d.interrupts.report_vector_changes();
     d.dos.exit(return_code);
     d.halted = true;
@@ -392,9 +389,7 @@ void Machine::dos_exit(uint8_t return_code) {
 // driver fitted there, or, with none, nothing that does anything.
 void Machine::far_call(retrace::FarPtr entry, retrace::Registers& registers) {
     Devices& d = *devices_;
-    d.check_running();
-    if (d.interrupts.pending()) d.interrupts.serve();
-    d.polls.break_off();
+    d.begin(Operation::bus_cycle);
     const retrace::FarPtr driver_entry{kSoundDriverEntry, sound_driver_segment()};
     if (ConventionalMemory::linear(entry.segment, entry.offset) !=
         ConventionalMemory::linear(driver_entry.segment, driver_entry.offset)) {
@@ -414,8 +409,7 @@ void Machine::far_call(retrace::FarPtr entry, retrace::Registers& registers) {
 
 void Machine::checkpoint(retrace::Checkpoint what, uint8_t value) {
     Devices& d = *devices_;
-    d.check_running();
-    d.polls.break_off();
+    d.begin(Operation::acting);
     for (Observer* observer : d.observers) observer->on_checkpoint(*this, what, value);
 }
 
