@@ -72,6 +72,7 @@ public:
         }
         arrive(target);
     }
+    // The same with nothing at the events: an access's time, a poll's skip.
     void advance_to(Time target);
 
     // Whole I/O cycles from now in which no event falls due and the limit is not passed,
