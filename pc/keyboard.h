@@ -116,6 +116,9 @@ public:
         uint8_t port_b = 0;
     };
 
+    static constexpr std::array<uint16_t, 3> kPorts{kKeyboardData, kSystemControlB,
+                                                    kKeyboardStatus};
+
     KeyboardController() { reset(); }
     void reset() { state_ = State{}; }
 

@@ -12,6 +12,7 @@
 // an AT is not modelled: nothing on it is used.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace pc {
@@ -36,6 +37,8 @@ public:
         bool expect_icw3 = false;
         bool expect_icw4 = false;
     };
+
+    static constexpr std::array<uint16_t, 2> kPorts{kPicCommand, kPicData};
 
     Pic() { reset(); }
 

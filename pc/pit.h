@@ -23,6 +23,7 @@
 // the read-back command. Modes 0, 1, 4 and 5 and BCD counting are not modelled.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "pc/clock.h"
@@ -62,6 +63,9 @@ public:
         uint16_t latch = 0;
         bool latch_high_next = false;
     };
+
+    static constexpr std::array<uint16_t, 4> kPorts{kPitChannel0, kPitChannel1, kPitChannel2,
+                                                    kPitCommand};
 
     Pit() { reset(); }
 

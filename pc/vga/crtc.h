@@ -37,6 +37,8 @@ public:
         uint8_t index = 0;
     };
 
+    static constexpr std::array<uint16_t, 2> kPorts{kCrtcIndex, kCrtcData};
+
     Crtc() { reset(0x03); }
     // The register values the BIOS loads for mode 03h or 13h.
     void reset(uint8_t mode);

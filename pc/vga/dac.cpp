@@ -4,8 +4,8 @@ namespace pc {
 
 namespace {
 constexpr uint8_t kLevelMask = 0x3F;
-constexpr uint8_t kStateReading = 0x00;
-constexpr uint8_t kStateWriting = 0x03;
+constexpr uint8_t kStateReading = 0x03;
+constexpr uint8_t kStateWriting = 0x00;
 }  // namespace
 
 uint8_t Dac::read(uint16_t port) {

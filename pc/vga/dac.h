@@ -2,7 +2,7 @@
 //
 // Port 3C6h: pixel mask, read and write (kept; the display path does not apply it).
 // Port 3C7h: write: the read index, the entry the next reads of 3C9h return;
-//            read: DAC state, 00h after a read index was set, 03h after a write index.
+//            read: DAC state, 03h after a read index was set, 00h after a write index.
 // Port 3C8h: write: the write index, the entry the next writes to 3C9h load;
 //            read: the write index.
 // Port 3C9h: data, three bytes per entry, red first; after the third byte the index
@@ -34,6 +34,9 @@ public:
         bool reading = false;  // the index port last set was 3C7h
         uint8_t pixel_mask = 0xFF;
     };
+
+    static constexpr std::array<uint16_t, 4> kPorts{kDacPixelMask, kDacReadIndex, kDacWriteIndex,
+                                                    kDacData};
 
     Dac() { reset(); }
     void reset() { state_ = State{}; }

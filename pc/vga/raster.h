@@ -11,6 +11,7 @@
 // set, so retrace start n lies at origin + start + n x period with no drift.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "pc/clock.h"
@@ -40,6 +41,9 @@ public:
         Time retrace_end = 0;    // line 414
         uint64_t retraces = 0;   // retrace starts since the origin
     };
+
+    // Reads only: writes to 3DAh reach Feature Control, which is not modelled.
+    static constexpr std::array<uint16_t, 1> kPorts{kInputStatus1};
 
     Raster() { reset(0, refresh_period(0x03, 0)); }
     // The beam restarts at line 0 at the given time.

@@ -63,8 +63,9 @@ TEST(Dac, ReadsBackFromTheReadIndex) {
     machine.out(0x3C8, 0x40);
     for (uint8_t level : {11, 12, 13, 14}) machine.out(0x3C9, level);
     EXPECT_EQ(machine.in(0x3C8), 0x41);
+    EXPECT_EQ(machine.in(0x3C7), 0x00);  // DAC state: writing
     machine.out(0x3C7, 0x40);
-    EXPECT_EQ(machine.in(0x3C7), 0x00);  // DAC state: reading
+    EXPECT_EQ(machine.in(0x3C7), 0x03);  // DAC state: reading
     std::vector<uint8_t> read;
     for (int i = 0; i < 4; ++i) read.push_back(machine.in(0x3C9));
     EXPECT_EQ(read, (std::vector<uint8_t>{11, 12, 13, 14}));
