@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "pc/clock.h"
+#include "pc/time/clock.h"
 #include "pc/memory.h"
 #include "pc/vga/vga.h"
 #include "platform/pc.h"

@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/clock.h"
+#include "pc/time/clock.h"
 
 namespace pc {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/clock.h"
+#include "pc/time/clock.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/sound_driver.h"

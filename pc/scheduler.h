@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "pc/clock.h"
+#include "pc/time/clock.h"
 #include "pc/keyboard.h"
 #include "pc/pic.h"
 #include "pc/pit.h"

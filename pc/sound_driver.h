@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "pc/clock.h"
+#include "pc/time/clock.h"
 #include "pc/memory.h"
 #include "platform/pc.h"
 

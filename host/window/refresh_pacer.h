@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "pc/clock.h"
+#include "pc/time/clock.h"
 
 namespace host::window {
 

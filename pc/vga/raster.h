@@ -14,7 +14,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/clock.h"
+#include "pc/time/clock.h"
 
 namespace pc {
 

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/clock.h"
+#include "pc/time/clock.h"
 #include "pc/vga/crtc.h"
 #include "pc/vga/dac.h"
 #include "pc/vga/raster.h"
