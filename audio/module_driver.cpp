@@ -10,8 +10,7 @@ constexpr uint64_t kClockUnitsPerSecond = uint64_t{pc::kPitHz} * pc::kOneClock;
 
 }  // namespace
 
-ModuleDriver::ModuleDriver(MusicPlayer& music, AudioSink* sink)
-    : music_(music), sink_(sink) {}
+ModuleDriver::ModuleDriver(MusicPlayer& music, AudioSink* sink) : music_(music), sink_(sink) {}
 
 uint64_t ModuleDriver::frames_for_refresh(pc::Time refresh_period, uint64_t& remainder) {
     // In 128 bits: a display of a few refreshes a minute would overflow 64.

@@ -40,8 +40,8 @@ void WholeStoredIntro(benchmark::State& state) {
     }
     state.counters["emulated_s_per_wall_s"] =
         benchmark::Counter(emulated_seconds, benchmark::Counter::kIsRate);
-    state.counters["passes_per_wall_s"] = benchmark::Counter(static_cast<double>(passes),
-                                                             benchmark::Counter::kIsRate);
+    state.counters["passes_per_wall_s"] =
+        benchmark::Counter(static_cast<double>(passes), benchmark::Counter::kIsRate);
 }
 BENCHMARK(WholeStoredIntro)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -5,8 +5,8 @@
 namespace dos {
 
 bool DosFile::create(const char* path) {
-    ServiceRegisters registers{.ax = 0x3C00, .cx = 0, .dx = offset_of(path),
-                               .segment = data_segment()};
+    ServiceRegisters registers{
+        .ax = 0x3C00, .cx = 0, .dx = offset_of(path), .segment = data_segment()};
     call_service<kDosFunction>(registers);
     open_ = !registers.carry;
     failed_ = registers.carry;
@@ -16,8 +16,8 @@ bool DosFile::create(const char* path) {
 
 void DosFile::write(uint16_t segment, uint16_t offset, uint16_t count) {
     if (!open_ || count == 0) return;
-    ServiceRegisters registers{.ax = 0x4000, .bx = handle_, .cx = count, .dx = offset,
-                               .segment = segment};
+    ServiceRegisters registers{
+        .ax = 0x4000, .bx = handle_, .cx = count, .dx = offset, .segment = segment};
     call_service<kDosFunction>(registers);
     if (registers.carry || registers.ax != count) failed_ = true;
 }

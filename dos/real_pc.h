@@ -42,8 +42,8 @@ public:
     void poke8(uint16_t segment, uint16_t offset, uint8_t value) override;
     uint16_t peek16(uint16_t segment, uint16_t offset) override;
     void poke16(uint16_t segment, uint16_t offset, uint16_t value) override;
-    void copy(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment,
-              uint16_t from_offset, uint16_t count) override;
+    void copy(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment, uint16_t from_offset,
+              uint16_t count) override;
     void fill(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) override;
     void fill16(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) override;
 

@@ -129,9 +129,7 @@ void RecordingPc::checkpoint(retrace::Checkpoint what, uint8_t value) {
                 steps_[step_count_++] = static_cast<char>('0' + value);
             }
             break;
-        case retrace::Checkpoint::pass_end:
-            end_pass(value);
-            break;
+        case retrace::Checkpoint::pass_end: end_pass(value); break;
         case retrace::Checkpoint::exit_hold:
             copy(segments().program, offset_of(text_at_hold_), kTextSegment, 0, kTextBytes);
             hold_seen_ = true;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/memory.h"
 #include "model/image_layout.h"
+#include "platform/memory.h"
 
 namespace retrace {
 

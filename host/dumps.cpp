@@ -31,7 +31,8 @@ std::optional<std::string> check_dump_folder(const std::string& dir) {
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error) return "cannot create the dump folder " + dir + ": " + error.message();
-    if (!std::filesystem::is_directory(dir, error)) return "the dump folder " + dir + " is not a folder";
+    if (!std::filesystem::is_directory(dir, error))
+        return "the dump folder " + dir + " is not a folder";
     const std::string probe = file_in(dir, ".retrace-write-check");
     {
         std::ofstream file(probe, std::ios::out | std::ios::trunc);
@@ -42,8 +43,9 @@ std::optional<std::string> check_dump_folder(const std::string& dir) {
 }
 
 bool shows_text_screen(const std::vector<DumpMoment>& moments) {
-    return std::any_of(moments.begin(), moments.end(),
-                       [](const DumpMoment& moment) { return moment.kind != DumpMoment::Kind::pass; });
+    return std::any_of(moments.begin(), moments.end(), [](const DumpMoment& moment) {
+        return moment.kind != DumpMoment::Kind::pass;
+    });
 }
 
 Dumper::Dumper(std::string dir, std::vector<DumpMoment> moments, std::optional<pc::TextFont> font)
@@ -52,22 +54,20 @@ Dumper::Dumper(std::string dir, std::vector<DumpMoment> moments, std::optional<p
 
 void Dumper::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t) {
     switch (what) {
-        case retrace::Checkpoint::pass_begin:
-            ++pass_;
-            break;
+        case retrace::Checkpoint::pass_begin: ++pass_; break;
         case retrace::Checkpoint::pass_end:
             dump_if_wanted(machine, {DumpMoment::Kind::pass, pass_});
             break;
         case retrace::Checkpoint::exit_hold:
             dump_if_wanted(machine, {DumpMoment::Kind::exit_hold, 0});
             break;
-        case retrace::Checkpoint::step:
-            break;
+        case retrace::Checkpoint::step: break;
     }
 }
 
 void Dumper::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
-    if (event.kind == pc::MachineEvent::Kind::exit) dump_if_wanted(machine, {DumpMoment::Kind::exit, 0});
+    if (event.kind == pc::MachineEvent::Kind::exit)
+        dump_if_wanted(machine, {DumpMoment::Kind::exit, 0});
 }
 
 void Dumper::dump_if_wanted(pc::Machine& machine, const DumpMoment& moment) {
@@ -99,7 +99,8 @@ void Dumper::dump_text(pc::Machine& machine, const std::string& stem) {
     const std::span<const uint8_t> cells = machine.text_memory();
     const std::string text_path = file_in(dir_, stem + ".text");
     std::ofstream text(text_path, std::ios::out | std::ios::trunc | std::ios::binary);
-    text.write(reinterpret_cast<const char*>(cells.data()), static_cast<std::streamsize>(cells.size()));
+    text.write(reinterpret_cast<const char*>(cells.data()),
+               static_cast<std::streamsize>(cells.size()));
     text.close();
     if (!text) failures_.push_back(text_path + ": " + std::strerror(errno));
     if (!font_) return;
@@ -116,15 +117,16 @@ void Dumper::dump_text(pc::Machine& machine, const std::string& stem) {
 }
 
 bool Dumper::report(std::ostream& out, std::ostream& err) const {
-    out << "retrace: wrote " << pictures_written_ << (pictures_written_ == 1 ? " picture" : " pictures")
-        << " to " << dir_ << "\n";
+    out << "retrace: wrote " << pictures_written_
+        << (pictures_written_ == 1 ? " picture" : " pictures") << " to " << dir_ << "\n";
     for (size_t i = 0; i < moments_.size(); ++i) {
         if (!done_[i]) {
             out << "retrace: no picture of " << moment_label(moments_[i])
                 << ": the run never came to that moment\n";
         }
     }
-    for (const std::string& failure : failures_) err << "retrace: could not write " << failure << "\n";
+    for (const std::string& failure : failures_)
+        err << "retrace: could not write " << failure << "\n";
     return failures_.empty();
 }
 

@@ -62,44 +62,52 @@ struct BuildCommand {
             "build",
             "Pack the assets of a data/ folder into an intro image file. With no options the file "
             "is the image built into retrace.");
-        effect_flags_option =
-            build
-                ->add_option("--effect-flags", effect_flags, "EffectFlags, one bit per effect (stored: 0xBA)")
-                ->type_name("V")
-                ->check(kByteValue);
-        exit_options_option = build
-                                  ->add_option("--exit-options", exit_options,
-                                               "ExitOptions: bit 0 plain copy (else scroll-in), bit 1 timed "
-                                               "hold (else until Space) (stored: 0x03)")
+        effect_flags_option = build
+                                  ->add_option("--effect-flags", effect_flags,
+                                               "EffectFlags, one bit per effect (stored: 0xBA)")
                                   ->type_name("V")
                                   ->check(kByteValue);
-        sound_irq_option = build
-                               ->add_option("--sound-irq", sound_irq,
-                                            "SoundIrq: 0 no sound, any other value offers the sound menu")
-                               ->type_name("V")
-                               ->check(kByteValue);
+        exit_options_option =
+            build
+                ->add_option("--exit-options", exit_options,
+                             "ExitOptions: bit 0 plain copy (else scroll-in), bit 1 timed "
+                             "hold (else until Space) (stored: 0x03)")
+                ->type_name("V")
+                ->check(kByteValue);
+        sound_irq_option =
+            build
+                ->add_option("--sound-irq", sound_irq,
+                             "SoundIrq: 0 no sound, any other value offers the sound menu")
+                ->type_name("V")
+                ->check(kByteValue);
         cycle_table_option =
             build
-                ->add_option("--cycle-table", cycle_table,
-                             "CycleTable entries N:OFFSET[:down],... (N = ByteCount, OFFSET = EntryOffset, "
-                             "decimal or 0x-hex; :down sets CYCLE_DOWN; 1 to 16 entries)")
+                ->add_option(
+                    "--cycle-table", cycle_table,
+                    "CycleTable entries N:OFFSET[:down],... (N = ByteCount, OFFSET = EntryOffset, "
+                    "decimal or 0x-hex; :down sets CYCLE_DOWN; 1 to 16 entries)")
                 ->type_name("N:OFFSET[:down],...")
                 ->check(kCycleTableValue);
-        build->add_flag("--showcase", showcase,
-                        "Switch on what the stored configuration leaves off: star streaks, palette cycling "
-                        "of the picture's cycled ranges, the scrolled-in exit screen held until Space "
-                        "(the options above still override)");
+        build->add_flag(
+            "--showcase", showcase,
+            "Switch on what the stored configuration leaves off: star streaks, palette cycling "
+            "of the picture's cycled ranges, the scrolled-in exit screen held until Space "
+            "(the options above still override)");
         build->add_option("--assets", assets, "The folder of assets (default: the project's data/)")
             ->type_name("DIR")
             ->check(kExistingFolder);
-        build->add_option("-o,--output", output, "The image file to write")->type_name("FILE")->required();
+        build->add_option("-o,--output", output, "The image file to write")
+            ->type_name("FILE")
+            ->required();
     }
 
     int run(std::ostream& err) const {
         image::BuildOptions options = showcase ? image::showcase_options() : image::BuildOptions{};
         options.assets_dir = assets;
-        if (const auto value = byte_option(effect_flags_option, effect_flags)) options.effect_flags = value;
-        if (const auto value = byte_option(exit_options_option, exit_options)) options.exit_options = value;
+        if (const auto value = byte_option(effect_flags_option, effect_flags))
+            options.effect_flags = value;
+        if (const auto value = byte_option(exit_options_option, exit_options))
+            options.exit_options = value;
         options.sound_irq = byte_option(sound_irq_option, sound_irq);
         if (cycle_table_option->count() > 0) {
             std::string error;
@@ -130,7 +138,8 @@ int run_check(const std::string& file, std::ostream& out, std::ostream& err) {
     }
 }
 
-int run_show(const std::string& file, const std::string& assets, std::ostream& out, std::ostream& err) {
+int run_show(const std::string& file, const std::string& assets, std::ostream& out,
+             std::ostream& err) {
     try {
         const std::vector<uint8_t> bytes = image::read_image_file(file);
         // The image holds glyph indices only; the charset of the assets turns them back into text.
@@ -158,24 +167,29 @@ struct ExtractCommand {
     void add_to(CLI::App& app) {
         CLI::App* extract = app.add_subcommand(
             "extract",
-            "Write the assets of an intro image file back into a folder, in the forms that 'build --assets' "
+            "Write the assets of an intro image file back into a folder, in the forms that 'build "
+            "--assets' "
             "reads: building from the folder gives the same image, byte for byte.");
         extract->add_option("FILE", file, "The image file")->type_name("")->required();
         extract->add_option("DIR", folder, "The folder to write; new or empty unless --force")
             ->type_name("")
             ->required();
-        extract->add_option("--charset", charset,
-                            "The font-charset.txt that names each glyph's character (default: the one the "
-                            "embedded image was built with)")
+        extract
+            ->add_option(
+                "--charset", charset,
+                "The font-charset.txt that names each glyph's character (default: the one the "
+                "embedded image was built with)")
             ->type_name("FILE");
-        extract->add_flag("--force", force, "Write into a folder that holds other files, replacing the assets");
+        extract->add_flag("--force", force,
+                          "Write into a folder that holds other files, replacing the assets");
     }
 
     int run(std::ostream& err) const {
         try {
             const std::vector<uint8_t> bytes = image::read_image_file(file);
             image::ExtractOptions options;
-            options.charset = charset.empty() ? image::embedded_font_charset() : image::read_font_charset(charset);
+            options.charset = charset.empty() ? image::embedded_font_charset()
+                                              : image::read_font_charset(charset);
             options.force = force;
             image::extract_image(bytes, file, folder, options);
             return kExitDone;
@@ -194,7 +208,8 @@ int run_image_command(int argc, char** argv) {
 
 int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
     CLI::App app(
-        "Intro image files: pack them from the assets, check them, show what they hold, write their assets "
+        "Intro image files: pack them from the assets, check them, show what they hold, write "
+        "their assets "
         "back.",
         "retrace image");
     app.require_subcommand(1);
@@ -203,18 +218,19 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
     build.add_to(app);
 
     std::string check_file;
-    CLI::App* check = app.add_subcommand("check", "Check an intro image file against the data model.");
+    CLI::App* check =
+        app.add_subcommand("check", "Check an intro image file against the data model.");
     check->add_option("FILE", check_file, "The image file")->type_name("")->required();
 
     std::string show_file;
     std::string show_assets;
-    CLI::App* show =
-        app.add_subcommand("show", "Show the configuration and state of an intro image file in words.");
+    CLI::App* show = app.add_subcommand(
+        "show", "Show the configuration and state of an intro image file in words.");
     show->add_option("FILE", show_file, "The image file")->type_name("")->required();
-    show->add_option(
-            "--assets", show_assets,
-            "The folder whose font-charset.txt turns the scroller text into characters (default: the "
-            "project's data/)")
+    show->add_option("--assets", show_assets,
+                     "The folder whose font-charset.txt turns the scroller text into characters "
+                     "(default: the "
+                     "project's data/)")
         ->type_name("DIR")
         ->check(kExistingFolder);
 

@@ -46,7 +46,8 @@ void KeyScript::schedule_timed(pc::Machine& machine) const {
 void KeyScript::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t) {
     if (what != retrace::Checkpoint::pass_begin) return;
     ++pass_;
-    while (next_pass_press_ < pass_presses_.size() && pass_presses_[next_pass_press_].pass == pass_) {
+    while (next_pass_press_ < pass_presses_.size() &&
+           pass_presses_[next_pass_press_].pass == pass_) {
         const KeyPress& press = pass_presses_[next_pass_press_++];
         const pc::Time now = machine.now();
         machine.key_down(now, press.key);

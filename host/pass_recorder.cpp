@@ -29,9 +29,7 @@ void PassRecorder::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what,
             pass_.snapshot = value;
             pass_.steps.clear();
             break;
-        case retrace::Checkpoint::step:
-            pass_.steps.push_back(value);
-            break;
+        case retrace::Checkpoint::step: pass_.steps.push_back(value); break;
         case retrace::Checkpoint::pass_end:
             pass_.flags = value;
             pass_.refresh = machine.refresh_count();

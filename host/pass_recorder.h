@@ -21,10 +21,10 @@ struct Moment {
 
 // What one frame-loop pass did, as it stood when the pass's frame_sync returned.
 struct PassRecord {
-    uint64_t number = 0;   // from 1
-    uint64_t refresh = 0;  // the refresh whose retrace start ended the pass
-    double time = 0;       // emulated seconds at the end of the pass
-    uint8_t snapshot = 0;  // EffectFlags as the pass read it
+    uint64_t number = 0;           // from 1
+    uint64_t refresh = 0;          // the refresh whose retrace start ended the pass
+    double time = 0;               // emulated seconds at the end of the pass
+    uint8_t snapshot = 0;          // EffectFlags as the pass read it
     std::vector<uint8_t> steps;    // EffectFlags bits of the steps called, in order
     uint8_t flags = 0;             // EffectFlags after the steps
     uint32_t framebuffer_crc = 0;  // the 64,000 bytes at A000:0000

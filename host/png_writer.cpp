@@ -14,9 +14,11 @@
 namespace host {
 namespace {
 
-bool has_size(const std::string& path, std::span<const uint8_t> pixels, size_t expected, std::string& error) {
+bool has_size(const std::string& path, std::span<const uint8_t> pixels, size_t expected,
+              std::string& error) {
     if (pixels.size() == expected) return true;
-    error = path + ": the picture has " + std::to_string(pixels.size()) + " bytes, not " + std::to_string(expected);
+    error = path + ": the picture has " + std::to_string(pixels.size()) + " bytes, not " +
+            std::to_string(expected);
     return false;
 }
 

@@ -288,7 +288,8 @@ private:
         }
         if (missing == 0) return;
         std::string what = "no glyph for CP437 character " + hex2(first) + " (" +
-                           unicode_name(charset::cp437_to_unicode(static_cast<uint8_t>(first))) + ")";
+                           unicode_name(charset::cp437_to_unicode(static_cast<uint8_t>(first))) +
+                           ")";
         if (missing > 1) what += " and " + std::to_string(missing - 1) + " more";
         fail(what);
     }

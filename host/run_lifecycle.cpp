@@ -35,8 +35,8 @@ bool load_music(const RunOptions& options, PreparedRun& run, std::ostream& err) 
     if (!options.music_path && run.image()[retrace::image::kSoundIrq] == 0) return true;
     try {
         if (options.music_path) {
-            run.music = std::make_unique<audio::MusicPlayer>(audio::read_music_file(*options.music_path),
-                                                             *options.music_path);
+            run.music = std::make_unique<audio::MusicPlayer>(
+                audio::read_music_file(*options.music_path), *options.music_path);
         } else {
             run.music =
                 std::make_unique<audio::MusicPlayer>(audio::embedded_music(), "the built-in tune");
@@ -51,7 +51,8 @@ bool load_music(const RunOptions& options, PreparedRun& run, std::ostream& err) 
 // Says once, at the intro's first call to the driver, that the sound it chose is silent.
 class SilentSoundNotice final : public pc::Observer {
 public:
-    SilentSoundNotice(std::string reason, std::ostream& err) : reason_(std::move(reason)), err_(err) {}
+    SilentSoundNotice(std::string reason, std::ostream& err)
+        : reason_(std::move(reason)), err_(err) {}
     void on_event(pc::Machine&, const pc::MachineEvent& event) override {
         if (event.kind != pc::MachineEvent::Kind::sound_call || said_) return;
         err_ << "retrace: sound is on, but " << reason_ << ": the intro runs silent\n";
@@ -70,7 +71,8 @@ std::span<const uint8_t> PreparedRun::image() const {
     return image_bytes.empty() ? image::embedded_image() : std::span<const uint8_t>(image_bytes);
 }
 
-std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text, std::ostream& err) {
+std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
+                                       std::ostream& err) {
     PreparedRun run;
     if (!load_image(options, run, err)) return std::nullopt;
     if (!load_music(options, run, err)) return std::nullopt;
@@ -128,8 +130,9 @@ int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<do
         if (host_stopped && host_stopped()) return 0;
         // A run stopped at its limit stands at the limit; a fault happens before it.
         if (!machine.exited() && limit_seconds && machine.now() >= limit) {
-            err << "retrace: stopped after " << *limit_seconds << " emulated seconds (--max-seconds): "
-                << describe_wait(watcher.progress(machine)) << "\n";
+            err << "retrace: stopped after " << *limit_seconds
+                << " emulated seconds (--max-seconds): " << describe_wait(watcher.progress(machine))
+                << "\n";
             return kExitTimeLimit;
         }
         err << "retrace: " << stop.what() << "\n";

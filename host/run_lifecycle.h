@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/music_player.h"
 #include "audio/module_driver.h"
+#include "audio/music_player.h"
 #include "audio/wav_writer.h"
 #include "host/dumps.h"
 #include "host/run_options.h"
@@ -49,7 +49,8 @@ struct PreparedRun {
 // display_draws_text, as a window does, otherwise only for pictures of the text
 // screen), the audio file and the trace file, in that order; each problem is one line
 // on err, and then nothing is returned.
-std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text, std::ostream& err);
+std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
+                                       std::ostream& err);
 
 // Fits the sound driver into the machine, playing the run's music into `sink`. With no
 // sink (or no music) the intro runs as chosen and silent: when sound is chosen, its first

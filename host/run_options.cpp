@@ -24,13 +24,15 @@ constexpr double kMaxRefreshHz = 1000;
 // Emulated seconds: a plain decimal number from 0 to kMaxEmulatedSeconds, nothing else
 // around it (no sign, no "inf" or "nan").
 std::optional<double> parse_seconds(std::string_view text) {
-    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.')) {
+    if (text.empty() ||
+        !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.')) {
         return std::nullopt;
     }
     double value = 0;
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-    if (error != std::errc{} || stop != end || !std::isfinite(value) || value > kMaxEmulatedSeconds) {
+    if (error != std::errc{} || stop != end || !std::isfinite(value) ||
+        value > kMaxEmulatedSeconds) {
         return std::nullopt;
     }
     return value;
@@ -96,8 +98,8 @@ std::optional<double> parse_refresh(std::string_view text) {
     double value = 0;
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(value) || value <= 0 ||
-        value > kMaxRefreshHz) {
+    if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(value) ||
+        value <= 0 || value > kMaxRefreshHz) {
         return std::nullopt;
     }
     return value;
@@ -172,8 +174,10 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
                                std::ostream& err) {
     CLI::App app{"retrace: the intro on its emulated PC.", "retrace"};
     app.set_version_flag("--version", std::string(kVersion));
-    app.footer("Other commands: retrace image build|check|show ... (retrace image --help)\n"
-               "Key names (any case): " + key_name_list());
+    app.footer(
+        "Other commands: retrace image build|check|show ... (retrace image --help)\n"
+        "Key names (any case): " +
+        key_name_list());
 
     RunOptions options;
     options.font_path = RETRACE_DEFAULT_FONT;
@@ -181,21 +185,26 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
     std::string image_path, trace_path, dump_dir, refresh_text, pause_at, scaling;
     std::string music_path, audio_out_path;
 
-    CLI::Option* headless = app.add_flag("--headless", options.headless, "Run without a window, as fast as possible");
-    CLI::Option* image = app.add_option("--image", image_path, "Run this intro image instead of the built-in one")
-        ->option_text("FILE");
-    app.add_option("--press", presses,
-                   "Press a key at WHEN: emulated seconds from power-on (space@7.5) or the start of "
-                   "a frame-loop pass (space@pass:420); it comes up 0.1 s later")
+    CLI::Option* headless =
+        app.add_flag("--headless", options.headless, "Run without a window, as fast as possible");
+    CLI::Option* image =
+        app.add_option("--image", image_path, "Run this intro image instead of the built-in one")
+            ->option_text("FILE");
+    app.add_option(
+           "--press", presses,
+           "Press a key at WHEN: emulated seconds from power-on (space@7.5) or the start of "
+           "a frame-loop pass (space@pass:420); it comes up 0.1 s later")
         ->delimiter(',')
         ->check(accepting(parse_key_press, "KEY@SECONDS or KEY@pass:N"))
         ->option_text("KEY@WHEN,...");
-    app.add_option("--hold", holds, "Hold a key down from A to B emulated seconds (typematic repeat)")
+    app.add_option("--hold", holds,
+                   "Hold a key down from A to B emulated seconds (typematic repeat)")
         ->delimiter(',')
         ->check(accepting(parse_key_hold, "KEY@A-B with A before B, in seconds"))
         ->option_text("KEY@A-B,...");
-    CLI::Option* trace = app.add_option("--trace", trace_path, "Write a JSON Lines trace of every pass and event")
-        ->option_text("FILE");
+    CLI::Option* trace =
+        app.add_option("--trace", trace_path, "Write a JSON Lines trace of every pass and event")
+            ->option_text("FILE");
     CLI::Option* dump = app.add_option("--dump", dump_dir, "Write pictures of moments into DIR")
                             ->option_text("DIR");
     app.add_option("--dump-at", moments,
@@ -218,19 +227,24 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
             ->check(positive_up_to(kMaxEmulatedSeconds))
             ->option_text("T");
     app.add_option("--font", options.font_path,
-                   "PSF console font for the text screen (default " + std::string(RETRACE_DEFAULT_FONT) + ")")
+                   "PSF console font for the text screen (default " +
+                       std::string(RETRACE_DEFAULT_FONT) + ")")
         ->option_text("FILE");
-    CLI::Option* music = app.add_option("--music", music_path,
-                                        "Play this module (any that libopenmpt reads) instead of the intro's own tune")
-                             ->option_text("FILE");
-    CLI::Option* audio_out = app.add_option("--audio-out", audio_out_path,
-                                            "Write the run's audio as a WAV file (16-bit stereo, 48,000 Hz)")
-                                 ->option_text("FILE.wav");
+    CLI::Option* music =
+        app.add_option(
+               "--music", music_path,
+               "Play this module (any that libopenmpt reads) instead of the intro's own tune")
+            ->option_text("FILE");
+    CLI::Option* audio_out =
+        app.add_option("--audio-out", audio_out_path,
+                       "Write the run's audio as a WAV file (16-bit stereo, 48,000 Hz)")
+            ->option_text("FILE.wav");
 
     // The window's own options mean nothing without it.
-    app.add_option("--scaling", scaling,
-                   "How the picture is enlarged: sharp (whole-number nearest, then a smooth fit; the "
-                   "default), nearest or smooth")
+    app.add_option(
+           "--scaling", scaling,
+           "How the picture is enlarged: sharp (whole-number nearest, then a smooth fit; the "
+           "default), nearest or smooth")
         ->check(accepting(parse_scaling, "sharp, nearest or smooth"))
         ->excludes(headless)
         ->option_text("sharp|nearest|smooth");
@@ -240,7 +254,8 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
     app.add_flag("--integer-scale", options.window.integer_scale,
                  "Only whole-number scales: every pixel covers whole screen pixels")
         ->excludes(headless);
-    app.add_flag("--fullscreen", options.window.fullscreen, "Start in full screen (Alt+Enter or F11 toggles)")
+    app.add_flag("--fullscreen", options.window.fullscreen,
+                 "Start in full screen (Alt+Enter or F11 toggles)")
         ->excludes(headless);
     app.add_option("--pause-at", pause_at,
                    "Stop emulating at MOMENT (pass:N, exit-hold or exit) and keep showing it until "
@@ -266,7 +281,8 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
     if (*refresh) {
         if (refresh_text == kRefreshFromMonitor) {
             if (options.headless) {
-                err << "retrace: --refresh host needs the window's monitor; give a rate in Hz with --headless\n"
+                err << "retrace: --refresh host needs the window's monitor; give a rate in Hz with "
+                       "--headless\n"
                     << "Run 'retrace --help' for usage.\n";
                 return {std::nullopt, kExitUsage};
             }

@@ -52,7 +52,8 @@ std::optional<KeyPress> parse_key_press(std::string_view text);  // "space@7.5",
 std::optional<KeyHold> parse_key_hold(std::string_view text);    // "space@1-2.5"
 std::optional<DumpMoment> parse_dump_moment(std::string_view text);
 
-inline constexpr std::string_view kDefaultDumpMoments = "pass:1,pass:64,pass:200,pass:398,exit-hold,exit";
+inline constexpr std::string_view kDefaultDumpMoments =
+    "pass:1,pass:64,pass:200,pass:398,exit-hold,exit";
 
 // How the window shows the run.
 struct WindowOptions {
@@ -73,9 +74,10 @@ struct RunOptions {
     std::vector<KeyHold> holds;
     std::optional<std::string> trace_path;
     std::optional<std::string> dump_dir;
-    std::vector<DumpMoment> dump_moments;  // filled with the default set when dump_dir is given alone
-    double refresh_hz = 0;                 // 0: the VGA's own rates
-    bool refresh_from_monitor = false;     // --refresh host: the window's monitor sets the rate
+    std::vector<DumpMoment>
+        dump_moments;                   // filled with the default set when dump_dir is given alone
+    double refresh_hz = 0;              // 0: the VGA's own rates
+    bool refresh_from_monitor = false;  // --refresh host: the window's monitor sets the rate
     double max_seconds = 600;
     bool max_seconds_given = false;  // a window run has a limit only when one is given
     std::string font_path;

@@ -14,12 +14,14 @@ std::string describe_wait(const IntroProgress& progress) {
         }
         return "the intro is holding the exit screen";
     }
-    if (progress.last_wait == pc::Wait::dos_key) return "the intro is waiting for a key at the sound menu";
+    if (progress.last_wait == pc::Wait::dos_key)
+        return "the intro is waiting for a key at the sound menu";
     if (progress.last_snapshot && (*progress.last_snapshot & retrace::SPACE_POLL) != 0) {
         return "the intro is waiting for Space";
     }
     if (!progress.last_snapshot) return "the intro has not reached the frame loop";
-    if (*progress.last_snapshot == 0) return "the intro has left the frame loop but not reached the exit screen's hold";
+    if (*progress.last_snapshot == 0)
+        return "the intro has left the frame loop but not reached the exit screen's hold";
     char flags[4];
     std::snprintf(flags, sizeof flags, "%02X", progress.effect_flags);
     return std::string("the frame loop is still running with EffectFlags ") + flags + "h";

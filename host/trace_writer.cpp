@@ -105,7 +105,9 @@ void TraceWriter::on_event(pc::Machine& machine, const pc::MachineEvent& event) 
     recorder_.on_event(machine, event);
 }
 
-void TraceWriter::pass_recorded(pc::Machine&, const PassRecord& record) { write(pass_line(record)); }
+void TraceWriter::pass_recorded(pc::Machine&, const PassRecord& record) {
+    write(pass_line(record));
+}
 
 void TraceWriter::event_recorded(pc::Machine&, const pc::MachineEvent& event, const Moment& at) {
     write(event_line(event, at));

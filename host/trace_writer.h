@@ -40,7 +40,8 @@ public:
 
 private:
     void pass_recorded(pc::Machine& machine, const PassRecord& record) override;
-    void event_recorded(pc::Machine& machine, const pc::MachineEvent& event, const Moment& at) override;
+    void event_recorded(pc::Machine& machine, const pc::MachineEvent& event,
+                        const Moment& at) override;
     void exit_hold_recorded(pc::Machine& machine, const Moment& at) override;
     void write(const std::string& line);
 

@@ -4,17 +4,17 @@
 
 #include <array>
 
+#include "charset/cp437.h"
 #include "image/cycle_table.h"
 #include "image/exit_screen_asset.h"
 #include "image/image.h"
 #include "image/image_bytes.h"
 #include "image/image_fields.h"
 #include "image/indexed_png.h"
-#include "model/dac_level.h"
 #include "image/number_text.h"
 #include "image/sound_menu_asset.h"
 #include "image/utf8_text.h"
-#include "charset/cp437.h"
+#include "model/dac_level.h"
 #include "model/image_layout.h"
 
 namespace image {
@@ -40,9 +40,10 @@ class Refusal {
 public:
     explicit Refusal(const std::string& image_name) : image_name_(image_name) {}
 
-    [[noreturn]] void fail(uint32_t offset, const std::string& found, const std::string& rule) const {
-        throw ImageError(image_name_ + ": " + field_at(offset) + " at " + hex(offset, 4) + " is " + found + "; " +
-                         rule);
+    [[noreturn]] void fail(uint32_t offset, const std::string& found,
+                           const std::string& rule) const {
+        throw ImageError(image_name_ + ": " + field_at(offset) + " at " + hex(offset, 4) + " is " +
+                         found + "; " + rule);
     }
 
 private:
@@ -52,7 +53,9 @@ private:
 Palette target_palette(Image image) {
     Palette palette(256);
     for (uint32_t entry = 0; entry < 256; ++entry)
-        for (uint32_t c = 0; c < 3; ++c) palette[entry][c] = retrace::expand_dac_level(image[layout::kTargetPalette + entry * 3 + c]);
+        for (uint32_t c = 0; c < 3; ++c)
+            palette[entry][c] =
+                retrace::expand_dac_level(image[layout::kTargetPalette + entry * 3 + c]);
     return palette;
 }
 
@@ -60,13 +63,16 @@ std::string picture_png(Image image, const Refusal& refusal) {
     for (uint32_t c = 0; c < 3; ++c) {
         const uint32_t offset = layout::kTargetPalette + c;
         if (image[offset] != 0)
-            refusal.fail(offset, std::to_string(image[offset]), "picture.png's PLTE holds it, whose entry 0 is black");
+            refusal.fail(offset, std::to_string(image[offset]),
+                         "picture.png's PLTE holds it, whose entry 0 is black");
     }
     const Image pixels = image.subspan(layout::kPicture, layout::kPictureSize);
-    for (uint32_t offset = kFirstBlackRow * kPictureWidth; offset < (kLastBlackRow + 1) * kPictureWidth; ++offset) {
+    for (uint32_t offset = kFirstBlackRow * kPictureWidth;
+         offset < (kLastBlackRow + 1) * kPictureWidth; ++offset) {
         if (pixels[offset] != 0) {
-            refusal.fail(layout::kPicture + offset, "index " + std::to_string(pixels[offset]),
-                         "picture.png keeps rows 149 to 182 all index 0, the black band of the scroller");
+            refusal.fail(
+                layout::kPicture + offset, "index " + std::to_string(pixels[offset]),
+                "picture.png keeps rows 149 to 182 all index 0, the black band of the scroller");
         }
     }
     return encode_indexed_png(kPictureWidth, kPictureHeight, pixels, target_palette(image));
@@ -79,14 +85,16 @@ std::string font_png(Image image, const Refusal& refusal) {
     for (uint32_t glyph = 0; glyph < kGlyphCount; ++glyph) {
         for (uint32_t column = 0; column < kGlyphWidth; ++column) {
             for (uint32_t row = 0; row < kGlyphHeight; ++row) {
-                const uint32_t offset = layout::kScrollFont + glyph * kGlyphBytes + column * kGlyphHeight + row;
+                const uint32_t offset =
+                    layout::kScrollFont + glyph * kGlyphBytes + column * kGlyphHeight + row;
                 const uint8_t index = image[offset];
                 if (index != 0 && index != 2 && index != 3 && index != 254) {
                     refusal.fail(offset, "index " + std::to_string(index),
                                  "font.png holds only indices 0, 2, 3 and 254");
                 }
                 if (glyph == kBlankGlyph && index != 0)
-                    refusal.fail(offset, "index " + std::to_string(index), "font.png's glyph 39, the blank, is all 0");
+                    refusal.fail(offset, "index " + std::to_string(index),
+                                 "font.png's glyph 39, the blank, is all 0");
                 const uint32_t x = glyph % kGlyphsPerRow * kGlyphWidth + column;
                 const uint32_t y = glyph / kGlyphsPerRow * kGlyphHeight + row;
                 sheet[y * kSheetWidth + x] = index;
@@ -99,7 +107,8 @@ std::string font_png(Image image, const Refusal& refusal) {
 
 std::string scroll_text(Image image, std::u32string_view charset) {
     std::u32string text;
-    for (uint32_t i = 0; i < layout::kScrollTextLength; ++i) text += charset[image[layout::kScrollText + i]];
+    for (uint32_t i = 0; i < layout::kScrollTextLength; ++i)
+        text += charset[image[layout::kScrollText + i]];
     return encode_utf8(text) + "\n";
 }
 
@@ -108,22 +117,28 @@ std::string exit_screen_text(Image image, const Refusal& refusal) {
     for (size_t row = 0; row < kExitScreenRows; ++row) {
         const ExitRowShape shape = exit_row_shape(row);
         for (size_t column = 0; column < kExitScreenColumns; ++column) {
-            const uint32_t offset = static_cast<uint32_t>(layout::kExitScreen + (row * kExitScreenColumns + column) * 2);
+            const uint32_t offset = static_cast<uint32_t>(layout::kExitScreen +
+                                                          (row * kExitScreenColumns + column) * 2);
             const uint8_t character = image[offset];
             const uint8_t attribute = image[offset + 1];
             const bool in_text = column < shape.text_cells;
             const char32_t expected_character = in_text ? shape.only : U' ';
-            if (expected_character != 0 && charset::cp437_to_unicode(character) != expected_character) {
-                refusal.fail(offset, hex(character, 2),
-                             std::string("exit-screen.txt holds the characters of the exit screen's structure, in "
-                                         "which ") +
-                                 (in_text ? shape.rule : "this cell is blank, a space in 00h"));
+            if (expected_character != 0 &&
+                charset::cp437_to_unicode(character) != expected_character) {
+                refusal.fail(
+                    offset, hex(character, 2),
+                    std::string(
+                        "exit-screen.txt holds the characters of the exit screen's structure, in "
+                        "which ") +
+                        (in_text ? shape.rule : "this cell is blank, a space in 00h"));
             }
-            const uint8_t expected_attribute =
-                !in_text ? kBlankAttribute : column == 0 ? shape.first_attribute : shape.attribute;
+            const uint8_t expected_attribute = !in_text      ? kBlankAttribute
+                                               : column == 0 ? shape.first_attribute
+                                                             : shape.attribute;
             if (attribute != expected_attribute) {
                 refusal.fail(offset + 1, hex(attribute, 2),
-                             "exit-screen.txt holds no attributes: they follow from the exit screen's structure, "
+                             "exit-screen.txt holds no attributes: they follow from the exit "
+                             "screen's structure, "
                              "which gives " +
                                  hex(expected_attribute, 2) + " here");
             }
@@ -139,8 +154,9 @@ std::string sound_menu(Image image, const Refusal& refusal) {
     for (uint32_t i = 0; i < packed.size(); ++i) {
         const uint32_t offset = layout::kMenuText + i;
         if (image[offset] != packed[i]) {
-            refusal.fail(offset, hex(image[offset], 2),
-                         "sound-menu.txt is a fixed text, which gives " + hex(packed[i], 2) + " here");
+            refusal.fail(
+                offset, hex(image[offset], 2),
+                "sound-menu.txt is a fixed text, which gives " + hex(packed[i], 2) + " here");
         }
     }
     return encode_utf8(sound_menu_text()) + "\n";
@@ -169,15 +185,18 @@ std::string intro_json(Image image, const Refusal& refusal) {
     const uint8_t* current = &image[layout::kCurrentPalette];
     for (uint32_t byte = 3; byte < layout::kPaletteSize; ++byte) {
         if (current[byte] != current[byte % 3]) {
-            refusal.fail(layout::kCurrentPalette + byte, std::to_string(current[byte]),
-                         "intro.json's start_colour gives every entry of CurrentPalette one colour, (" +
-                             std::to_string(current[0]) + ", " + std::to_string(current[1]) + ", " +
-                             std::to_string(current[2]) + ") as entry 0 holds it");
+            refusal.fail(
+                layout::kCurrentPalette + byte, std::to_string(current[byte]),
+                "intro.json's start_colour gives every entry of CurrentPalette one colour, (" +
+                    std::to_string(current[0]) + ", " + std::to_string(current[1]) + ", " +
+                    std::to_string(current[2]) + ") as entry 0 holds it");
         }
     }
     ordered_json table = ordered_json::array();
     for (const CycleEntry& entry : cycle_table(image)) {
-        table.push_back({{"byte_count", entry.byte_count}, {"entry_offset", entry.entry_offset}, {"down", entry.down}});
+        table.push_back({{"byte_count", entry.byte_count},
+                         {"entry_offset", entry.entry_offset},
+                         {"down", entry.down}});
     }
     const auto rows = image.subspan(layout::kRunnerBytes, layout::kRunnerBytesSize);
     const ordered_json config = {
@@ -198,7 +217,8 @@ std::string intro_json(Image image, const Refusal& refusal) {
 
 }  // namespace
 
-std::vector<AssetFile> write_back_assets(Image image, std::u32string_view charset, const std::string& image_name) {
+std::vector<AssetFile> write_back_assets(Image image, std::u32string_view charset,
+                                         const std::string& image_name) {
     const Refusal refusal(image_name);
     return {
         {"picture.png", picture_png(image, refusal)},

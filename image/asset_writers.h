@@ -20,7 +20,8 @@ struct AssetFile {
 // glyph. The image must pass check_image. Throws ImageError
 // "IMAGE_NAME: FIELD at OFFSETh is FOUND; RULE" for the first byte that the files cannot
 // carry, the rule naming the file and what it holds.
-std::vector<AssetFile> write_back_assets(std::span<const uint8_t> image, std::u32string_view charset,
+std::vector<AssetFile> write_back_assets(std::span<const uint8_t> image,
+                                         std::u32string_view charset,
                                          const std::string& image_name);
 
 }  // namespace image

@@ -31,7 +31,8 @@ std::nullopt_t fail(std::string& error, std::string message) {
 }  // namespace
 
 uint16_t count_word(const CycleEntry& entry) {
-    return static_cast<uint16_t>((entry.byte_count & kByteCountMask) | (entry.down ? layout::CYCLE_DOWN : 0));
+    return static_cast<uint16_t>((entry.byte_count & kByteCountMask) |
+                                 (entry.down ? layout::CYCLE_DOWN : 0));
 }
 
 CycleEntry entry_from_words(uint16_t count_word, uint16_t entry_offset) {
@@ -44,25 +45,29 @@ std::optional<CycleRangeFault> cycle_range_fault(const CycleEntry& entry) {
     constexpr uint32_t kLastStart = kPaletteBytes - 3;  // 765
     const uint32_t n = entry.byte_count;
     const uint32_t o = entry.entry_offset;
-    if (n > kLastStart) return CycleRangeFault{true, "0 to 765, so that the range fits the 768-byte palette"};
+    if (n > kLastStart)
+        return CycleRangeFault{true, "0 to 765, so that the range fits the 768-byte palette"};
     const std::string with = " with ByteCount " + std::to_string(n) +
                              (entry.down ? " and CYCLE_DOWN set" : " and CYCLE_DOWN clear");
     if (entry.down && o > kLastStart - n) {
-        return CycleRangeFault{false, "0 to " + std::to_string(kLastStart - n) + with +
-                                          ", so that the range EntryOffset to EntryOffset + ByteCount + 2"
-                                          " ends inside the palette"};
+        return CycleRangeFault{false,
+                               "0 to " + std::to_string(kLastStart - n) + with +
+                                   ", so that the range EntryOffset to EntryOffset + ByteCount + 2"
+                                   " ends inside the palette"};
     }
     if (!entry.down && (o < n || o > kLastStart)) {
-        return CycleRangeFault{false, std::to_string(n) + " to 765" + with +
-                                          ", so that the range EntryOffset - ByteCount to EntryOffset + 2"
-                                          " lies inside the palette"};
+        return CycleRangeFault{false,
+                               std::to_string(n) + " to 765" + with +
+                                   ", so that the range EntryOffset - ByteCount to EntryOffset + 2"
+                                   " lies inside the palette"};
     }
     return std::nullopt;
 }
 
 std::string cycle_entry_fields(const CycleEntry& entry) {
     return "ByteCount " + std::to_string(entry.byte_count) + ", EntryOffset " +
-           std::to_string(entry.entry_offset) + (entry.down ? ", CYCLE_DOWN set" : ", CYCLE_DOWN clear");
+           std::to_string(entry.entry_offset) +
+           (entry.down ? ", CYCLE_DOWN set" : ", CYCLE_DOWN clear");
 }
 
 std::string describe_cycle_entry(const CycleEntry& entry) {
@@ -77,20 +82,21 @@ std::string describe_cycle_entry(const CycleEntry& entry) {
                " alone: no change";
     }
     if (entry.entry_offset % 3 == 0 && entry.byte_count % 3 == 0) {
-        return "entries " + std::to_string(range.first / 3) + "-" + std::to_string(range.last / 3) + " " +
-               direction;
+        return "entries " + std::to_string(range.first / 3) + "-" + std::to_string(range.last / 3) +
+               " " + direction;
     }
-    return "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + " " + direction +
-           " by 3 bytes, mixing the components of neighbouring entries";
+    return "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + " " +
+           direction + " by 3 bytes, mixing the components of neighbouring entries";
 }
 
-std::optional<std::vector<CycleEntry>> parse_cycle_table(std::string_view text, std::string& error) {
+std::optional<std::vector<CycleEntry>> parse_cycle_table(std::string_view text,
+                                                         std::string& error) {
     std::vector<CycleEntry> entries;
     size_t start = 0;
     while (true) {
         const size_t comma = text.find(',', start);
-        const std::string_view item =
-            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        const std::string_view item = text.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         const std::string label =
             "entry " + std::to_string(entries.size() + 1) + " \"" + std::string(item) + "\"";
         if (entries.size() == kMaxCycleEntries) {

@@ -18,8 +18,9 @@ std::span<const uint8_t> embedded_image() {
 
 std::u32string embedded_font_charset() {
     // The packer has read the same file by the same rules, so this cannot fail.
-    const std::string_view text(retrace_embedded_charset_bytes,
-                                static_cast<size_t>(retrace_embedded_charset_end - retrace_embedded_charset_bytes));
+    const std::string_view text(
+        retrace_embedded_charset_bytes,
+        static_cast<size_t>(retrace_embedded_charset_end - retrace_embedded_charset_bytes));
     return parse_font_charset(text, "the embedded font-charset.txt");
 }
 

@@ -1,8 +1,8 @@
 #include "image/exit_screen_asset.h"
 
+#include "charset/cp437.h"
 #include "image/image.h"
 #include "image/utf8_text.h"
-#include "charset/cp437.h"
 
 namespace image {
 
@@ -39,8 +39,8 @@ std::vector<uint8_t> read_exit_screen(const std::string& path) {
     screen.reserve(kRows * kColumns * 2);
     for (size_t row = 0; row < kRows; ++row) {
         const std::u32string& line = lines[row];
-        const std::string where =
-            path + ": line " + std::to_string(row + 1) + " (screen row " + std::to_string(row) + ")";
+        const std::string where = path + ": line " + std::to_string(row + 1) + " (screen row " +
+                                  std::to_string(row) + ")";
         if (line.size() != kColumns) {
             const bool carriage_return = !line.empty() && line.back() == U'\r';
             throw ImageError(where + ": " + std::to_string(line.size()) + " characters" +
@@ -50,8 +50,8 @@ std::vector<uint8_t> read_exit_screen(const std::string& path) {
         const ExitRowShape shape = exit_row_shape(row);
         for (size_t column = 0; column < kColumns; ++column) {
             const char32_t character = line[column];
-            const std::string cell =
-                where + ", column " + std::to_string(column + 1) + ": " + quote_character(character);
+            const std::string cell = where + ", column " + std::to_string(column + 1) + ": " +
+                                     quote_character(character);
             const bool in_text = column < shape.text_cells;
             if (!in_text && character != U' ') throw ImageError(cell + "; " + shape.rule);
             if (in_text && shape.only != 0 && character != shape.only)

@@ -35,9 +35,10 @@ std::vector<uint8_t> read_font_asset(const std::string& path) {
                 const uint32_t y = top + row;
                 const uint8_t index = sheet.pixels[y * kSheetWidth + x];
                 const auto where = [&] {
-                    return path + ": pixel " + std::to_string(x) + "," + std::to_string(y) + " (glyph " +
-                           std::to_string(glyph) + ", pixel " + std::to_string(column) + "," +
-                           std::to_string(row) + ") is index " + std::to_string(index);
+                    return path + ": pixel " + std::to_string(x) + "," + std::to_string(y) +
+                           " (glyph " + std::to_string(glyph) + ", pixel " +
+                           std::to_string(column) + "," + std::to_string(row) + ") is index " +
+                           std::to_string(index);
                 };
                 if (!is_font_index(index))
                     throw ImageError(where() + "; the font uses only indices 0, 2, 3 and 254");

@@ -85,7 +85,7 @@ struct ExtractOptions {
 // carry (a picture pixel in the black band, a CurrentPalette of more than one colour,
 // effect state other than the stored values, ...), is refused with an ImageError naming
 // image_name, the field and its offset; then nothing is written.
-void extract_image(std::span<const uint8_t> image, const std::string& image_name, const std::string& folder,
-                   const ExtractOptions& options);
+void extract_image(std::span<const uint8_t> image, const std::string& image_name,
+                   const std::string& folder, const ExtractOptions& options);
 
 }  // namespace image

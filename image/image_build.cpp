@@ -31,7 +31,8 @@ struct Assets {
 
 // label(i) names entry i where it came from: "--cycle-table entry 3", "intro.json: cycle_table[2]".
 template <typename Label>
-void check_cycle_table(const std::vector<CycleEntry>& table, const std::string& source, Label label) {
+void check_cycle_table(const std::vector<CycleEntry>& table, const std::string& source,
+                       Label label) {
     if (table.empty() || table.size() > kMaxCycleEntries) {
         throw ImageError(source + ": " + std::to_string(table.size()) +
                          " entries; the CycleTable holds 1 to 16");
@@ -40,7 +41,8 @@ void check_cycle_table(const std::vector<CycleEntry>& table, const std::string& 
         if (const auto fault = cycle_range_fault(table[i])) {
             throw ImageError(label(i) + " (" + cycle_entry_fields(table[i]) +
                              "): the range reaches outside the palette; allowed: " +
-                             (fault->in_byte_count ? "ByteCount " : "EntryOffset ") + fault->allowed);
+                             (fault->in_byte_count ? "ByteCount " : "EntryOffset ") +
+                             fault->allowed);
         }
     }
 }
@@ -87,7 +89,8 @@ std::vector<uint8_t> lay_out(const Assets& assets, const BuildOptions& options) 
     std::vector<uint8_t> image(layout::kSize, 0);
     const IntroConfig& config = assets.config;
 
-    std::copy(config.star_rows.begin(), config.star_rows.end(), image.begin() + layout::kRunnerBytes);
+    std::copy(config.star_rows.begin(), config.star_rows.end(),
+              image.begin() + layout::kRunnerBytes);
     image[layout::kSoundIrq] = options.sound_irq.value_or(config.sound_irq);
     std::copy(assets.menu_text.begin(), assets.menu_text.end(), image.begin() + layout::kMenuText);
     lay_out_stored_state(image);
@@ -100,18 +103,22 @@ std::vector<uint8_t> lay_out(const Assets& assets, const BuildOptions& options) 
     }
     std::copy(assets.picture.palette.begin(), assets.picture.palette.end(),
               image.begin() + layout::kTargetPalette);
-    std::copy(assets.exit_screen.begin(), assets.exit_screen.end(), image.begin() + layout::kExitScreen);
-    std::copy(assets.scroll_text.begin(), assets.scroll_text.end(), image.begin() + layout::kScrollText);
+    std::copy(assets.exit_screen.begin(), assets.exit_screen.end(),
+              image.begin() + layout::kExitScreen);
+    std::copy(assets.scroll_text.begin(), assets.scroll_text.end(),
+              image.begin() + layout::kScrollText);
     image[layout::kScrollTextEndMark] = layout::kEndMark;
     std::copy(assets.font.begin(), assets.font.end(), image.begin() + layout::kScrollFont);
-    std::copy(assets.picture.pixels.begin(), assets.picture.pixels.end(), image.begin() + layout::kPicture);
+    std::copy(assets.picture.pixels.begin(), assets.picture.pixels.end(),
+              image.begin() + layout::kPicture);
     return image;
 }
 
 }  // namespace
 
 std::vector<uint8_t> build_image(const BuildOptions& options) {
-    const std::filesystem::path folder = options.assets_dir.empty() ? RETRACE_DATA_DIR : options.assets_dir;
+    const std::filesystem::path folder =
+        options.assets_dir.empty() ? RETRACE_DATA_DIR : options.assets_dir;
     const auto asset = [&](const char* name) { return (folder / name).string(); };
 
     Assets assets;

@@ -68,11 +68,13 @@ Found check_reveal_state(Image image) {
     const bool running = (image[layout::kEffectFlags] & retrace::PICTURE_REVEAL) != 0;
     if (rows == 0) {
         if (!running) return std::nullopt;  // a finished reveal: its step is never called again
-        return Problem{"RevealState.RowsRemaining", layout::kRevealRowsRemaining, "0 with PICTURE_REVEAL set",
+        return Problem{"RevealState.RowsRemaining", layout::kRevealRowsRemaining,
+                       "0 with PICTURE_REVEAL set",
                        "1 to 200; 0 only with PICTURE_REVEAL clear, once the reveal has finished"};
     }
     if (rows > kScreenRows) {
-        return Problem{"RevealState.RowsRemaining", layout::kRevealRowsRemaining, std::to_string(rows),
+        return Problem{"RevealState.RowsRemaining", layout::kRevealRowsRemaining,
+                       std::to_string(rows),
                        "1 to 200, so that no step writes below screen row 199"};
     }
     // Each step copies the row at SourceOffset and moves one row up; the last step reads
@@ -82,8 +84,9 @@ Found check_reveal_state(Image image) {
     if (source < lowest || source > highest) {
         return Problem{"RevealState.SourceOffset", layout::kRevealSourceOffset,
                        hex_and_decimal(source, 4) + " with RowsRemaining " + std::to_string(rows),
-                       std::to_string(lowest) + " to " + std::to_string(highest) + " with RowsRemaining " +
-                           std::to_string(rows) + ", so that every step reads a whole row of the Picture"};
+                       std::to_string(lowest) + " to " + std::to_string(highest) +
+                           " with RowsRemaining " + std::to_string(rows) +
+                           ", so that every step reads a whole row of the Picture"};
     }
     return std::nullopt;
 }
@@ -94,19 +97,22 @@ Found check_scroller_state(Image image) {
     const uint16_t position = read_word(image, layout::kScrollerTextPosition);
     // An odd or zero counter never comes back to 0, so no glyph would ever be fetched.
     if (counter % 2 != 0 || counter < 2 || counter > 32) {
-        return Problem{"ScrollerState.FrameCounter", layout::kScrollerFrameCounter, std::to_string(counter),
-                       "an even number from 2 to 32, so that it reaches 0 and fetches the next glyph"};
+        return Problem{
+            "ScrollerState.FrameCounter", layout::kScrollerFrameCounter, std::to_string(counter),
+            "an even number from 2 to 32, so that it reaches 0 and fetches the next glyph"};
     }
     const uint32_t drawn = counter / 2u * kGlyphColumnPair;
     if (glyph_offset + drawn > layout::kScrollFontSize) {
-        return Problem{"ScrollerState.GlyphOffset", layout::kScrollerGlyphOffset,
-                       hex_and_decimal(glyph_offset, 4) + " with FrameCounter " + std::to_string(counter),
-                       "0 to " + std::to_string(layout::kScrollFontSize - drawn) + " with FrameCounter " +
-                           std::to_string(counter) +
-                           ", so that the columns drawn before the next glyph lie inside the ScrollFont"};
+        return Problem{
+            "ScrollerState.GlyphOffset", layout::kScrollerGlyphOffset,
+            hex_and_decimal(glyph_offset, 4) + " with FrameCounter " + std::to_string(counter),
+            "0 to " + std::to_string(layout::kScrollFontSize - drawn) + " with FrameCounter " +
+                std::to_string(counter) +
+                ", so that the columns drawn before the next glyph lie inside the ScrollFont"};
     }
     if (position > layout::kScrollTextLength) {
-        return Problem{"ScrollerState.TextPosition", layout::kScrollerTextPosition, std::to_string(position),
+        return Problem{"ScrollerState.TextPosition", layout::kScrollerTextPosition,
+                       std::to_string(position),
                        "0 to 220, a position in the ScrollText (220: its end mark)"};
     }
     return std::nullopt;
@@ -129,7 +135,8 @@ Found check_fade_states(Image image) {
 Found check_star_spawn_state(Image image) {
     const uint8_t speed = image[layout::kStarNextSpeed];
     if (speed < 1 || speed > kMaxStarSpeed) {
-        return Problem{"StarSpawnState.NextSpeed", layout::kStarNextSpeed, std::to_string(speed), "1 to 6"};
+        return Problem{"StarSpawnState.NextSpeed", layout::kStarNextSpeed, std::to_string(speed),
+                       "1 to 6"};
     }
     return std::nullopt;
 }
@@ -142,7 +149,8 @@ Found check_star_slots(Image image) {
         const uint8_t speed = image[base + layout::kStarSlotSpeed];
         if (position == 0) continue;  // a free slot: its speed is never read
         if (position >= kScreenBytes) {
-            return Problem{name + ".Position", base + layout::kStarSlotPosition, hex_and_decimal(position, 4),
+            return Problem{name + ".Position", base + layout::kStarSlotPosition,
+                           hex_and_decimal(position, 4),
                            "0 (a free slot) or a screen offset below 64000 (FA00h)"};
         }
         if (speed < 1 || speed > kMaxStarSpeed) {
@@ -170,7 +178,8 @@ Found check_cycle_table(Image image) {
         if (const auto fault = cycle_range_fault(entry)) {
             const std::string name = "CycleTable[" + std::to_string(index) + "]";
             if (fault->in_byte_count) {
-                return Problem{name + ".ByteCount", base, std::to_string(entry.byte_count), fault->allowed};
+                return Problem{name + ".ByteCount", base, std::to_string(entry.byte_count),
+                               fault->allowed};
             }
             return Problem{name + ".EntryOffset", base + 2, std::to_string(entry.entry_offset),
                            fault->allowed};
@@ -184,15 +193,17 @@ Found check_palette(Image image, const char* name, uint32_t palette) {
     for (uint32_t i = 0; i < layout::kPaletteSize; ++i) {
         const uint8_t level = image[palette + i];
         if (level > kMaxLevel) {
-            return Problem{std::string(name) + "[" + std::to_string(i / 3) + "]." + kComponents[i % 3],
-                           palette + i, std::to_string(level), "0 to 63, a DAC level"};
+            return Problem{
+                std::string(name) + "[" + std::to_string(i / 3) + "]." + kComponents[i % 3],
+                palette + i, std::to_string(level), "0 to 63, a DAC level"};
         }
     }
     return std::nullopt;
 }
 
 Found check_palettes(Image image) {
-    if (auto problem = check_palette(image, "CurrentPalette", layout::kCurrentPalette)) return problem;
+    if (auto problem = check_palette(image, "CurrentPalette", layout::kCurrentPalette))
+        return problem;
     return check_palette(image, "TargetPalette", layout::kTargetPalette);
 }
 
@@ -201,13 +212,16 @@ Found check_scroll_text(Image image) {
         const uint32_t offset = layout::kScrollText + i;
         const uint8_t index = image[offset];
         if (index <= kLastGlyph) continue;
-        const std::string found =
-            index == layout::kEndMark ? "FFh, an end mark before the 220th index" : std::to_string(index);
-        return Problem{"ScrollText[" + std::to_string(i) + "]", offset, found, "a glyph index from 0 to 39"};
+        const std::string found = index == layout::kEndMark
+                                      ? "FFh, an end mark before the 220th index"
+                                      : std::to_string(index);
+        return Problem{"ScrollText[" + std::to_string(i) + "]", offset, found,
+                       "a glyph index from 0 to 39"};
     }
     if (image[layout::kScrollTextEndMark] != layout::kEndMark) {
         return Problem{"ScrollText end mark", layout::kScrollTextEndMark,
-                       hex(image[layout::kScrollTextEndMark], 2), "FFh right after the 220 glyph indices"};
+                       hex(image[layout::kScrollTextEndMark], 2),
+                       "FFh right after the 220 glyph indices"};
     }
     return std::nullopt;
 }
@@ -216,7 +230,8 @@ Found check_scroll_text(Image image) {
 
 std::optional<Problem> check_image(std::span<const uint8_t> image) {
     if (image.size() != layout::kSize) {
-        return Problem{"image size", 0, std::to_string(image.size()) + " bytes", "exactly 108,944 bytes"};
+        return Problem{"image size", 0, std::to_string(image.size()) + " bytes",
+                       "exactly 108,944 bytes"};
     }
     using Check = Found (*)(Image);
     static constexpr std::array<Check, 10> kChecks = {

@@ -24,9 +24,7 @@ constexpr uint32_t kRowBytes = 320;
 constexpr uint32_t kGlyphBytes = 928;
 constexpr uint32_t kGlyphColumnBytes = 29;
 
-std::string at(uint32_t offset) {
-    return " (" + hex(offset, 4) + "): ";
-}
+std::string at(uint32_t offset) { return " (" + hex(offset, 4) + "): "; }
 
 std::string effect_flags_text(uint8_t flags) {
     static constexpr std::array<const char*, 8> kNames = {
@@ -53,8 +51,8 @@ std::string exit_options_text(uint8_t options) {
 std::string reveal_text(Image image) {
     const uint16_t source = read_word(image, layout::kRevealSourceOffset);
     const uint8_t rows = image[layout::kRevealRowsRemaining];
-    std::string text =
-        "Divider " + std::to_string(image[layout::kRevealDivider]) + ", SourceOffset " + hex(source, 4);
+    std::string text = "Divider " + std::to_string(image[layout::kRevealDivider]) +
+                       ", SourceOffset " + hex(source, 4);
     if (source % kRowBytes == 0 && source < layout::kPictureSize) {
         text += " (picture row " + std::to_string(source / kRowBytes) + ")";
     }
@@ -68,12 +66,14 @@ std::string scroller_text(Image image) {
     const uint16_t position = read_word(image, layout::kScrollerTextPosition);
     std::string text = "FrameCounter " + std::to_string(image[layout::kScrollerFrameCounter]) +
                        ", GlyphOffset " + hex(glyph_offset, 4);
-    if (glyph_offset < layout::kScrollFontSize && glyph_offset % kGlyphBytes % kGlyphColumnBytes == 0) {
+    if (glyph_offset < layout::kScrollFontSize &&
+        glyph_offset % kGlyphBytes % kGlyphColumnBytes == 0) {
         text += " (glyph " + std::to_string(glyph_offset / kGlyphBytes) + ", column " +
                 std::to_string(glyph_offset % kGlyphBytes / kGlyphColumnBytes) + ")";
     }
     text += ", TextPosition " + std::to_string(position);
-    if (position == layout::kScrollTextLength) text += " (the end mark: the next fetch starts the text)";
+    if (position == layout::kScrollTextLength)
+        text += " (the end mark: the next fetch starts the text)";
     return text;
 }
 
@@ -97,8 +97,9 @@ std::string star_slots_text(Image image) {
         const uint16_t position = read_word(image, base + layout::kStarSlotPosition);
         if (position == 0) continue;
         ++count;
-        used += "\n  slot " + std::to_string(slot) + ": row " + std::to_string(position / kRowBytes) +
-                ", column " + std::to_string(position % kRowBytes) + ", speed " +
+        used += "\n  slot " + std::to_string(slot) + ": row " +
+                std::to_string(position / kRowBytes) + ", column " +
+                std::to_string(position % kRowBytes) + ", speed " +
                 std::to_string(image[base + layout::kStarSlotSpeed]);
     }
     if (count == 0) return "none in use";
@@ -126,12 +127,14 @@ std::string palette_text(Image image, uint32_t palette) {
                                       image[palette + 3 * i + 2]};
     };
     const auto colour = [](const std::array<uint8_t, 3>& c) {
-        return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+        return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " +
+               std::to_string(c[2]) + ")";
     };
     std::set<std::array<uint8_t, 3>> colours;
     for (uint32_t i = 0; i < 256; ++i) colours.insert(entry(i));
     if (colours.size() == 1) return "every entry " + colour(entry(0));
-    return "varied, " + std::to_string(colours.size()) + " different colours; entry 0 " + colour(entry(0));
+    return "varied, " + std::to_string(colours.size()) + " different colours; entry 0 " +
+           colour(entry(0));
 }
 
 std::string scroll_text_as_indices(Image image) {
@@ -164,7 +167,8 @@ std::string credits_text(Image image) {
     constexpr uint32_t kColumns = 80;
     std::u32string text;
     for (uint32_t column = 0; column < kColumns; ++column) {
-        text += charset::cp437_to_unicode(image[layout::kExitScreen + (kCreditsRow * kColumns + column) * 2]);
+        text += charset::cp437_to_unicode(
+            image[layout::kExitScreen + (kCreditsRow * kColumns + column) * 2]);
     }
     while (!text.empty() && text.back() == U' ') text.pop_back();
     return "\"" + encode_utf8(text) + "\"";
@@ -178,11 +182,12 @@ std::string describe(Image image, std::optional<std::u32string_view> charset) {
     const uint8_t sound_irq = image[layout::kSoundIrq];
     std::ostringstream out;
     out << "SoundIrq" << at(layout::kSoundIrq) << int(sound_irq)
-        << (sound_irq == 0 ? ", off" : ", offered: the sound menu asks for the interrupt line") << "\n";
-    out << "EffectFlags" << at(layout::kEffectFlags) << effect_flags_text(image[layout::kEffectFlags])
+        << (sound_irq == 0 ? ", off" : ", offered: the sound menu asks for the interrupt line")
         << "\n";
-    out << "ExitOptions" << at(layout::kExitOptions) << exit_options_text(image[layout::kExitOptions])
-        << "\n";
+    out << "EffectFlags" << at(layout::kEffectFlags)
+        << effect_flags_text(image[layout::kEffectFlags]) << "\n";
+    out << "ExitOptions" << at(layout::kExitOptions)
+        << exit_options_text(image[layout::kExitOptions]) << "\n";
     out << "PictureSegment" << at(layout::kPictureSegment)
         << hex(read_word(image, layout::kPictureSegment), 4) << ", FontSegment "
         << hex(read_word(image, layout::kFontSegment), 4) << ", SoundDriverSegment "
@@ -190,17 +195,20 @@ std::string describe(Image image, std::optional<std::u32string_view> charset) {
         << hex(read_word(image, layout::kSoundDriverArgument), 4) << "\n";
     out << "RevealState" << at(layout::kRevealState) << reveal_text(image) << "\n";
     out << "ScrollerState" << at(layout::kScrollerState) << scroller_text(image) << "\n";
-    out << "FadeInState" << at(layout::kFadeInState) << fade_text(image, layout::kFadeInState) << "\n";
-    out << "FadeOutState" << at(layout::kFadeOutState) << fade_text(image, layout::kFadeOutState) << "\n";
+    out << "FadeInState" << at(layout::kFadeInState) << fade_text(image, layout::kFadeInState)
+        << "\n";
+    out << "FadeOutState" << at(layout::kFadeOutState) << fade_text(image, layout::kFadeOutState)
+        << "\n";
     out << "StarSpawnState" << at(layout::kStarSpawnState) << star_spawn_text(image) << "\n";
     out << "StarSlots" << at(layout::kStarSlots) << star_slots_text(image) << "\n";
     out << "CycleTable" << at(layout::kCycleTable) << cycle_table_text(image) << "\n";
-    out << "CurrentPalette" << at(layout::kCurrentPalette) << palette_text(image, layout::kCurrentPalette)
-        << "\n";
-    out << "TargetPalette" << at(layout::kTargetPalette) << palette_text(image, layout::kTargetPalette)
-        << "\n";
+    out << "CurrentPalette" << at(layout::kCurrentPalette)
+        << palette_text(image, layout::kCurrentPalette) << "\n";
+    out << "TargetPalette" << at(layout::kTargetPalette)
+        << palette_text(image, layout::kTargetPalette) << "\n";
     out << "ScrollText" << at(layout::kScrollText)
-        << (charset ? scroll_text_as_characters(image, *charset) : scroll_text_as_indices(image)) << "\n";
+        << (charset ? scroll_text_as_characters(image, *charset) : scroll_text_as_indices(image))
+        << "\n";
     out << "Credits row" << at(layout::kExitScreen + 160) << credits_text(image) << "\n";
     if (const auto problem = check_image(image)) {
         out << "Problem: " << problem_text(*problem) << "\n";
@@ -212,9 +220,7 @@ std::string describe(Image image, std::optional<std::u32string_view> charset) {
 
 }  // namespace
 
-std::string describe_image(std::span<const uint8_t> image) {
-    return describe(image, std::nullopt);
-}
+std::string describe_image(std::span<const uint8_t> image) { return describe(image, std::nullopt); }
 
 std::string describe_image(std::span<const uint8_t> image, std::u32string_view charset) {
     return describe(image, charset);

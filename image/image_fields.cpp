@@ -51,7 +51,8 @@ std::string palette_field(const char* name, uint32_t byte) {
 }
 
 std::string runner_field(uint32_t offset) {
-    if (offset < layout::kRunnerBytes + layout::kRunnerBytesSize) return indexed("RunnerBytes", offset);
+    if (offset < layout::kRunnerBytes + layout::kRunnerBytesSize)
+        return indexed("RunnerBytes", offset);
     if (offset >= layout::kMenuText && offset < layout::kMenuText + layout::kMenuTextSize)
         return indexed("MenuText", offset - layout::kMenuText);
     for (const NamedField& field : kRunnerFields) {
@@ -61,7 +62,8 @@ std::string runner_field(uint32_t offset) {
     if (offset >= layout::kStarSlots && offset < slots_end) {
         const uint32_t slot = (offset - layout::kStarSlots) / layout::kStarSlotSize;
         const uint32_t field = (offset - layout::kStarSlots) % layout::kStarSlotSize;
-        return indexed("StarSlot", slot) + (field < layout::kStarSlotSpeed ? ".Position" : ".Speed");
+        return indexed("StarSlot", slot) +
+               (field < layout::kStarSlotSpeed ? ".Position" : ".Speed");
     }
     if (offset >= layout::kCycleTable && offset < layout::kCycleTable + layout::kCycleTableSize)
         return indexed("CycleTable", offset - layout::kCycleTable);
@@ -74,16 +76,19 @@ std::string runner_field(uint32_t offset) {
 
 std::string field_at(uint32_t offset) {
     if (offset < layout::kRunnerAreaEnd) return runner_field(offset);
-    if (offset < layout::kTargetPalette) return palette_field("CurrentPalette", offset - layout::kCurrentPalette);
-    if (offset < layout::kExitScreen) return palette_field("TargetPalette", offset - layout::kTargetPalette);
+    if (offset < layout::kTargetPalette)
+        return palette_field("CurrentPalette", offset - layout::kCurrentPalette);
+    if (offset < layout::kExitScreen)
+        return palette_field("TargetPalette", offset - layout::kTargetPalette);
     if (offset < layout::kExitScreen + layout::kExitScreenSize) {
         const uint32_t cell = (offset - layout::kExitScreen) / 2;
         const char* part = (offset - layout::kExitScreen) % 2 == 0 ? ".character" : ".attribute";
-        return "ExitScreen[row " + std::to_string(cell / 80) + ", column " + std::to_string(cell % 80) + "]" +
-               part;
+        return "ExitScreen[row " + std::to_string(cell / 80) + ", column " +
+               std::to_string(cell % 80) + "]" + part;
     }
     if (offset < layout::kScrollText) return "unused byte";
-    if (offset < layout::kScrollTextEndMark) return indexed("ScrollText", offset - layout::kScrollText);
+    if (offset < layout::kScrollTextEndMark)
+        return indexed("ScrollText", offset - layout::kScrollText);
     if (offset == layout::kScrollTextEndMark) return "ScrollText end mark";
     if (offset < layout::kScrollFont) return "unused byte";
     if (offset < layout::kPicture) {

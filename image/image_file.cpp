@@ -16,7 +16,8 @@ std::vector<uint8_t> read_image_file(const std::string& path) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (!std::filesystem::exists(status)) throw ImageError(path + ": no such file");
-    if (std::filesystem::is_directory(status)) throw ImageError(path + ": a folder, not an image file");
+    if (std::filesystem::is_directory(status))
+        throw ImageError(path + ": a folder, not an image file");
 
     std::ifstream file(path, std::ios::binary);
     if (!file) throw ImageError(path + ": cannot be read (" + std::strerror(errno) + ")");

@@ -72,16 +72,11 @@ bool read_rows(png_structp png, png_infop info, std::vector<png_bytep>& rows) {
 
 const char* colour_type_name(int colour_type) {
     switch (colour_type) {
-        case PNG_COLOR_TYPE_GRAY:
-            return "greyscale";
-        case PNG_COLOR_TYPE_RGB:
-            return "RGB";
-        case PNG_COLOR_TYPE_GRAY_ALPHA:
-            return "greyscale with alpha";
-        case PNG_COLOR_TYPE_RGB_ALPHA:
-            return "RGBA";
-        default:
-            return "indexed";
+        case PNG_COLOR_TYPE_GRAY: return "greyscale";
+        case PNG_COLOR_TYPE_RGB: return "RGB";
+        case PNG_COLOR_TYPE_GRAY_ALPHA: return "greyscale with alpha";
+        case PNG_COLOR_TYPE_RGB_ALPHA: return "RGBA";
+        default: return "indexed";
     }
 }
 
@@ -92,7 +87,8 @@ struct PngWriter {
 };
 
 void append_to_string(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+    static_cast<std::string*>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char*>(data), length);
 }
 
 void flush_nothing(png_structp) {}
@@ -113,7 +109,8 @@ bool encode(png_structp png, png_infop info, const EncodeJob& job) {
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, job.palette.data(), static_cast<int>(job.palette.size()));
     png_write_info(png, info);
-    for (uint32_t y = 0; y < job.height; ++y) png_write_row(png, job.pixels.data() + size_t{y} * job.width);
+    for (uint32_t y = 0; y < job.height; ++y)
+        png_write_row(png, job.pixels.data() + size_t{y} * job.width);
     png_write_end(png, nullptr);
     return true;
 }
@@ -135,7 +132,8 @@ std::string encode_indexed_png(uint32_t width, uint32_t height, std::span<const 
 
     ErrorMessage error;
     PngWriter writer;
-    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
+    writer.png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
     if (writer.png) writer.info = png_create_info_struct(writer.png);
     if (!writer.png || !writer.info) throw ImageError("cannot encode a PNG (out of memory)");
     std::string bytes;
@@ -158,7 +156,8 @@ IndexedPng read_indexed_png(const std::string& path, uint32_t width, uint32_t he
 
     ErrorMessage error;
     PngReader reader;
-    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
+    reader.png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
     if (reader.png) reader.info = png_create_info_struct(reader.png);
     if (!reader.png || !reader.info) throw ImageError(path + ": cannot be read (out of memory)");
 
@@ -168,8 +167,9 @@ IndexedPng read_indexed_png(const std::string& path, uint32_t width, uint32_t he
         throw ImageError(path + ": damaged PNG (" + error.text + ")");
     }
     if (header.width != width || header.height != height) {
-        throw ImageError(path + ": " + std::to_string(header.width) + " x " + std::to_string(header.height) +
-                         " pixels; it must be " + std::to_string(width) + " x " + std::to_string(height));
+        throw ImageError(path + ": " + std::to_string(header.width) + " x " +
+                         std::to_string(header.height) + " pixels; it must be " +
+                         std::to_string(width) + " x " + std::to_string(height));
     }
     if (header.colour_type != PNG_COLOR_TYPE_PALETTE) {
         throw ImageError(path + ": " + colour_type_name(header.colour_type) +

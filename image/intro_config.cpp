@@ -30,7 +30,8 @@ public:
             number = parse_number(value.get<std::string>());
         }
         if (!number || *number > maximum) {
-            fail(key + " is " + value.dump() + "; allowed: a number from 0 to " + std::to_string(maximum) +
+            fail(key + " is " + value.dump() + "; allowed: a number from 0 to " +
+                 std::to_string(maximum) +
                  ", written as a JSON number or as a string in decimal or 0x-hex");
         }
         return *number;
@@ -38,11 +39,13 @@ public:
 
     const json& member(const json& object, const std::string& key, const std::string& where) const {
         const auto found = object.find(key);
-        if (found == object.end()) fail("no \"" + key + "\"" + (where.empty() ? "" : " in " + where));
+        if (found == object.end())
+            fail("no \"" + key + "\"" + (where.empty() ? "" : " in " + where));
         return *found;
     }
 
-    void only_keys(const json& object, const std::set<std::string>& keys, const std::string& where) const {
+    void only_keys(const json& object, const std::set<std::string>& keys,
+                   const std::string& where) const {
         for (const auto& [key, value] : object.items()) {
             if (!keys.contains(key)) {
                 fail("unknown key \"" + key + "\"" + (where.empty() ? "" : " in " + where));
@@ -50,11 +53,12 @@ public:
         }
     }
 
-    const json& array(const json& value, const std::string& key, size_t minimum, size_t maximum) const {
+    const json& array(const json& value, const std::string& key, size_t minimum,
+                      size_t maximum) const {
         if (!value.is_array() || value.size() < minimum || value.size() > maximum) {
-            const std::string count = minimum == maximum
-                                          ? std::to_string(minimum)
-                                          : std::to_string(minimum) + " to " + std::to_string(maximum);
+            const std::string count =
+                minimum == maximum ? std::to_string(minimum)
+                                   : std::to_string(minimum) + " to " + std::to_string(maximum);
             fail(key + " must be an array of " + count + " values");
         }
         return value;
@@ -80,20 +84,23 @@ IntroConfig read_intro_config(const std::string& path) {
     }
     if (!root.is_object()) reader.fail("must hold one JSON object");
     reader.only_keys(
-        root, {"sound_irq", "effect_flags", "exit_options", "start_colour", "cycle_table", "star_rows"}, "");
+        root,
+        {"sound_irq", "effect_flags", "exit_options", "start_colour", "cycle_table", "star_rows"},
+        "");
 
     IntroConfig config;
     config.sound_irq =
         static_cast<uint8_t>(reader.number(reader.member(root, "sound_irq", ""), "sound_irq", 255));
-    config.effect_flags =
-        static_cast<uint8_t>(reader.number(reader.member(root, "effect_flags", ""), "effect_flags", 255));
-    config.exit_options =
-        static_cast<uint8_t>(reader.number(reader.member(root, "exit_options", ""), "exit_options", 255));
+    config.effect_flags = static_cast<uint8_t>(
+        reader.number(reader.member(root, "effect_flags", ""), "effect_flags", 255));
+    config.exit_options = static_cast<uint8_t>(
+        reader.number(reader.member(root, "exit_options", ""), "exit_options", 255));
 
-    const json& colour = reader.array(reader.member(root, "start_colour", ""), "start_colour", 3, 3);
+    const json& colour =
+        reader.array(reader.member(root, "start_colour", ""), "start_colour", 3, 3);
     for (size_t i = 0; i < 3; ++i) {
-        config.start_colour[i] =
-            static_cast<uint8_t>(reader.number(colour[i], "start_colour[" + std::to_string(i) + "]", 63));
+        config.start_colour[i] = static_cast<uint8_t>(
+            reader.number(colour[i], "start_colour[" + std::to_string(i) + "]", 63));
     }
 
     const json& table =
@@ -105,10 +112,10 @@ IntroConfig read_intro_config(const std::string& path) {
             reader.fail(where + " must be an object with byte_count, entry_offset and down");
         reader.only_keys(entry, {"byte_count", "entry_offset", "down"}, where);
         CycleEntry cycle;
-        cycle.byte_count = static_cast<uint16_t>(
-            reader.number(reader.member(entry, "byte_count", where), where + ".byte_count", kByteCountMask));
-        cycle.entry_offset = static_cast<uint16_t>(
-            reader.number(reader.member(entry, "entry_offset", where), where + ".entry_offset", 0xFFFF));
+        cycle.byte_count = static_cast<uint16_t>(reader.number(
+            reader.member(entry, "byte_count", where), where + ".byte_count", kByteCountMask));
+        cycle.entry_offset = static_cast<uint16_t>(reader.number(
+            reader.member(entry, "entry_offset", where), where + ".entry_offset", 0xFFFF));
         if (const auto down = entry.find("down"); down != entry.end()) {
             if (!down->is_boolean())
                 reader.fail(where + ".down is " + down->dump() + "; allowed: true or false");
@@ -118,10 +125,11 @@ IntroConfig read_intro_config(const std::string& path) {
     }
 
     const size_t row_count = config.star_rows.size();
-    const json& rows = reader.array(reader.member(root, "star_rows", ""), "star_rows", row_count, row_count);
+    const json& rows =
+        reader.array(reader.member(root, "star_rows", ""), "star_rows", row_count, row_count);
     for (size_t i = 0; i < row_count; ++i) {
-        config.star_rows[i] =
-            static_cast<uint8_t>(reader.number(rows[i], "star_rows[" + std::to_string(i) + "]", 255));
+        config.star_rows[i] = static_cast<uint8_t>(
+            reader.number(rows[i], "star_rows[" + std::to_string(i) + "]", 255));
     }
     return config;
 }

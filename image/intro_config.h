@@ -17,7 +17,8 @@ struct IntroConfig {
     uint8_t exit_options = 0;
     std::array<uint8_t, 3> start_colour = {};  // fills every entry of CurrentPalette
     std::vector<CycleEntry> cycle_table;       // 1 to 16 entries
-    std::array<uint8_t, retrace::image::kRunnerBytesSize> star_rows = {};  // image bytes 0000h-0040h
+    std::array<uint8_t, retrace::image::kRunnerBytesSize> star_rows =
+        {};  // image bytes 0000h-0040h
 };
 
 // Throws ImageError naming the file, the key and what it may hold.

@@ -22,7 +22,8 @@ PictureAsset read_picture_asset(const std::string& path) {
     PictureAsset picture;
     for (size_t entry = 0; entry < png.palette.size() && entry < 256; ++entry) {
         for (size_t component = 0; component < 3; ++component) {
-            picture.palette[entry * 3 + component] = retrace::dac_level_of(png.palette[entry][component]);
+            picture.palette[entry * 3 + component] =
+                retrace::dac_level_of(png.palette[entry][component]);
         }
     }
     if (picture.palette[0] != 0 || picture.palette[1] != 0 || picture.palette[2] != 0) {
@@ -36,9 +37,10 @@ PictureAsset read_picture_asset(const std::string& path) {
         for (uint32_t x = 0; x < kWidth; ++x) {
             const uint8_t index = png.pixels[y * kWidth + x];
             if (index != 0) {
-                throw ImageError(path + ": pixel " + std::to_string(x) + "," + std::to_string(y) +
-                                 " is index " + std::to_string(index) +
-                                 "; rows 149 to 182 must be all index 0, the black band of the scroller");
+                throw ImageError(
+                    path + ": pixel " + std::to_string(x) + "," + std::to_string(y) + " is index " +
+                    std::to_string(index) +
+                    "; rows 149 to 182 must be all index 0, the black band of the scroller");
             }
         }
     }

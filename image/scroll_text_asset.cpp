@@ -35,8 +35,9 @@ std::u32string parse_font_charset(std::string_view text, const std::string& name
     for (size_t i = 0; i < charset.size(); ++i) {
         const size_t first = charset.find(charset[i]);
         if (first != i) {
-            throw ImageError(name + ": column " + std::to_string(i + 1) + ": " + quote_character(charset[i]) +
-                             " repeats column " + std::to_string(first + 1) +
+            throw ImageError(name + ": column " + std::to_string(i + 1) + ": " +
+                             quote_character(charset[i]) + " repeats column " +
+                             std::to_string(first + 1) +
                              "; each glyph writes a character of its own");
         }
     }
@@ -58,8 +59,8 @@ std::vector<uint8_t> read_scroll_text(const std::string& path, std::u32string_vi
     for (size_t i = 0; i < text.size(); ++i) {
         const size_t glyph = charset.find(text[i]);
         if (glyph == std::u32string_view::npos) {
-            throw ImageError(path + ": " + text_position(text, i) + ": " + quote_character(text[i]) +
-                             " has no glyph in font-charset.txt");
+            throw ImageError(path + ": " + text_position(text, i) + ": " +
+                             quote_character(text[i]) + " has no glyph in font-charset.txt");
         }
         indices.push_back(static_cast<uint8_t>(glyph));
     }

@@ -19,7 +19,8 @@ BuildOptions showcase_options() {
     BuildOptions options;
     options.effect_flags = kShowcaseEffectFlags;
     options.exit_options = kShowcaseExitOptions;
-    options.cycle_table = std::vector<CycleEntry>{rotating_up(208, 239), rotating_up(127, 188), rotating_up(60, 79)};
+    options.cycle_table =
+        std::vector<CycleEntry>{rotating_up(208, 239), rotating_up(127, 188), rotating_up(60, 79)};
     return options;
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "charset/cp437.h"
 #include "image/image.h"
 #include "image/utf8_text.h"
-#include "charset/cp437.h"
 
 namespace image {
 
@@ -24,9 +24,7 @@ constexpr std::u32string_view kMenu =
 
 }  // namespace
 
-std::u32string_view sound_menu_text() {
-    return kMenu;
-}
+std::u32string_view sound_menu_text() { return kMenu; }
 
 std::array<uint8_t, retrace::image::kMenuTextSize> pack_sound_menu() {
     std::array<uint8_t, retrace::image::kMenuTextSize> packed{};
@@ -37,7 +35,8 @@ std::array<uint8_t, retrace::image::kMenuTextSize> pack_sound_menu() {
             packed[out++] = 0x0A;
             packed[out++] = 0x0D;
         } else {
-            packed[out++] = charset::unicode_to_cp437(character).value();  // the fixed text is all in code page 437
+            packed[out++] = charset::unicode_to_cp437(character)
+                                .value();  // the fixed text is all in code page 437
         }
     }
     packed[out] = '$';

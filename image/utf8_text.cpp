@@ -78,7 +78,8 @@ std::u32string decode_utf8(std::string_view bytes, const std::string& name) {
             if ((byte & 0xC0) != 0x80) throw fail();
             value = value << 6 | (byte & 0x3F);
         }
-        if (value < lead->minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) throw fail();
+        if (value < lead->minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            throw fail();
         text.push_back(value);
         i += lead->length;
     }
@@ -110,7 +111,8 @@ std::string encode_utf8(std::u32string_view text) {
 std::string quote_character(char32_t character) {
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
-    if (character < 0x20 || character == 0x7F || (character >= 0x80 && character < 0xA0)) return code;
+    if (character < 0x20 || character == 0x7F || (character >= 0x80 && character < 0xA0))
+        return code;
     return "'" + encode_utf8(std::u32string_view(&character, 1)) + "' (" + code + ")";
 }
 
@@ -121,8 +123,8 @@ std::vector<std::u32string> split_lines(std::u32string_view text) {
     size_t start = 0;
     while (true) {
         const size_t end = text.find(U'\n', start);
-        lines.emplace_back(
-            text.substr(start, end == std::u32string_view::npos ? std::u32string_view::npos : end - start));
+        lines.emplace_back(text.substr(
+            start, end == std::u32string_view::npos ? std::u32string_view::npos : end - start));
         if (end == std::u32string_view::npos) break;
         start = end + 1;
     }

@@ -25,9 +25,9 @@ inline constexpr uint16_t kSoundDriverArgument = 0x0116;
 
 // Effect state records, each field at its own offset.
 inline constexpr uint16_t kRevealState = 0x0120;
-inline constexpr uint16_t kRevealDivider = kRevealState + 0;         // 8 bits
-inline constexpr uint16_t kRevealSourceOffset = kRevealState + 1;    // 16 bits
-inline constexpr uint16_t kRevealRowsRemaining = kRevealState + 3;   // 8 bits
+inline constexpr uint16_t kRevealDivider = kRevealState + 0;        // 8 bits
+inline constexpr uint16_t kRevealSourceOffset = kRevealState + 1;   // 16 bits
+inline constexpr uint16_t kRevealRowsRemaining = kRevealState + 3;  // 8 bits
 
 inline constexpr uint16_t kScrollerState = 0x0128;
 inline constexpr uint16_t kScrollerFrameCounter = kScrollerState + 0;  // 8 bits

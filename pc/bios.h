@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "pc/time/clock.h"
 #include "pc/memory.h"
+#include "pc/time/clock.h"
 #include "pc/vga/vga.h"
 #include "platform/pc.h"
 

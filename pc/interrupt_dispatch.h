@@ -36,11 +36,7 @@ public:
     // Handlers run against `processor`.
     InterruptDispatch(Pic& pic, ConventionalMemory& memory, const HandlerTable& handlers,
                       PollSkipping& polls, retrace::Pc& processor, Listener& listener)
-        : pic_(pic),
-          memory_(memory),
-          handlers_(handlers),
-          polls_(polls),
-          processor_(processor),
+        : pic_(pic), memory_(memory), handlers_(handlers), polls_(polls), processor_(processor),
           listener_(listener) {}
 
     // The vector table as it stands now counts as reported.

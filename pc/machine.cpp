@@ -48,11 +48,9 @@ enum class Operation : uint8_t {
 // it is taken at the event itself.
 struct Machine::Devices final : Scheduler::Listener, InterruptDispatch::Listener {
     Devices(Machine& owner, const MachineConfig& machine_config)
-        : machine(owner),
-          config(machine_config),
+        : machine(owner), config(machine_config),
           scheduler(vga.raster(), keyboard, controller, pit, pic, *this),
-          polls(scheduler, vga.raster()),
-          interrupts(pic, memory, handlers, polls, owner, *this),
+          polls(scheduler, vga.raster()), interrupts(pic, memory, handlers, polls, owner, *this),
           bus(*this) {
         connect_ports();
     }

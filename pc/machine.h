@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "pc/time/clock.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/sound_driver.h"
+#include "pc/time/clock.h"
 #include "pc/vga/attribute_controller.h"
 #include "platform/pc.h"
 
@@ -47,7 +47,7 @@ struct MachineEvent {
         vector,           // number: the interrupt; pointer: its new far address
         preset_row_scan,  // value: the Preset Row Scan written to CRTC register 08h
         exit,             // value: the return code given to INT 21h function 4Ch
-        timer,       // value: PIT channel 0's control word; count: the count just completed
+        timer,            // value: PIT channel 0's control word; count: the count just completed
         sound_call,  // registers: a far call to the sound driver's entry, as the caller set them
     };
     Kind kind;
@@ -103,8 +103,8 @@ public:
     void poke8(uint16_t segment, uint16_t offset, uint8_t value) override;
     uint16_t peek16(uint16_t segment, uint16_t offset) override;
     void poke16(uint16_t segment, uint16_t offset, uint16_t value) override;
-    void copy(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment,
-              uint16_t from_offset, uint16_t count) override;
+    void copy(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment, uint16_t from_offset,
+              uint16_t count) override;
     void fill(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) override;
     void fill16(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) override;
     uint16_t image_segment() override;
@@ -145,15 +145,15 @@ public:
 
     // What the display shows.
     uint8_t video_mode() const;
-    std::span<const uint8_t> framebuffer() const;   // 64,000 bytes at A000:0000
-    std::span<const uint8_t> text_memory() const;   // 4,000 bytes at B800:0000
-    std::span<const uint8_t, 768> dac() const;      // 256 x (red, green, blue), 0 to 63
-    uint8_t preset_row_scan() const;                // CRTC register 08h, bits 0 to 4
+    std::span<const uint8_t> framebuffer() const;  // 64,000 bytes at A000:0000
+    std::span<const uint8_t> text_memory() const;  // 4,000 bytes at B800:0000
+    std::span<const uint8_t, 768> dac() const;     // 256 x (red, green, blue), 0 to 63
+    uint8_t preset_row_scan() const;               // CRTC register 08h, bits 0 to 4
     uint8_t cursor_row() const;
     uint8_t cursor_column() const;
-    uint8_t cursor_start() const;                   // CRTC register 0Ah bits 0 to 4
-    uint8_t cursor_end() const;                     // CRTC register 0Bh bits 0 to 4
-    bool cursor_shown() const;  // text mode, and CRTC register 0Ah bit 5 (cursor off) clear
+    uint8_t cursor_start() const;  // CRTC register 0Ah bits 0 to 4
+    uint8_t cursor_end() const;    // CRTC register 0Bh bits 0 to 4
+    bool cursor_shown() const;     // text mode, and CRTC register 0Ah bit 5 (cursor off) clear
     // The 16 text attribute colours as six-bit DAC levels.
     std::array<DacColour, 16> text_colours() const;
 

@@ -52,8 +52,7 @@ void ConventionalMemory::fill(uint16_t segment, uint16_t offset, uint8_t value, 
     for (uint16_t i = 0; i < count; ++i) poke8(segment, static_cast<uint16_t>(offset + i), value);
 }
 
-void ConventionalMemory::fill16(uint16_t segment, uint16_t offset, uint16_t value,
-                                uint16_t count) {
+void ConventionalMemory::fill16(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) {
     for (uint16_t i = 0; i < count; ++i) {
         poke16(segment, static_cast<uint16_t>(offset + 2 * i), value);
     }

@@ -33,11 +33,11 @@ public:
     // Connects a device to its ports. A null reader leaves its ports' reads floating,
     // a null writer drops their writes. A port that another device answers already is a
     // wiring fault.
-    void connect(std::span<const uint16_t> ports, Reader read, Writer write) {
+    void connect(std::span<const uint16_t> ports, Reader reader, Writer writer) {
         if (connected_ == kMaxDevices) throw std::logic_error("the port bus has no room left");
         const auto slot = static_cast<uint8_t>(connected_++);
-        devices_[slot] = {read != nullptr ? read : devices_[0].read,
-                          write != nullptr ? write : devices_[0].write};
+        devices_[slot] = {reader != nullptr ? reader : devices_[0].read,
+                          writer != nullptr ? writer : devices_[0].write};
         for (const uint16_t port : ports) {
             if (slots_[port] != 0) {
                 throw std::logic_error("port " + std::to_string(port) + " is connected twice");

@@ -12,7 +12,9 @@ void Scheduler::reschedule() {
                             controller_.next_receive(keyboard_), pit_.next_interrupt()});
 }
 
-void Scheduler::advance_to(Time target) { advance_to(target, [] {}); }
+void Scheduler::advance_to(Time target) {
+    advance_to(target, [] {});
+}
 
 // Everything due at now, the retrace start first: observers see the refresh that has
 // just ended before anything else happens at that moment.

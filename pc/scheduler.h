@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "pc/time/clock.h"
 #include "pc/keyboard.h"
 #include "pc/pic.h"
 #include "pc/pit.h"
+#include "pc/time/clock.h"
 #include "pc/vga/raster.h"
 
 namespace pc {
@@ -30,11 +30,7 @@ public:
 
     Scheduler(Raster& raster, Keyboard& keyboard, KeyboardController& controller, Pit& pit,
               Pic& pic, Listener& listener)
-        : raster_(raster),
-          keyboard_(keyboard),
-          controller_(controller),
-          pit_(pit),
-          pic_(pic),
+        : raster_(raster), keyboard_(keyboard), controller_(controller), pit_(pit), pic_(pic),
           listener_(listener) {}
 
     Time now() const { return now_; }

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "pc/time/clock.h"
 #include "pc/memory.h"
+#include "pc/time/clock.h"
 #include "platform/pc.h"
 
 namespace pc {

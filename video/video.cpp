@@ -10,9 +10,9 @@ void frame_sync(Pc& pc, const Segments& segments) {
     pc.cli();
     // A retrace already in progress is let go by, so the upload always starts at a
     // retrace start and two calls never return within one retrace.
-    while (pc.in(kInputStatus1) & kVerticalRetrace) {
+    while (pc.in(kInputStatus1)&kVerticalRetrace) {
     }
-    while (!(pc.in(kInputStatus1) & kVerticalRetrace)) {
+    while (!(pc.in(kInputStatus1)&kVerticalRetrace)) {
     }
     pc.out(kDacWriteIndex, 0);
     pc.outs(kDacData, segments.image, image::kCurrentPalette, image::kPaletteSize);
@@ -20,9 +20,9 @@ void frame_sync(Pc& pc, const Segments& segments) {
 }
 
 void wait_retrace_end(Pc& pc) {
-    while (!(pc.in(kInputStatus1) & kVerticalRetrace)) {
+    while (!(pc.in(kInputStatus1)&kVerticalRetrace)) {
     }
-    while (pc.in(kInputStatus1) & kVerticalRetrace) {
+    while (pc.in(kInputStatus1)&kVerticalRetrace) {
     }
 }
 

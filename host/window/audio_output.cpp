@@ -27,7 +27,7 @@ constexpr uint16_t kDeviceFrames = 240;
 // and a margin for the device thread waking late.
 constexpr double kAimFrames = kRefreshFrames / 2.0 + kDeviceFrames + 160;
 constexpr double kLargestRateChange = 0.03;
-constexpr double kDriftSmoothing = 0.02;   // per pull
+constexpr double kDriftSmoothing = 0.02;  // per pull
 constexpr double kDriftForLargestChange = 400;
 
 }  // namespace
@@ -49,11 +49,13 @@ void AudioOutput::pull(void* state, Uint8* stream, int length) {
         // Running dry, or no change needed: play what came as it came.
         const size_t shown = std::min(found, frames);
         std::copy_n(source.begin(), shown * audio::kChannels, out.begin());
-        std::fill(out.begin() + static_cast<std::ptrdiff_t>(shown * audio::kChannels), out.end(), 0);
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(shown * audio::kChannels), out.end(),
+                  0);
         return;
     }
     // Linear interpolation of `taken` frames onto `frames`.
-    const double step = static_cast<double>(taken - 1) / static_cast<double>(std::max<size_t>(frames - 1, 1));
+    const double step =
+        static_cast<double>(taken - 1) / static_cast<double>(std::max<size_t>(frames - 1, 1));
     for (size_t frame = 0; frame < frames; ++frame) {
         const double at = static_cast<double>(frame) * step;
         const size_t before = std::min(static_cast<size_t>(at), taken - 1);
@@ -62,7 +64,8 @@ void AudioOutput::pull(void* state, Uint8* stream, int length) {
         for (size_t channel = 0; channel < audio::kChannels; ++channel) {
             const double a = source[before * audio::kChannels + channel];
             const double b = source[after * audio::kChannels + channel];
-            out[frame * audio::kChannels + channel] = static_cast<int16_t>(std::lround(a + (b - a) * weight));
+            out[frame * audio::kChannels + channel] =
+                static_cast<int16_t>(std::lround(a + (b - a) * weight));
         }
     }
 }

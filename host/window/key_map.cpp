@@ -1,6 +1,5 @@
 #include "host/window/key_map.h"
 
-
 namespace host::window {
 namespace {
 
@@ -140,7 +139,8 @@ HostShortcut host_shortcut(SDL_Scancode scancode, uint16_t modifiers) {
         case SDL_SCANCODE_F11: return HostShortcut::toggle_fullscreen;
         case SDL_SCANCODE_F12: return HostShortcut::screenshot;
         case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: return alt ? HostShortcut::toggle_fullscreen : HostShortcut::none;
+        case SDL_SCANCODE_KP_ENTER:
+            return alt ? HostShortcut::toggle_fullscreen : HostShortcut::none;
         default: return HostShortcut::none;
     }
 }

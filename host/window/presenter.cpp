@@ -12,9 +12,11 @@ SDL_Rect sdl_rect(Rect rect) { return {rect.x, rect.y, rect.width, rect.height};
 
 Size desktop_size() {
     SDL_Rect bounds{};
-    if (SDL_GetDisplayUsableBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) return {bounds.w, bounds.h};
+    if (SDL_GetDisplayUsableBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0)
+        return {bounds.w, bounds.h};
     SDL_DisplayMode mode{};
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) return {mode.w, mode.h};
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0)
+        return {mode.w, mode.h};
     return {1024, 768};
 }
 
@@ -43,7 +45,8 @@ bool draws_in_software(SDL_Renderer* renderer) {
 int software_renderer_index() {
     for (int index = 0; index < SDL_GetNumRenderDrivers(); ++index) {
         SDL_RendererInfo info{};
-        if (SDL_GetRenderDriverInfo(index, &info) == 0 && std::string_view(info.name) == "software") return index;
+        if (SDL_GetRenderDriverInfo(index, &info) == 0 && std::string_view(info.name) == "software")
+            return index;
     }
     return -1;
 }
@@ -70,9 +73,10 @@ Presenter::Presenter(const PresenterSettings& settings) : settings_(settings) {
     const Size size = initial_window_size(desktop_size(), settings.shape);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                               flags);
-    if (window_ == nullptr) throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                               size.height, flags);
+    if (window_ == nullptr)
+        throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
     // Synchronised with the monitor, a present waits for its blank, which tells the
     // pacing where the monitor's refreshes fall.
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -111,8 +115,8 @@ void Presenter::upload(const ScreenPicture& picture) {
     const Size size = picture.size();
     if (source_ == nullptr || size != source_size_) {
         if (source_ != nullptr) SDL_DestroyTexture(source_);
-        source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, size.width,
-                                    size.height);
+        source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                    size.width, size.height);
         source_size_ = size;
     }
     if (source_ == nullptr) return;
@@ -133,10 +137,11 @@ double Presenter::show(const ScreenPicture& picture, bool changed) {
     if (processor_scaling_ && shown != nullptr) {
         // The window's pixels stay between presents in the software renderer, and the
         // picture covers its own place: only the bars around it are filled.
-        const SDL_Rect bars[] = {{0, 0, width, rect.y},
-                                 {0, rect.y + rect.height, width, height - rect.y - rect.height},
-                                 {0, rect.y, rect.x, rect.height},
-                                 {rect.x + rect.width, rect.y, width - rect.x - rect.width, rect.height}};
+        const SDL_Rect bars[] = {
+            {0, 0, width, rect.y},
+            {0, rect.y + rect.height, width, height - rect.y - rect.height},
+            {0, rect.y, rect.x, rect.height},
+            {rect.x + rect.width, rect.y, width - rect.x - rect.width, rect.height}};
         for (const SDL_Rect& bar : bars) {
             if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
         }
@@ -159,11 +164,8 @@ SDL_Texture* Presenter::scale_on_renderer(const ScreenPicture& picture, bool cha
         case Scaling::nearest:
             SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
             return source_;
-        case Scaling::smooth:
-            SDL_SetTextureScaleMode(source_, SDL_ScaleModeLinear);
-            return source_;
-        case Scaling::sharp:
-            return prescale(rect);
+        case Scaling::smooth: SDL_SetTextureScaleMode(source_, SDL_ScaleModeLinear); return source_;
+        case Scaling::sharp: return prescale(rect);
     }
     return source_;
 }
@@ -173,8 +175,8 @@ SDL_Texture* Presenter::scale_on_processor(const ScreenPicture& picture, bool ch
     const Size size{rect.width, rect.height};
     if (scaled_ == nullptr || size != scaled_size_) {
         if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-        scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, size.width,
-                                    size.height);
+        scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                    size.width, size.height);
         scaled_size_ = size;
         scaled_current_ = false;
         if (scaled_ == nullptr) return nullptr;
@@ -192,8 +194,8 @@ SDL_Texture* Presenter::scale_on_processor(const ScreenPicture& picture, bool ch
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(scaled_, nullptr, &pixels, &pitch) != 0) return nullptr;
-        scale_pixels(picture.pixels(), picture.size(), column_taps_, row_taps_, static_cast<uint32_t*>(pixels),
-                     pitch / 4);
+        scale_pixels(picture.pixels(), picture.size(), column_taps_, row_taps_,
+                     static_cast<uint32_t*>(pixels), pitch / 4);
         SDL_UnlockTexture(scaled_);
         scaled_current_ = true;
     }

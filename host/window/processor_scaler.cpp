@@ -1,9 +1,9 @@
 #include "host/window/processor_scaler.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <array>
 
 namespace host::window {
 namespace {
@@ -34,7 +34,8 @@ std::vector<Tap> linear_taps(int source, int destination, int cells_per_pixel) {
 }
 
 uint32_t blend(uint32_t a, uint32_t b, int weight) {
-    const uint32_t keep = static_cast<uint32_t>(kWeightOne - weight), take = static_cast<uint32_t>(weight);
+    const uint32_t keep = static_cast<uint32_t>(kWeightOne - weight),
+                   take = static_cast<uint32_t>(weight);
     const uint32_t red_blue = (((a & 0xFF00FF) * keep + (b & 0xFF00FF) * take) >> 8) & 0xFF00FF;
     const uint32_t green = (((a & 0x00FF00) * keep + (b & 0x00FF00) * take) >> 8) & 0x00FF00;
     return red_blue | green;
@@ -43,7 +44,8 @@ uint32_t blend(uint32_t a, uint32_t b, int weight) {
 void expand_row(const uint32_t* row, std::span<const Tap> columns, uint32_t* out) {
     for (size_t x = 0; x < columns.size(); ++x) {
         const Tap& tap = columns[x];
-        out[x] = tap.next_weight == 0 ? row[tap.first] : blend(row[tap.first], row[tap.first + 1], tap.next_weight);
+        out[x] = tap.next_weight == 0 ? row[tap.first]
+                                      : blend(row[tap.first], row[tap.first + 1], tap.next_weight);
     }
 }
 
@@ -56,7 +58,9 @@ std::vector<Tap> sharp_taps(int source, int destination) {
 
 void scale_pixels(std::span<const uint32_t> source, Size source_size, std::span<const Tap> columns,
                   std::span<const Tap> rows, uint32_t* out, int out_pitch) {
-    if (columns.empty() || rows.empty() || source.size() < size_t(source_size.width) * source_size.height) return;
+    if (columns.empty() || rows.empty() ||
+        source.size() < size_t(source_size.width) * source_size.height)
+        return;
     // Source rows widened to the output's width, each made once while the output rows
     // run down the source: the last two are all that blending needs.
     std::array<std::vector<uint32_t>, 2> widened{std::vector<uint32_t>(columns.size()),
@@ -84,7 +88,8 @@ void scale_pixels(std::span<const uint32_t> source, Size source_size, std::span<
         } else {
             const uint32_t* upper = widened_source_row(tap.first);
             const uint32_t* lower = widened_source_row(tap.first + 1);
-            for (size_t x = 0; x < columns.size(); ++x) line[x] = blend(upper[x], lower[x], tap.next_weight);
+            for (size_t x = 0; x < columns.size(); ++x)
+                line[x] = blend(upper[x], lower[x], tap.next_weight);
         }
         previous = line;
         previous_tap = tap;

@@ -24,7 +24,8 @@ __int128 floor_divide(__int128 numerator, __int128 denominator) {
 RefreshPacer::RefreshPacer(double monitor_hz)
     : monitor_hz_(std::isfinite(monitor_hz) && monitor_hz > 0 ? monitor_hz : 0),
       monitor_microhertz_(static_cast<uint64_t>(std::llround(monitor_hz_ * kMicro))),
-      monitor_period_(monitor_microhertz_ == 0 ? 0 : kTicksPerSecond * kMicro / monitor_microhertz_) {}
+      monitor_period_(monitor_microhertz_ == 0 ? 0
+                                               : kTicksPerSecond * kMicro / monitor_microhertz_) {}
 
 double RefreshPacer::due_seconds(pc::Time at) const {
     const double since = at >= anchor_emulated_ ? pc::to_seconds(at - anchor_emulated_)
@@ -42,7 +43,8 @@ pc::Time RefreshPacer::emulated_at(double wall_seconds) const {
 
 bool RefreshPacer::shown(pc::Time end, pc::Time next_end) const {
     if (monitor_microhertz_ == 0 || next_end <= end) return true;
-    if (static_cast<double>(next_end - end) >= static_cast<double>(monitor_period_) * (1 - kSameRateTolerance)) {
+    if (static_cast<double>(next_end - end) >=
+        static_cast<double>(monitor_period_) * (1 - kSameRateTolerance)) {
         return true;
     }
     // Blanks fall at blank_phase_ + k x monitor period; count those at or before a time.
@@ -50,7 +52,8 @@ bool RefreshPacer::shown(pc::Time end, pc::Time next_end) const {
         return floor_divide((at - static_cast<__int128>(blank_phase_)) * monitor_microhertz_,
                             static_cast<__int128>(kTicksPerSecond) * kMicro);
     };
-    return blanks_by(static_cast<__int128>(next_end) - 1) > blanks_by(static_cast<__int128>(end) - 1);
+    return blanks_by(static_cast<__int128>(next_end) - 1) >
+           blanks_by(static_cast<__int128>(end) - 1);
 }
 
 void RefreshPacer::monitor_blank_at(double wall_seconds) {

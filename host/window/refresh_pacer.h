@@ -43,7 +43,7 @@ public:
 private:
     double monitor_hz_;
     uint64_t monitor_microhertz_;
-    pc::Time monitor_period_;  // rounded down to a tick
+    pc::Time monitor_period_;   // rounded down to a tick
     pc::Time blank_phase_ = 0;  // an emulated time at which a monitor blank falls
     pc::Time anchor_emulated_ = 0;
     double anchor_wall_ = 0;

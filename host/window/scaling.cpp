@@ -34,7 +34,8 @@ Size integer_picture(Size source, double aspect, Size area) {
             const double error = std::fabs(std::log(static_cast<double>(down) / across / aspect));
             const Size picture{source.width * across, source.height * down};
             const bool nearer = error < best_error - kSameAspect;
-            const bool as_near_and_larger = error <= best_error + kSameAspect && picture.width > best.width;
+            const bool as_near_and_larger =
+                error <= best_error + kSameAspect && picture.width > best.width;
             if (best.width == 0 || nearer || as_near_and_larger) {
                 best = picture;
                 best_error = error;
@@ -81,7 +82,8 @@ Size initial_window_size(Size desktop, const PictureShape& shape) {
     }
     const double unit_width = kGraphicsScreen.width;
     const double unit_height = kGraphicsScreen.height * aspect;
-    const int multiple = static_cast<int>(std::min(room.width / unit_width, room.height / unit_height));
+    const int multiple =
+        static_cast<int>(std::min(room.width / unit_width, room.height / unit_height));
     if (multiple >= 1) {
         return {static_cast<int>(std::lround(unit_width * multiple)),
                 static_cast<int>(std::lround(unit_height * multiple))};

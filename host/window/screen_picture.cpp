@@ -16,10 +16,10 @@ uint32_t xrgb(uint8_t r, uint8_t g, uint8_t b) {
 
 // Everything but the cells, which are compared by content.
 bool same_settings(const pc::TextScreen& a, const pc::TextScreen& b) {
-    return a.colours == b.colours && a.preset_row_scan == b.preset_row_scan && a.cursor_row == b.cursor_row &&
-           a.cursor_column == b.cursor_column && a.cursor_start == b.cursor_start &&
-           a.cursor_end == b.cursor_end && a.cursor_phase_on == b.cursor_phase_on &&
-           a.blink_phase_on == b.blink_phase_on;
+    return a.colours == b.colours && a.preset_row_scan == b.preset_row_scan &&
+           a.cursor_row == b.cursor_row && a.cursor_column == b.cursor_column &&
+           a.cursor_start == b.cursor_start && a.cursor_end == b.cursor_end &&
+           a.cursor_phase_on == b.cursor_phase_on && a.blink_phase_on == b.blink_phase_on;
 }
 
 }  // namespace
@@ -82,7 +82,8 @@ bool ScreenPicture::write_png(const std::string& path, std::string& error) const
     if (text_mode_) {
         return write_rgb_png(path, kTextSize.width, kTextSize.height, text_rgb_, error);
     }
-    return write_indexed_png(path, kGraphicsSize.width, kGraphicsSize.height, framebuffer_, palette_, error);
+    return write_indexed_png(path, kGraphicsSize.width, kGraphicsSize.height, framebuffer_,
+                             palette_, error);
 }
 
 }  // namespace host::window

@@ -34,10 +34,12 @@ std::filesystem::path free_screenshot_path() {
 
 WindowHost::WindowHost(Presenter& presenter, ScreenPicture& picture, RefreshPacer& pacer,
                        std::optional<DumpMoment> pause_at, std::ostream& out, std::ostream& err)
-    : presenter_(presenter), picture_(picture), pacer_(pacer), pause_at_(pause_at), out_(out), err_(err),
-      start_(Clock::now()) {}
+    : presenter_(presenter), picture_(picture), pacer_(pacer), pause_at_(pause_at), out_(out),
+      err_(err), start_(Clock::now()) {}
 
-double WindowHost::wall_seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+double WindowHost::wall_seconds() const {
+    return std::chrono::duration<double>(Clock::now() - start_).count();
+}
 
 void WindowHost::on_refresh(pc::Machine& machine, uint64_t number) {
     if (closed_) return;
@@ -52,8 +54,9 @@ void WindowHost::on_refresh(pc::Machine& machine, uint64_t number) {
         ++figures_.reanchors;
         due = now;
     }
-    if (due > now) std::this_thread::sleep_until(start_ + std::chrono::duration_cast<Clock::duration>(
-                                                              std::chrono::duration<double>(due)));
+    if (due > now)
+        std::this_thread::sleep_until(start_ + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(due)));
     // Keys pressed meanwhile reach the PC at this refresh's end.
     pump_events(machine);
     if (closed_) return;
@@ -89,15 +92,17 @@ void WindowHost::present(bool changed, bool count_it) {
 void WindowHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t) {
     if (what == retrace::Checkpoint::pass_begin) ++pass_;
     if (!pause_at_ || closed_) return;
-    if ((what == retrace::Checkpoint::pass_end && *pause_at_ == DumpMoment{DumpMoment::Kind::pass, pass_}) ||
-        (what == retrace::Checkpoint::exit_hold && pause_at_->kind == DumpMoment::Kind::exit_hold)) {
+    if ((what == retrace::Checkpoint::pass_end &&
+         *pause_at_ == DumpMoment{DumpMoment::Kind::pass, pass_}) ||
+        (what == retrace::Checkpoint::exit_hold &&
+         pause_at_->kind == DumpMoment::Kind::exit_hold)) {
         pause(machine, *pause_at_);
     }
 }
 
 void WindowHost::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
-    if (event.kind == pc::MachineEvent::Kind::exit && pause_at_ && pause_at_->kind == DumpMoment::Kind::exit &&
-        !closed_) {
+    if (event.kind == pc::MachineEvent::Kind::exit && pause_at_ &&
+        pause_at_->kind == DumpMoment::Kind::exit && !closed_) {
         pause(machine, *pause_at_);
     }
 }
@@ -108,7 +113,8 @@ void WindowHost::pause(pc::Machine& machine, const DumpMoment& moment) {
     paused_ = true;
     picture_.take(machine, machine.refresh_count());
     present(true, false);
-    out_ << "retrace: paused at " << moment_label(moment) << "; close the window to end" << std::endl;
+    out_ << "retrace: paused at " << moment_label(moment) << "; close the window to end"
+         << std::endl;
     while (!closed_) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, kPausedRedrawMilliseconds) != 0) {
@@ -133,7 +139,8 @@ void WindowHost::handle(pc::Machine& machine, const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_keys(machine);
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 redraw_ = true;
             }
             break;
@@ -142,14 +149,9 @@ void WindowHost::handle(pc::Machine& machine, const SDL_Event& event) {
             presenter_.contents_lost();
             redraw_ = true;
             break;
-        case SDL_KEYDOWN:
-            key_down(machine, event.key);
-            break;
-        case SDL_KEYUP:
-            key_up(machine, event.key.keysym.scancode);
-            break;
-        default:
-            break;
+        case SDL_KEYDOWN: key_down(machine, event.key); break;
+        case SDL_KEYUP: key_up(machine, event.key.keysym.scancode); break;
+        default: break;
     }
 }
 
@@ -158,14 +160,9 @@ void WindowHost::key_down(pc::Machine& machine, const SDL_KeyboardEvent& key) {
     if (key.repeat != 0) return;
     const SDL_Scancode scancode = key.keysym.scancode;
     switch (host_shortcut(scancode, key.keysym.mod)) {
-        case HostShortcut::toggle_fullscreen:
-            presenter_.toggle_fullscreen();
-            return;
-        case HostShortcut::screenshot:
-            screenshot();
-            return;
-        case HostShortcut::none:
-            break;
+        case HostShortcut::toggle_fullscreen: presenter_.toggle_fullscreen(); return;
+        case HostShortcut::screenshot: screenshot(); return;
+        case HostShortcut::none: break;
     }
     if (paused_ || scancode < 0 || scancode >= SDL_NUM_SCANCODES || held_[scancode]) return;
     const std::optional<PcKeyStroke> stroke = pc_key_stroke(scancode);

@@ -25,7 +25,7 @@ namespace host::window {
 struct PacingFigures {
     uint64_t refreshes = 0;  // emulated refreshes while the window played
     uint64_t shown = 0;
-    uint64_t reanchors = 0;  // times the host fell too far behind and let time slip
+    uint64_t reanchors = 0;         // times the host fell too far behind and let time slip
     std::vector<double> intervals;  // seconds between successive presents
 };
 
@@ -67,7 +67,7 @@ private:
     bool closed_ = false;
     bool paused_ = false;
     bool shown_any_ = false;
-    bool redraw_ = false;        // the window needs the picture again (resized, exposed)
+    bool redraw_ = false;               // the window needs the picture again (resized, exposed)
     bool monitor_blanks_seen_ = false;  // presents wait for the monitor, so skipping is safe
     uint64_t pass_ = 0;
     std::array<bool, SDL_NUM_SCANCODES> held_{};  // keys whose make codes the PC has had

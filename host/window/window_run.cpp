@@ -40,12 +40,14 @@ public:
             SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
         }
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            problem_ = (x11 || wayland || requested != nullptr) ? SDL_GetError()
-                                                                  : "DISPLAY and WAYLAND_DISPLAY are not set";
+            problem_ = (x11 || wayland || requested != nullptr)
+                           ? SDL_GetError()
+                           : "DISPLAY and WAYLAND_DISPLAY are not set";
             return;
         }
         const std::string_view driver = SDL_GetCurrentVideoDriver();
-        if ((driver == "offscreen" || driver == "dummy") && (requested == nullptr || driver != requested)) {
+        if ((driver == "offscreen" || driver == "dummy") &&
+            (requested == nullptr || driver != requested)) {
             problem_ = "only SDL's " + std::string(driver) + " driver answered";
         }
     }
@@ -60,8 +62,8 @@ private:
     std::optional<std::string> problem_;
 };
 
-void report_pacing(const window::PacingFigures& figures, const window::Presenter& presenter, double monitor_hz,
-                   std::ostream& out) {
+void report_pacing(const window::PacingFigures& figures, const window::Presenter& presenter,
+                   double monitor_hz, std::ostream& out) {
     out << "retrace: pacing: " << presenter.renderer_name() << " renderer, monitor at ";
     if (monitor_hz > 0) {
         out << monitor_hz << " Hz";
@@ -87,8 +89,8 @@ void report_pacing(const window::PacingFigures& figures, const window::Presenter
     };
     const auto ms = [](double seconds) { return std::round(seconds * 1e5) / 100; };
     out << "; intervals between shown refreshes (ms): mean " << ms(mean) << ", standard deviation "
-        << ms(deviation) << ", min " << ms(intervals.front()) << ", 1% " << ms(percentile(0.01)) << ", 99% "
-        << ms(percentile(0.99)) << ", max " << ms(intervals.back()) << "\n";
+        << ms(deviation) << ", min " << ms(intervals.front()) << ", 1% " << ms(percentile(0.01))
+        << ", 99% " << ms(percentile(0.99)) << ", max " << ms(intervals.back()) << "\n";
 }
 
 }  // namespace
@@ -156,7 +158,8 @@ int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) 
 
     const std::optional<double> limit =
         options.max_seconds_given ? std::optional<double>(options.max_seconds) : std::nullopt;
-    const int exit_code = play_intro(machine, watcher, limit, [&host] { return host.closed(); }, err);
+    const int exit_code = play_intro(
+        machine, watcher, limit, [&host] { return host.closed(); }, err);
     if (options.window.pause_at && !host.paused() && !host.closed()) {
         out << "retrace: did not pause at " << moment_label(*options.window.pause_at)
             << ": the run never came to that moment\n";

@@ -46,7 +46,8 @@ private:
         }
     }
 
-    void event_recorded(pc::Machine& machine, const pc::MachineEvent& event, const host::Moment& at) override {
+    void event_recorded(pc::Machine& machine, const pc::MachineEvent& event,
+                        const host::Moment& at) override {
         run_.events.push_back(event);
         if (event.kind == pc::MachineEvent::Kind::preset_row_scan) {
             run_.preset_row_scans.push_back(event.value);

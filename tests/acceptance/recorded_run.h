@@ -25,19 +25,19 @@ struct RunScript {
     std::optional<uint32_t> space_at_pass;  // Space goes down at the start of that pass
     std::vector<double> space_at_seconds;   // and at these emulated times
     std::optional<std::pair<double, double>> space_held;  // down from, up at
-    std::vector<uint32_t> pictures_at;      // passes whose end is kept as a Picture
+    std::vector<uint32_t> pictures_at;                    // passes whose end is kept as a Picture
     double max_seconds = 600;
     double refresh_hz = 0;
 };
 
 struct RecordedRun {
-    std::vector<Pass> passes;                 // passes that ended with frame_sync
+    std::vector<Pass> passes;  // passes that ended with frame_sync
     uint64_t last_pass_begun = 0;
-    std::map<uint32_t, Picture> pictures;     // by pass number
-    Picture after_start_up;                   // at pass 1's start
+    std::map<uint32_t, Picture> pictures;  // by pass number
+    Picture after_start_up;                // at pass 1's start
     std::vector<uint8_t> preset_row_scans;
     std::vector<pc::MachineEvent> events;
-    std::vector<uint8_t> text_at_exit_hold;   // 4,000 bytes
+    std::vector<uint8_t> text_at_exit_hold;  // 4,000 bytes
     std::vector<uint8_t> text_at_exit;
     double exit_hold_seconds = 0;
     double exit_seconds = 0;

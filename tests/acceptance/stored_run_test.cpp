@@ -84,7 +84,8 @@ TEST_F(StoredRun, EveryPassCallsTheStepsOfItsSnapshotInBitOrder) {
         if (pass.number > 1) {
             ASSERT_EQ(pass.snapshot, run.pass(pass.number - 1).flags) << "pass " << pass.number;
             // Every pass is fast enough to last one refresh.
-            ASSERT_EQ(pass.refresh, run.pass(pass.number - 1).refresh + 1) << "pass " << pass.number;
+            ASSERT_EQ(pass.refresh, run.pass(pass.number - 1).refresh + 1)
+                << "pass " << pass.number;
         }
     }
 }
@@ -108,8 +109,10 @@ TEST_F(StoredRun, FlagsChangeAtTheirPasses) {
     for (const Change& change : changes) {
         const bool before = run.pass(change.pass - 1).flags & change.mask;
         const bool after = run.pass(change.pass).flags & change.mask;
-        EXPECT_EQ(before, !change.set_after) << "mask " << int(change.mask) << " pass " << change.pass;
-        EXPECT_EQ(after, change.set_after) << "mask " << int(change.mask) << " pass " << change.pass;
+        EXPECT_EQ(before, !change.set_after)
+            << "mask " << int(change.mask) << " pass " << change.pass;
+        EXPECT_EQ(after, change.set_after)
+            << "mask " << int(change.mask) << " pass " << change.pass;
     }
     // The first space_poll comes in the pass after the reveal ends, the first
     // fade_out_step in the pass after Space is seen.
@@ -167,7 +170,8 @@ TEST_F(StoredRun, PaletteReachesItsTargetAndThenBlack) {
 
 TEST_F(StoredRun, ShowsTheExitScreenForTwoSecondsThenClearsIt) {
     const RecordedRun& run = *run_;
-    EXPECT_TRUE(same(run.text_at_exit_hold, stored_bytes(layout::kExitScreen, layout::kExitScreenSize)));
+    EXPECT_TRUE(
+        same(run.text_at_exit_hold, stored_bytes(layout::kExitScreen, layout::kExitScreenSize)));
     EXPECT_NEAR(run.exit_seconds - run.exit_hold_seconds, 2.0, 0.01);
     ASSERT_EQ(run.text_at_exit.size(), 4000u);
     for (size_t cell = 0; cell < 2000; ++cell) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "charset/cp437.h"
 #include "image/embedded_image.h"
 #include "image/exit_screen_asset.h"
 #include "image/image.h"
@@ -21,7 +22,6 @@
 #include "image/intro_config.h"
 #include "image/showcase.h"
 #include "image/utf8_text.h"
-#include "charset/cp437.h"
 #include "model/image_layout.h"
 
 namespace {
@@ -36,9 +36,7 @@ constexpr uint8_t kFontOutline = 2;
 constexpr uint8_t kFontBody = 3;
 constexpr uint8_t kFontHighlight = 254;
 
-std::string data_file(const char* name) {
-    return (fs::path(RETRACE_DATA_DIR) / name).string();
-}
+std::string data_file(const char* name) { return (fs::path(RETRACE_DATA_DIR) / name).string(); }
 
 std::string read_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -59,7 +57,8 @@ int distance(const Rgb& a, const Rgb& b) {
 class Picture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        picture_ = new image::IndexedPng(image::read_indexed_png(data_file("picture.png"), kWidth, kHeight));
+        picture_ = new image::IndexedPng(
+            image::read_indexed_png(data_file("picture.png"), kWidth, kHeight));
     }
     static void TearDownTestSuite() { delete picture_; }
 
@@ -79,9 +78,12 @@ image::IndexedPng* Picture::picture_ = nullptr;
 
 TEST_F(Picture, KeepsTheRowsTheIntroCountsOn) {
     EXPECT_EQ(count_in_rows(149, 182, 0), 34 * kWidth) << "the scroller's band is black";
-    EXPECT_EQ(count_in_rows(199, 199, 0), 0) << "row 199 has content, though the reveal never shows it";
-    EXPECT_LT(count_in_rows(1, 142, 0), 100) << "the stars stay hidden once the picture is revealed";
-    EXPECT_GT(count_in_rows(0, 199, 85), 0) << "a star of speed 5 has picture pixels of its colour to wipe";
+    EXPECT_EQ(count_in_rows(199, 199, 0), 0)
+        << "row 199 has content, though the reveal never shows it";
+    EXPECT_LT(count_in_rows(1, 142, 0), 100)
+        << "the stars stay hidden once the picture is revealed";
+    EXPECT_GT(count_in_rows(0, 199, 85), 0)
+        << "a star of speed 5 has picture pixels of its colour to wipe";
 }
 
 TEST_F(Picture, RowsTheRevealSmearsLongestAreNeverFlat) {
@@ -104,7 +106,8 @@ TEST_F(Picture, PaletteIsDacLevelsWithBlackFirst) {
     for (const Rgb& entry : picture_->palette) {
         for (const uint8_t component : entry) {
             const uint8_t level = component >> 2;
-            EXPECT_EQ(component, uint8_t(level << 2 | level >> 4)) << "a level 0 to 63 written as the format says";
+            EXPECT_EQ(component, uint8_t(level << 2 | level >> 4))
+                << "a level 0 to 63 written as the format says";
             full_level = full_level || level == 63;
         }
     }
@@ -114,7 +117,8 @@ TEST_F(Picture, PaletteIsDacLevelsWithBlackFirst) {
 TEST_F(Picture, FontAndStarColoursStandOutOnBlack) {
     EXPECT_LT(brightness(colour(kFontOutline)), brightness(colour(kFontBody)));
     EXPECT_LT(brightness(colour(kFontBody)), brightness(colour(kFontHighlight)));
-    EXPECT_GT(brightness(colour(kFontOutline)), 0.08) << "the outline parts the glyph from the black band";
+    EXPECT_GT(brightness(colour(kFontOutline)), 0.08)
+        << "the outline parts the glyph from the black band";
     for (int speed = 1; speed <= 6; ++speed)
         EXPECT_GT(brightness(colour(80 + speed)), 0.6) << "the star of speed " << speed;
 }
@@ -142,12 +146,15 @@ TEST_F(Picture, ShowcaseCyclesRangesDrawnForIt) {
         int used = 0;
         int largest_step = 0;
         for (int i = first; i <= last; ++i) {
-            EXPECT_TRUE(i != 0 && i != kFontOutline && i != kFontBody && i != kFontHighlight && (i < 81 || i > 86));
+            EXPECT_TRUE(i != 0 && i != kFontOutline && i != kFontBody && i != kFontHighlight &&
+                        (i < 81 || i > 86));
             used += count_in_rows(0, 199, uint8_t(i)) > 0;
-            if (i > first) largest_step = std::max(largest_step, distance(colour(i - 1), colour(i)));
+            if (i > first)
+                largest_step = std::max(largest_step, distance(colour(i - 1), colour(i)));
         }
         EXPECT_GE(2 * used, last - first + 1) << "the picture uses at least half of the range";
-        EXPECT_LE(distance(colour(last), colour(first)), largest_step) << "the range wraps round without a seam";
+        EXPECT_LE(distance(colour(last), colour(first)), largest_step)
+            << "the range wraps round without a seam";
     }
 }
 
@@ -158,12 +165,14 @@ TEST(Font, IsShadedInItsFourColoursWithABlankLast) {
         std::vector<uint8_t> pixels;
         for (int y = 0; y < 29; ++y)
             for (int x = 0; x < 32; ++x)
-                pixels.push_back(sheet.pixels[size_t((glyph / 10 * 29 + y) * 320 + glyph % 10 * 32 + x)]);
+                pixels.push_back(
+                    sheet.pixels[size_t((glyph / 10 * 29 + y) * 320 + glyph % 10 * 32 + x)]);
         const std::set<uint8_t> colours(pixels.begin(), pixels.end());
         if (glyph == 39) {
             EXPECT_EQ(colours, std::set<uint8_t>{0}) << "glyph 39 is the blank";
         } else {
-            EXPECT_EQ(colours, (std::set<uint8_t>{0, kFontOutline, kFontBody, kFontHighlight})) << "glyph " << glyph;
+            EXPECT_EQ(colours, (std::set<uint8_t>{0, kFontOutline, kFontBody, kFontHighlight}))
+                << "glyph " << glyph;
         }
         shapes.insert(pixels);
     }
@@ -172,7 +181,8 @@ TEST(Font, IsShadedInItsFourColoursWithABlankLast) {
 
 TEST(ScrollText, IsAWholeMessageInTheCharsetThatEndsClearOfItsStart) {
     const std::u32string charset = image::read_font_charset(data_file("font-charset.txt"));
-    std::u32string text = image::decode_utf8(read_text(data_file("scroll-text.txt")), "scroll-text.txt");
+    std::u32string text =
+        image::decode_utf8(read_text(data_file("scroll-text.txt")), "scroll-text.txt");
     ASSERT_EQ(text.back(), U'\n');
     text.pop_back();
     ASSERT_EQ(text.size(), 220u);
@@ -183,7 +193,8 @@ TEST(ScrollText, IsAWholeMessageInTheCharsetThatEndsClearOfItsStart) {
     const size_t message_end = text.find_last_not_of(U' ') + 1;
     EXPECT_GE(text.size() - message_end, 10u);
     EXPECT_NE(text.front(), U' ') << "the message starts at once";
-    EXPECT_EQ(text.substr(0, message_end).find(U"    "), std::u32string::npos) << "no gap inside the message";
+    EXPECT_EQ(text.substr(0, message_end).find(U"    "), std::u32string::npos)
+        << "no gap inside the message";
 }
 
 // The length of the shortest text that, repeated, makes up the cells.
@@ -191,7 +202,8 @@ size_t repeat_length(const std::u32string& cells) {
     for (size_t length = 1; length <= cells.size(); ++length) {
         if (cells.size() % length != 0) continue;
         bool repeats = true;
-        for (size_t i = length; i < cells.size() && repeats; ++i) repeats = cells[i] == cells[i % length];
+        for (size_t i = length; i < cells.size() && repeats; ++i)
+            repeats = cells[i] == cells[i % length];
         if (repeats) return length;
     }
     return cells.size();
@@ -201,12 +213,15 @@ TEST(ExitScreen, HasItsStructureWithCreditsAndTwoShortRepeatedTexts) {
     const std::vector<uint8_t> screen = image::read_exit_screen(data_file("exit-screen.txt"));
     const auto row_text = [&](size_t row, size_t cells) {
         std::u32string text;
-        for (size_t column = 0; column < cells; ++column) text += charset::cp437_to_unicode(screen[(row * 80 + column) * 2]);
+        for (size_t column = 0; column < cells; ++column)
+            text += charset::cp437_to_unicode(screen[(row * 80 + column) * 2]);
         return text;
     };
-    EXPECT_NE(row_text(1, 80).find_first_not_of(U' '), std::u32string::npos) << "the credits row has text";
-    for (const auto& [rows, cells] : {std::pair{std::array<size_t, 5>{4, 8, 12, 16, 20}, size_t{75}},
-                                      std::pair{std::array<size_t, 5>{6, 10, 14, 18, 22}, size_t{77}}}) {
+    EXPECT_NE(row_text(1, 80).find_first_not_of(U' '), std::u32string::npos)
+        << "the credits row has text";
+    for (const auto& [rows, cells] :
+         {std::pair{std::array<size_t, 5>{4, 8, 12, 16, 20}, size_t{75}},
+          std::pair{std::array<size_t, 5>{6, 10, 14, 18, 22}, size_t{77}}}) {
         const std::u32string first = row_text(rows[0], cells);
         EXPECT_LE(repeat_length(first), 25u) << "a short text, repeated whole, in row " << rows[0];
         EXPECT_LT(repeat_length(first), cells / 2);
@@ -225,7 +240,8 @@ TEST(StarRows, GiveAStarAtEveryAttemptSpreadOverTheRowsThatShowThem) {
     std::vector<int> in_reading_order;
     for (int attempt = 1; attempt <= 256; ++attempt) {
         const int offset = attempt * 121 % 256;
-        if (offset < int(config.star_rows.size())) in_reading_order.push_back(config.star_rows[size_t(offset)]);
+        if (offset < int(config.star_rows.size()))
+            in_reading_order.push_back(config.star_rows[size_t(offset)]);
     }
     ASSERT_EQ(in_reading_order.size(), 65u);
     int below_the_picture = 0;
@@ -278,10 +294,12 @@ TEST(Generator, WritesTheCommittedAssetsByteForByte) {
     ASSERT_EQ(std::system((generator().string() + " " + out.string()).c_str()), 0);
     // data/ may hold more than the generator's files (the music has a source of its own).
     const std::set<std::string> written = names_in(out);
-    EXPECT_EQ(written, (std::set<std::string>{"exit-screen.txt", "font-charset.txt", "font.png", "intro.json",
-                                              "picture.png", "scroll-text.txt", "sound-menu.txt"}));
+    EXPECT_EQ(written, (std::set<std::string>{"exit-screen.txt", "font-charset.txt", "font.png",
+                                              "intro.json", "picture.png", "scroll-text.txt",
+                                              "sound-menu.txt"}));
     for (const std::string& name : written)
-        EXPECT_TRUE(read_text(out / name) == read_text(fs::path(RETRACE_DATA_DIR) / name)) << name << " differs";
+        EXPECT_TRUE(read_text(out / name) == read_text(fs::path(RETRACE_DATA_DIR) / name))
+            << name << " differs";
 }
 
 TEST(Generator, AnUnwritableFolderIsRefused) {
@@ -290,7 +308,8 @@ TEST(Generator, AnUnwritableFolderIsRefused) {
     const fs::path file = folder.path() / "a-file";
     std::ofstream(file) << "x";
     const fs::path messages = folder.path() / "messages";
-    const int status = std::system((generator().string() + " " + file.string() + " 2>" + messages.string()).c_str());
+    const int status = std::system(
+        (generator().string() + " " + file.string() + " 2>" + messages.string()).c_str());
     EXPECT_NE(status, 0);
     EXPECT_EQ(read_text(messages).rfind("make_artwork: ", 0), 0u) << read_text(messages);
     EXPECT_EQ(read_text(file), "x");

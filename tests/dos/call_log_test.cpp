@@ -71,8 +71,8 @@ TEST(DosboxCallLog, KeepsCallsInOrderAndCountsTheCallsItCannotHold) {
     }
 
     EXPECT_EQ(log.entries.size(), expected.size()) << "entries, of room for " << log.capacity;
-    const auto differs = std::mismatch(log.entries.begin(), log.entries.end(), expected.begin(),
-                                       expected.end());
+    const auto differs =
+        std::mismatch(log.entries.begin(), log.entries.end(), expected.begin(), expected.end());
     if (differs.first != log.entries.end() && differs.second != expected.end()) {
         EXPECT_EQ(*differs.first, *differs.second)
             << "entry " << differs.first - log.entries.begin() << " differs first";

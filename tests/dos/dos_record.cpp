@@ -48,8 +48,8 @@ PassRecord parse_pass(const std::string& text, const std::filesystem::path& path
     pass.snapshot = static_cast<uint8_t>(hex(snapshot, path, line));
     for (char step : steps) {
         if (step < '0' || step > '7') {
-            throw std::runtime_error(path.string() + " line " + std::to_string(line) +
-                                     ": step '" + step + "' is not a bit number");
+            throw std::runtime_error(path.string() + " line " + std::to_string(line) + ": step '" +
+                                     step + "' is not a bit number");
         }
         pass.steps.push_back(static_cast<uint8_t>(step - '0'));
     }

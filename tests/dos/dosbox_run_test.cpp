@@ -80,8 +80,8 @@ std::string exe_with_image(const std::filesystem::path& work, const std::vector<
     const auto stored = image::embedded_image();
     if (exe.size() < kImageFileOffset + stored.size() ||
         !std::equal(stored.begin(), stored.end(), exe.begin() + kImageFileOffset)) {
-        return "the stored image is not at offset " + std::to_string(kImageFileOffset) +
-               " of " + std::string(RETRACE_DOS_TEST_EXE);
+        return "the stored image is not at offset " + std::to_string(kImageFileOffset) + " of " +
+               std::string(RETRACE_DOS_TEST_EXE);
     }
     std::copy(image.begin(), image.end(), exe.begin() + kImageFileOffset);
     std::ofstream out(work / "RETRACET.EXE", std::ios::binary);
@@ -291,8 +291,8 @@ TYPED_TEST(DosboxRun, TypedKeysReachTheControllerButNeverDos) {
         const char* key;
         const char* make_code;
     } typed[] = {
-        {"a", "1E"},    {"b", "30"},  {"c", "2E"}, {"Return", "1C"}, {"Escape", "01"},
-        {"Ctrl", "1D"}, {"F1", "3B"}, {"1", "02"}, {"x", "2D"},      {"y", "15"},
+        {"a", "1E"},    {"b", "30"},  {"c", "2E"},   {"Return", "1C"}, {"Escape", "01"},
+        {"Ctrl", "1D"}, {"F1", "3B"}, {"1", "02"},   {"x", "2D"},      {"y", "15"},
         {"z", "2C"},    {"q", "10"},  {"Tab", "0F"},
     };
     for (const auto& key : typed) {

@@ -35,8 +35,7 @@ public:
                 if (passes_.passes_begun() + 1 == plan_.space_pass) press(machine, now, pc::kSpace);
                 break;
             case retrace::Checkpoint::step:
-            case retrace::Checkpoint::pass_end:
-                break;
+            case retrace::Checkpoint::pass_end: break;
             case retrace::Checkpoint::exit_hold: {
                 const auto text = machine.text_memory();
                 run_.run.text_at_exit_hold.assign(text.begin(), text.end());

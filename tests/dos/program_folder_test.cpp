@@ -6,6 +6,7 @@
 
 #include "dos/program_folder.h"
 #include "pc/memory.h"
+#include "tests/case_name.h"
 
 namespace {
 
@@ -47,15 +48,15 @@ const std::string kStrings = std::string("COMSPEC=Z:\\COMMAND.COM") + '\0' + "PA
 
 INSTANTIATE_TEST_SUITE_P(
     Environments, ProgramFolder,
-    ::testing::Values(
-        Case{"in_a_folder", environment(kStrings, 1, "C:\\TEST\\RETRACET.EXE"), "C:\\TEST\\"},
-        Case{"at_the_root", environment(kStrings, 1, "C:\\RETRACET.EXE"), "C:\\"},
-        Case{"on_a_drive_alone", environment(kStrings, 1, "C:RETRACET.EXE"), "C:"},
-        Case{"with_no_strings", environment(std::string(1, '\0'), 1, "D:\\A\\B\\X.EXE"),
-             "D:\\A\\B\\"},
-        // DOS before 3.0 gives no path: the current folder.
-        Case{"with_no_path", environment(kStrings, 0, "C:\\TEST\\RETRACET.EXE"), ""},
-        Case{"with_no_end_within_32_KiB", std::string(0x8001, 'A'), ""}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    ::testing::Values(Case{"in_a_folder", environment(kStrings, 1, "C:\\TEST\\RETRACET.EXE"),
+                           "C:\\TEST\\"},
+                      Case{"at_the_root", environment(kStrings, 1, "C:\\RETRACET.EXE"), "C:\\"},
+                      Case{"on_a_drive_alone", environment(kStrings, 1, "C:RETRACET.EXE"), "C:"},
+                      Case{"with_no_strings",
+                           environment(std::string(1, '\0'), 1, "D:\\A\\B\\X.EXE"), "D:\\A\\B\\"},
+                      // DOS before 3.0 gives no path: the current folder.
+                      Case{"with_no_path", environment(kStrings, 0, "C:\\TEST\\RETRACET.EXE"), ""},
+                      Case{"with_no_end_within_32_KiB", std::string(0x8001, 'A'), ""}),
+    testing_support::CaseName());
 
 }  // namespace

@@ -15,7 +15,7 @@ struct PassRecord {
     std::vector<uint8_t> steps;  // EffectFlags bit numbers, in call order
     uint8_t flags = 0;           // after the steps
     uint32_t framebuffer_crc = 0;
-    uint32_t palette_crc = 0;    // of the DAC after the pass's frame_sync
+    uint32_t palette_crc = 0;  // of the DAC after the pass's frame_sync
     bool operator==(const PassRecord&) const = default;
 };
 
@@ -29,17 +29,17 @@ struct DriverCall {
 
 inline void PrintTo(const DriverCall& call, std::ostream* out) {
     char text[64];
-    std::snprintf(text, sizeof text, "AX %04X BX %04X CX %04X DX %04X, word %04X",
-                  call.ax, call.bx, call.cx, call.dx, call.driver_word);
+    std::snprintf(text, sizeof text, "AX %04X BX %04X CX %04X DX %04X, word %04X", call.ax, call.bx,
+                  call.cx, call.dx, call.driver_word);
     *out << text;
 }
 
 struct RunRecord {
-    std::vector<PassRecord> passes;  // those that ended with frame_sync
+    std::vector<PassRecord> passes;          // those that ended with frame_sync
     std::vector<uint8_t> text_at_exit_hold;  // 4,000 bytes
     std::vector<uint8_t> text_at_exit;
-    std::vector<DriverCall> driver_calls;    // in order
-    std::vector<uint8_t> preset_row_scans;   // the values written to CRTC register 08h
+    std::vector<DriverCall> driver_calls;   // in order
+    std::vector<uint8_t> preset_row_scans;  // the values written to CRTC register 08h
 };
 
 }  // namespace dos_test

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "effects_fixture.h"
+#include "tests/case_name.h"
 
 namespace retrace::testing {
 namespace {
@@ -148,7 +149,7 @@ TEST_P(PaletteCycleTest, RotatesEachRangeByOneEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, PaletteCycleTest, ::testing::ValuesIn(cycle_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         testing_support::CaseName());
 
 }  // namespace
 }  // namespace retrace::testing

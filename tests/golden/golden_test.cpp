@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "golden_runs.h"
+#include "tests/case_name.h"
 #include "trace_difference.h"
 
 namespace golden {
@@ -37,12 +38,13 @@ TEST_P(GoldenTrace, IsWhatAFreshRunWrites) {
 
     if (const auto difference = first_difference(golden, fresh)) {
         ADD_FAILURE() << *difference << "\n  `" << command_lines(run) << "` against "
-                      << golden_path.string() << "; ./dev.sh golden writes it anew if the change is meant";
+                      << golden_path.string()
+                      << "; ./dev.sh golden writes it anew if the change is meant";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, GoldenTrace, testing::ValuesIn(golden_runs()),
-                         [](const testing::TestParamInfo<GoldenRun>& info) { return info.param.name; });
+                         testing_support::CaseName());
 
 }  // namespace
 }  // namespace golden

@@ -36,8 +36,9 @@ std::string what(const Line& line, uint64_t passes_before) {
     const Json& object = line.object;
     if (object.contains("pass")) return "pass " + object["pass"].dump();
     const Json event = object.value("event", Json());
-    const std::string name = event.is_string() ? "event " + event.get<std::string>()
-                                               : std::string("an object with neither pass nor event");
+    const std::string name = event.is_string()
+                                 ? "event " + event.get<std::string>()
+                                 : std::string("an object with neither pass nor event");
     if (passes_before == 0) return name + " before pass 1";
     return name + " after pass " + std::to_string(passes_before);
 }
@@ -45,7 +46,8 @@ std::string what(const Line& line, uint64_t passes_before) {
 bool same_kind(const Line& a, const Line& b) {
     if (!a.is_object() || !b.is_object()) return false;
     if (a.object.contains("pass") != b.object.contains("pass")) return false;
-    return a.object.contains("pass") || a.object.value("event", Json()) == b.object.value("event", Json());
+    return a.object.contains("pass") ||
+           a.object.value("event", Json()) == b.object.value("event", Json());
 }
 
 // Both lines are of the same kind: the first field, in the golden line's order, whose
@@ -57,7 +59,8 @@ std::string field_difference(const Line& golden, const Line& fresh) {
         }
         const std::string fresh_value = fresh.object[key].dump();
         if (value.dump() != fresh_value) {
-            return key + " is " + value.dump() + " in the golden trace, " + fresh_value + " in this run";
+            return key + " is " + value.dump() + " in the golden trace, " + fresh_value +
+                   " in this run";
         }
     }
     for (const auto& [key, value] : fresh.object.items()) {

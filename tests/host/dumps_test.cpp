@@ -12,7 +12,8 @@ class DumpFolderTest : public testing::Test {
 protected:
     void SetUp() override {
         root_ = std::filesystem::temp_directory_path() /
-                ("retrace-dumps-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("retrace-dumps-" +
+                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_);
     }

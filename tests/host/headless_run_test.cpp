@@ -29,7 +29,8 @@ class HeadlessRunTest : public testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("retrace-run-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("retrace-run-" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -56,7 +57,8 @@ protected:
 
     std::string write_image(std::vector<uint8_t> bytes, const std::string& name) const {
         std::ofstream(path(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return path(name);
     }
 
@@ -90,7 +92,8 @@ TEST_F(HeadlessRunTest, TraceHasOneLinePerPassAndTheRunsEvents) {
         last_refresh = line["refresh"].get<uint64_t>();
         if (line.contains("pass")) {
             EXPECT_EQ(line["pass"], ++passes);
-            EXPECT_EQ(line["steps"].size(), static_cast<size_t>(__builtin_popcount(line["snapshot"].get<int>())));
+            EXPECT_EQ(line["steps"].size(),
+                      static_cast<size_t>(__builtin_popcount(line["snapshot"].get<int>())));
             continue;
         }
         const std::string event = line["event"];
@@ -108,11 +111,13 @@ TEST_F(HeadlessRunTest, TraceHasOneLinePerPassAndTheRunsEvents) {
     EXPECT_TRUE(graphics_mode && text_mode && exit_hold && exit);
 
     const std::vector<nlohmann::json> lines = read_lines(*options.trace_path);
-    const auto first_pass = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.contains("pass"); });
+    const auto first_pass =
+        std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.contains("pass"); });
     ASSERT_NE(first_pass, lines.end());
     EXPECT_EQ((*first_pass)["snapshot"], retrace::image::kStoredEffectFlags);
-    EXPECT_EQ((*first_pass)["steps"], nlohmann::json({"picture_reveal_step", "palette_cycle_step", "scroller_step",
-                                                      "fade_in_step", "sound_poll"}));
+    EXPECT_EQ((*first_pass)["steps"],
+              nlohmann::json({"picture_reveal_step", "palette_cycle_step", "scroller_step",
+                              "fade_in_step", "sound_poll"}));
 }
 
 // A picture as libpng reads it back: size, colour type and palette length.
@@ -193,7 +198,8 @@ TEST_F(HeadlessRunTest, TimedKeysReachTheIntro) {
         options.max_seconds = 15;
         for (const char* press : c.presses) options.presses.push_back(*parse_key_press(press));
         if (c.hold != nullptr) options.holds.push_back(*parse_key_hold(c.hold));
-        EXPECT_EQ(run(options), c.code) << (c.presses.empty() ? c.hold : c.presses[0]) << ": " << err_;
+        EXPECT_EQ(run(options), c.code)
+            << (c.presses.empty() ? c.hold : c.presses[0]) << ": " << err_;
     }
 }
 
@@ -202,12 +208,15 @@ TEST_F(HeadlessRunTest, TimeLimitSaysWhatTheIntroWaitsFor) {
     options.presses.clear();
     options.max_seconds = 10;
     EXPECT_EQ(run(options), kExitTimeLimit);
-    EXPECT_EQ(err_, "retrace: stopped after 10 emulated seconds (--max-seconds): the intro is waiting for Space\n");
+    EXPECT_EQ(err_,
+              "retrace: stopped after 10 emulated seconds (--max-seconds): the intro is waiting "
+              "for Space\n");
 
     // Before the reveal ends, nothing is awaited yet.
     options.max_seconds = 2.5;
     EXPECT_EQ(run(options), kExitTimeLimit);
-    EXPECT_NE(err_.find("the frame loop is still running with EffectFlags 9Ah"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("the frame loop is still running with EffectFlags 9Ah"), std::string::npos)
+        << err_;
 }
 
 // Each of these is found before the machine starts: one line, exit code 2, no trace.
@@ -228,20 +237,35 @@ TEST_F(HeadlessRunTest, ProblemsBeforeTheRun) {
         change(options);
         cases.push_back({what, options, said});
     };
-    add("missing image", [&](RunOptions& o) { o.image_path = path("none.img"); }, "none.img");
-    add("short image", [&](RunOptions& o) { o.image_path = write_image({1, 2, 3}, "short.img"); }, "short.img");
-    add("image outside the data model",
+    add(
+        "missing image", [&](RunOptions& o) { o.image_path = path("none.img"); }, "none.img");
+    add(
+        "short image",
+        [&](RunOptions& o) {
+            o.image_path = write_image({1, 2, 3}, "short.img");
+        },
+        "short.img");
+    add(
+        "image outside the data model",
         [&](RunOptions& o) { o.image_path = write_image(broken, "broken.img"); }, "broken.img");
-    add("trace folder missing", [&](RunOptions& o) { o.trace_path = path("no/t.jsonl"); }, "no/t.jsonl");
-    add("dump folder blocked", [&](RunOptions& o) {
-        o.dump_dir = path("blocker/pictures");
-        o.dump_moments = {{DumpMoment::Kind::pass, 1}};
-    }, "blocker/pictures");
-    add("font missing", [&](RunOptions& o) {
-        o.dump_dir = path("pictures");
-        o.dump_moments = {{DumpMoment::Kind::exit, 0}};
-        o.font_path = path("none.psf");
-    }, "none.psf");
+    add(
+        "trace folder missing", [&](RunOptions& o) { o.trace_path = path("no/t.jsonl"); },
+        "no/t.jsonl");
+    add(
+        "dump folder blocked",
+        [&](RunOptions& o) {
+            o.dump_dir = path("blocker/pictures");
+            o.dump_moments = {{DumpMoment::Kind::pass, 1}};
+        },
+        "blocker/pictures");
+    add(
+        "font missing",
+        [&](RunOptions& o) {
+            o.dump_dir = path("pictures");
+            o.dump_moments = {{DumpMoment::Kind::exit, 0}};
+            o.font_path = path("none.psf");
+        },
+        "none.psf");
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,7 +302,8 @@ TEST_F(HeadlessRunTest, NoDisplayPointsToHeadless) {
 
 // The program itself, as a shell runs it.
 int run_binary(const std::string& arguments, const std::string& err_path) {
-    const std::string command = std::string(RETRACE_BINARY) + " " + arguments + " >/dev/null 2>" + err_path;
+    const std::string command =
+        std::string(RETRACE_BINARY) + " " + arguments + " >/dev/null 2>" + err_path;
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

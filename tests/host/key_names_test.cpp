@@ -28,28 +28,25 @@ TEST_P(KeyNameTest, GivesTheSetOneMakeCode) {
 // A few keys of every block of the keyboard, in any case.
 INSTANTIATE_TEST_SUITE_P(
     EveryBlock, KeyNameTest,
-    testing::Values(KeyCase{"esc", 0x01, false}, KeyCase{"1", 0x02, false}, KeyCase{"0", 0x0B, false},
-                    KeyCase{"backspace", 0x0E, false}, KeyCase{"tab", 0x0F, false},
-                    KeyCase{"q", 0x10, false}, KeyCase{"P", 0x19, false}, KeyCase{"a", 0x1E, false},
-                    KeyCase{"L", 0x26, false}, KeyCase{"z", 0x2C, false}, KeyCase{"m", 0x32, false},
-                    KeyCase{"Enter", 0x1C, false}, KeyCase{"SPACE", 0x39, false},
-                    KeyCase{"lshift", 0x2A, false}, KeyCase{"rshift", 0x36, false},
-                    KeyCase{"lctrl", 0x1D, false}, KeyCase{"rctrl", 0x1D, true},
-                    KeyCase{"lalt", 0x38, false}, KeyCase{"ralt", 0x38, true},
-                    KeyCase{"caps", 0x3A, false}, KeyCase{"minus", 0x0C, false},
-                    KeyCase{"grave", 0x29, false}, KeyCase{"backslash", 0x2B, false},
-                    KeyCase{"slash", 0x35, false}, KeyCase{"f1", 0x3B, false},
-                    KeyCase{"F10", 0x44, false}, KeyCase{"f11", 0x57, false}, KeyCase{"f12", 0x58, false},
-                    KeyCase{"insert", 0x52, true}, KeyCase{"delete", 0x53, true},
-                    KeyCase{"home", 0x47, true}, KeyCase{"end", 0x4F, true},
-                    KeyCase{"pageup", 0x49, true}, KeyCase{"pagedown", 0x51, true},
-                    KeyCase{"up", 0x48, true}, KeyCase{"left", 0x4B, true},
-                    KeyCase{"right", 0x4D, true}, KeyCase{"down", 0x50, true},
-                    KeyCase{"numlock", 0x45, false}, KeyCase{"kp7", 0x47, false},
-                    KeyCase{"kp0", 0x52, false}, KeyCase{"kpperiod", 0x53, false},
-                    KeyCase{"kpmultiply", 0x37, false}, KeyCase{"kpminus", 0x4A, false},
-                    KeyCase{"kpplus", 0x4E, false}, KeyCase{"kpenter", 0x1C, true},
-                    KeyCase{"kpdivide", 0x35, true}));
+    testing::Values(
+        KeyCase{"esc", 0x01, false}, KeyCase{"1", 0x02, false}, KeyCase{"0", 0x0B, false},
+        KeyCase{"backspace", 0x0E, false}, KeyCase{"tab", 0x0F, false}, KeyCase{"q", 0x10, false},
+        KeyCase{"P", 0x19, false}, KeyCase{"a", 0x1E, false}, KeyCase{"L", 0x26, false},
+        KeyCase{"z", 0x2C, false}, KeyCase{"m", 0x32, false}, KeyCase{"Enter", 0x1C, false},
+        KeyCase{"SPACE", 0x39, false}, KeyCase{"lshift", 0x2A, false},
+        KeyCase{"rshift", 0x36, false}, KeyCase{"lctrl", 0x1D, false}, KeyCase{"rctrl", 0x1D, true},
+        KeyCase{"lalt", 0x38, false}, KeyCase{"ralt", 0x38, true}, KeyCase{"caps", 0x3A, false},
+        KeyCase{"minus", 0x0C, false}, KeyCase{"grave", 0x29, false},
+        KeyCase{"backslash", 0x2B, false}, KeyCase{"slash", 0x35, false},
+        KeyCase{"f1", 0x3B, false}, KeyCase{"F10", 0x44, false}, KeyCase{"f11", 0x57, false},
+        KeyCase{"f12", 0x58, false}, KeyCase{"insert", 0x52, true}, KeyCase{"delete", 0x53, true},
+        KeyCase{"home", 0x47, true}, KeyCase{"end", 0x4F, true}, KeyCase{"pageup", 0x49, true},
+        KeyCase{"pagedown", 0x51, true}, KeyCase{"up", 0x48, true}, KeyCase{"left", 0x4B, true},
+        KeyCase{"right", 0x4D, true}, KeyCase{"down", 0x50, true}, KeyCase{"numlock", 0x45, false},
+        KeyCase{"kp7", 0x47, false}, KeyCase{"kp0", 0x52, false}, KeyCase{"kpperiod", 0x53, false},
+        KeyCase{"kpmultiply", 0x37, false}, KeyCase{"kpminus", 0x4A, false},
+        KeyCase{"kpplus", 0x4E, false}, KeyCase{"kpenter", 0x1C, true},
+        KeyCase{"kpdivide", 0x35, true}));
 
 TEST(KeyNames, UnknownNamesFindNothing) {
     for (const char* name : {"", "spacebar", "f13", "kp", " space", "space ", "printscreen"}) {

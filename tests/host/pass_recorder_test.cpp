@@ -13,7 +13,9 @@ namespace {
 using retrace::Checkpoint;
 
 struct Records final : RecordListener {
-    void pass_recorded(pc::Machine&, const PassRecord& record) override { passes.push_back(record); }
+    void pass_recorded(pc::Machine&, const PassRecord& record) override {
+        passes.push_back(record);
+    }
     void event_recorded(pc::Machine&, const pc::MachineEvent& event, const Moment& at) override {
         events.push_back(event);
         event_moments.push_back(at);
@@ -97,7 +99,8 @@ TEST_F(PassRecorderTest, EventsAndTheExitHoldCarryTheirMoment) {
 
 TEST(Crc32, IsZlibs) {
     const std::string check = "123456789";
-    EXPECT_EQ(crc32_of({reinterpret_cast<const uint8_t*>(check.data()), check.size()}), 0xCBF43926u);
+    EXPECT_EQ(crc32_of({reinterpret_cast<const uint8_t*>(check.data()), check.size()}),
+              0xCBF43926u);
     EXPECT_EQ(crc32_of({}), 0u);
 }
 

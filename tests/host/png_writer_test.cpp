@@ -44,10 +44,12 @@ ReadPng read_png(const std::string& path) {
     result.colour_type = png_get_color_type(png, info);
     png_colorp palette = nullptr;
     int entries = 0;
-    if (png_get_PLTE(png, info, &palette, &entries) != 0) result.palette.assign(palette, palette + entries);
+    if (png_get_PLTE(png, info, &palette, &entries) != 0)
+        result.palette.assign(palette, palette + entries);
     const size_t row_bytes = png_get_rowbytes(png, info);
     result.pixels.resize(row_bytes * result.height);
-    for (uint32_t y = 0; y < result.height; ++y) png_read_row(png, result.pixels.data() + y * row_bytes, nullptr);
+    for (uint32_t y = 0; y < result.height; ++y)
+        png_read_row(png, result.pixels.data() + y * row_bytes, nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
@@ -59,7 +61,8 @@ class PngWriterTest : public testing::Test {
 protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("retrace-png-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("retrace-png-" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
@@ -82,7 +85,8 @@ TEST_F(PngWriterTest, IndexedRoundTripKeepsPaletteAndIndices) {
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 31 + i / 320);
 
     std::string error;
-    ASSERT_TRUE(write_indexed_png(path("a.png"), 320, 200, pixels, palette_rgb8(dac), error)) << error;
+    ASSERT_TRUE(write_indexed_png(path("a.png"), 320, 200, pixels, palette_rgb8(dac), error))
+        << error;
     const ReadPng png = read_png(path("a.png"));
     ASSERT_TRUE(png.ok);
     EXPECT_EQ(png.width, 320u);
@@ -93,10 +97,11 @@ TEST_F(PngWriterTest, IndexedRoundTripKeepsPaletteAndIndices) {
     for (size_t entry = 0; entry < 256; ++entry) {
         for (int channel = 0; channel < 3; ++channel) {
             const uint8_t v = dac[entry * 3 + channel];
-            const uint8_t stored = channel == 0 ? png.palette[entry].red
+            const uint8_t stored = channel == 0   ? png.palette[entry].red
                                    : channel == 1 ? png.palette[entry].green
                                                   : png.palette[entry].blue;
-            EXPECT_EQ(stored, static_cast<uint8_t>((v << 2) | (v >> 4))) << "entry " << entry << " channel " << channel;
+            EXPECT_EQ(stored, static_cast<uint8_t>((v << 2) | (v >> 4)))
+                << "entry " << entry << " channel " << channel;
         }
     }
     EXPECT_EQ(png.pixels, pixels);
@@ -105,7 +110,8 @@ TEST_F(PngWriterTest, IndexedRoundTripKeepsPaletteAndIndices) {
 // Each channel keeps its place: a swap would turn the exit screen's cyan to yellow.
 TEST(DacLevels, TextColoursKeepTheirChannels) {
     std::array<pc::DacColour, 16> levels{};
-    for (uint8_t i = 0; i < 16; ++i) levels[i] = {i, static_cast<uint8_t>(63 - i), static_cast<uint8_t>(i * 4)};
+    for (uint8_t i = 0; i < 16; ++i)
+        levels[i] = {i, static_cast<uint8_t>(63 - i), static_cast<uint8_t>(i * 4)};
     const std::array<pc::Rgb, 16> colours = text_colours_rgb8(levels);
     for (size_t i = 0; i < 16; ++i) {
         EXPECT_EQ(colours[i].r, expand_dac_level(levels[i].red)) << i;

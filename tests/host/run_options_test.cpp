@@ -31,20 +31,19 @@ TEST_P(KeyPressForms, ParseOrRefuse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyPressForms,
-    testing::Values(PressCase{"space@7.5", true, 0x39, 0, 7.5}, PressCase{"Space@0", true, 0x39, 0, 0},
-                    PressCase{"enter@.25", true, 0x1C, 0, 0.25}, PressCase{"a@12", true, 0x1E, 0, 12},
-                    PressCase{"space@pass:420", true, 0x39, 420, 0},
-                    PressCase{"esc@pass:1", true, 0x01, 1, 0},
-                    PressCase{"space@1000000", true, 0x39, 0, 1'000'000},
-                    PressCase{"space", false}, PressCase{"@7.5", false}, PressCase{"space@", false},
-                    PressCase{"spacebar@7", false}, PressCase{"space@-1", false},
-                    PressCase{"space@+1", false}, PressCase{"space@1e3", false},
-                    PressCase{"space@inf", false}, PressCase{"space@nan", false},
-                    PressCase{"space@7.5s", false}, PressCase{"space@ 7", false},
-                    PressCase{"space@1000001", false}, PressCase{"space@pass:0", false},
-                    PressCase{"space@pass:", false}, PressCase{"space@pass:-3", false},
-                    PressCase{"space@pass:4.5", false}, PressCase{"space@pass:99999999999", false},
-                    PressCase{"space@7@8", false}));
+    testing::Values(
+        PressCase{"space@7.5", true, 0x39, 0, 7.5}, PressCase{"Space@0", true, 0x39, 0, 0},
+        PressCase{"enter@.25", true, 0x1C, 0, 0.25}, PressCase{"a@12", true, 0x1E, 0, 12},
+        PressCase{"space@pass:420", true, 0x39, 420, 0}, PressCase{"esc@pass:1", true, 0x01, 1, 0},
+        PressCase{"space@1000000", true, 0x39, 0, 1'000'000}, PressCase{"space", false},
+        PressCase{"@7.5", false}, PressCase{"space@", false}, PressCase{"spacebar@7", false},
+        PressCase{"space@-1", false}, PressCase{"space@+1", false}, PressCase{"space@1e3", false},
+        PressCase{"space@inf", false}, PressCase{"space@nan", false},
+        PressCase{"space@7.5s", false}, PressCase{"space@ 7", false},
+        PressCase{"space@1000001", false}, PressCase{"space@pass:0", false},
+        PressCase{"space@pass:", false}, PressCase{"space@pass:-3", false},
+        PressCase{"space@pass:4.5", false}, PressCase{"space@pass:99999999999", false},
+        PressCase{"space@7@8", false}));
 
 struct HoldCase {
     const char* text;
@@ -64,11 +63,13 @@ TEST_P(KeyHoldForms, ParseOrRefuse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyHoldForms,
-                         testing::Values(HoldCase{"space@1-2.5", true, 1, 2.5}, HoldCase{"a@0-0.1", true, 0, 0.1},
+                         testing::Values(HoldCase{"space@1-2.5", true, 1, 2.5},
+                                         HoldCase{"a@0-0.1", true, 0, 0.1},
                                          HoldCase{"space@2-1", false}, HoldCase{"space@2-2", false},
                                          HoldCase{"space@1", false}, HoldCase{"space@1-", false},
                                          HoldCase{"space@-2", false}, HoldCase{"space@1--2", false},
-                                         HoldCase{"space@1-2-3", false}, HoldCase{"space@pass:1-2", false},
+                                         HoldCase{"space@1-2-3", false},
+                                         HoldCase{"space@pass:1-2", false},
                                          HoldCase{"nokey@1-2", false}));
 
 TEST(DumpMomentForms, ParseOrRefuse) {
@@ -76,7 +77,8 @@ TEST(DumpMomentForms, ParseOrRefuse) {
     EXPECT_EQ(parse_dump_moment("pass:398"), (DumpMoment{DumpMoment::Kind::pass, 398}));
     EXPECT_EQ(parse_dump_moment("exit-hold"), (DumpMoment{DumpMoment::Kind::exit_hold, 0}));
     EXPECT_EQ(parse_dump_moment("exit"), (DumpMoment{DumpMoment::Kind::exit, 0}));
-    for (const char* bad : {"", "pass", "pass:", "pass:0", "pass:x", "Exit", "exit_hold", "pass:1 ", "1"}) {
+    for (const char* bad :
+         {"", "pass", "pass:", "pass:0", "pass:x", "Exit", "exit_hold", "pass:1 ", "1"}) {
         EXPECT_FALSE(parse_dump_moment(bad)) << "'" << bad << "'";
     }
     EXPECT_EQ(moment_file_stem({DumpMoment::Kind::pass, 64}), "pass-64");
@@ -123,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageErrorCase{{"--headless", "--press", "space@soon"}, "space@soon"},
                     UsageErrorCase{{"--headless", "--press", "space@1,bogus@2"}, "bogus@2"},
                     UsageErrorCase{{"--headless", "--hold", "space@3-1"}, "space@3-1"},
-                    UsageErrorCase{{"--headless", "--dump", "d", "--dump-at", "pass:1,later"}, "later"},
+                    UsageErrorCase{{"--headless", "--dump", "d", "--dump-at", "pass:1,later"},
+                                   "later"},
                     UsageErrorCase{{"--headless", "--dump-at", "exit"}, "--dump"},
                     UsageErrorCase{{"--headless", "--refresh", "0"}, "--refresh"},
                     UsageErrorCase{{"--headless", "--refresh", "-60"}, "--refresh"},
@@ -136,10 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLine, ReadsEveryOption) {
     const Parsed parsed =
-        parse({"--headless", "--image", "i.img", "--press", "space@7.5,enter@pass:3", "--press",
-               "ESC@pass:2", "--hold", "a@1-2", "--trace", "t.jsonl", "--dump", "pictures", "--dump-at",
-               "pass:5,exit", "--dump-at", "pass:5,exit-hold", "--refresh", "60", "--max-seconds", "12.5",
-               "--font", "f.psf"});
+        parse({"--headless", "--image",          "i.img",     "--press",   "space@7.5,enter@pass:3",
+               "--press",    "ESC@pass:2",       "--hold",    "a@1-2",     "--trace",
+               "t.jsonl",    "--dump",           "pictures",  "--dump-at", "pass:5,exit",
+               "--dump-at",  "pass:5,exit-hold", "--refresh", "60",        "--max-seconds",
+               "12.5",       "--font",           "f.psf"});
     ASSERT_TRUE(parsed.result.options) << parsed.err;
     const RunOptions& options = *parsed.result.options;
     EXPECT_TRUE(options.headless);
@@ -153,9 +157,9 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(options.trace_path, "t.jsonl");
     EXPECT_EQ(options.dump_dir, "pictures");
     // Repeated moments are dumped once.
-    EXPECT_EQ(options.dump_moments,
-              (std::vector<DumpMoment>{{DumpMoment::Kind::pass, 5}, {DumpMoment::Kind::exit, 0},
-                                       {DumpMoment::Kind::exit_hold, 0}}));
+    EXPECT_EQ(options.dump_moments, (std::vector<DumpMoment>{{DumpMoment::Kind::pass, 5},
+                                                             {DumpMoment::Kind::exit, 0},
+                                                             {DumpMoment::Kind::exit_hold, 0}}));
     EXPECT_DOUBLE_EQ(options.refresh_hz, 60);
     EXPECT_DOUBLE_EQ(options.max_seconds, 12.5);
     EXPECT_EQ(options.font_path, "f.psf");

@@ -25,9 +25,9 @@ TEST(TraceLines, PassLineHasItsFieldsInOrder) {
 }
 
 TEST(TraceLines, StepNamesByBit) {
-    const std::array<const char*, 8> names = {"star_streaks_step", "picture_reveal_step", "space_poll",
-                                              "palette_cycle_step", "scroller_step", "fade_in_step",
-                                              "fade_out_step", "sound_poll"};
+    const std::array<const char*, 8> names = {
+        "star_streaks_step", "picture_reveal_step", "space_poll",    "palette_cycle_step",
+        "scroller_step",     "fade_in_step",        "fade_out_step", "sound_poll"};
     for (uint8_t bit = 0; bit < 8; ++bit) EXPECT_EQ(step_name(bit), names[bit]);
     EXPECT_EQ(step_name(8), "unknown_step");
 }
@@ -36,16 +36,19 @@ TEST(TraceLines, EventLines) {
     using Kind = pc::MachineEvent::Kind;
     EXPECT_EQ(event_line({Kind::video_mode, 0x13}, {0.25, 3}),
               R"({"event":"video_mode","mode":19,"time":0.25,"refresh":3})");
-    EXPECT_EQ(event_line({Kind::vector, 0, 9, {0x0300, 0x2000}}, {1, 4}),
-              R"({"event":"vector","vector":9,"segment":8192,"offset":768,"time":1.0,"refresh":4})");
+    EXPECT_EQ(
+        event_line({Kind::vector, 0, 9, {0x0300, 0x2000}}, {1, 4}),
+        R"({"event":"vector","vector":9,"segment":8192,"offset":768,"time":1.0,"refresh":4})");
     EXPECT_EQ(event_line({Kind::preset_row_scan, 0x11}, {2, 5}),
               R"({"event":"preset_row_scan","value":17,"time":2.0,"refresh":5})");
-    EXPECT_EQ(event_line({Kind::exit, 0}, {3, 6}), R"({"event":"exit","code":0,"time":3.0,"refresh":6})");
+    EXPECT_EQ(event_line({Kind::exit, 0}, {3, 6}),
+              R"({"event":"exit","code":0,"time":3.0,"refresh":6})");
     EXPECT_EQ(exit_hold_line({4, 7}), R"({"event":"exit_hold","time":4.0,"refresh":7})");
 }
 
 TEST(TraceWriterFile, UnwritablePathIsAnErrorNamingIt) {
-    const std::string path = (std::filesystem::temp_directory_path() / "retrace-no-such-folder" / "t.jsonl").string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "retrace-no-such-folder" / "t.jsonl").string();
     try {
         TraceWriter writer(path);
         FAIL() << "opened " << path;

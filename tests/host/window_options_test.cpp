@@ -40,9 +40,9 @@ TEST(WindowOptions, Defaults) {
 }
 
 TEST(WindowOptions, AllGiven) {
-    const Parsed parsed = parse({"--scaling", "nearest", "--square-pixels", "--integer-scale", "--fullscreen",
-                                 "--pause-at", "pass:100", "--refresh", "host", "--max-seconds", "30",
-                                 "--pacing-report"});
+    const Parsed parsed = parse({"--scaling", "nearest", "--square-pixels", "--integer-scale",
+                                 "--fullscreen", "--pause-at", "pass:100", "--refresh", "host",
+                                 "--max-seconds", "30", "--pacing-report"});
     ASSERT_TRUE(parsed.result.options) << parsed.err;
     const RunOptions& options = *parsed.result.options;
     EXPECT_EQ(options.window.scaling, Scaling::nearest);
@@ -54,7 +54,8 @@ TEST(WindowOptions, AllGiven) {
     EXPECT_TRUE(options.refresh_from_monitor);
     EXPECT_TRUE(options.max_seconds_given);
 
-    const Parsed smooth = parse({"--scaling", "smooth", "--pause-at", "exit-hold", "--refresh", "60"});
+    const Parsed smooth =
+        parse({"--scaling", "smooth", "--pause-at", "exit-hold", "--refresh", "60"});
     ASSERT_TRUE(smooth.result.options) << smooth.err;
     EXPECT_EQ(smooth.result.options->window.scaling, Scaling::smooth);
     EXPECT_EQ(smooth.result.options->window.pause_at, (DumpMoment{DumpMoment::Kind::exit_hold, 0}));
@@ -80,19 +81,17 @@ TEST_P(WindowUsageError, SaysWhatIsWrong) {
 // The window's options make no sense without it, and their values are checked.
 INSTANTIATE_TEST_SUITE_P(
     Combinations, WindowUsageError,
-    testing::Values(UsageCase{{"--headless", "--fullscreen"}, "--fullscreen"},
-                    UsageCase{{"--headless", "--scaling", "nearest"}, "--scaling"},
-                    UsageCase{{"--headless", "--square-pixels"}, "--square-pixels"},
-                    UsageCase{{"--headless", "--integer-scale"}, "--integer-scale"},
-                    UsageCase{{"--headless", "--pause-at", "exit"}, "--pause-at"},
-                    UsageCase{{"--headless", "--pacing-report"}, "--pacing-report"},
-                    UsageCase{{"--headless", "--refresh", "host"}, "--refresh host"},
-                    UsageCase{{"--scaling", "blurry"}, "blurry"},
-                    UsageCase{{"--scaling", "Sharp"}, "Sharp"},
-                    UsageCase{{"--pause-at", "pass:0"}, "pass:0"},
-                    UsageCase{{"--pause-at", "later"}, "later"},
-                    UsageCase{{"--refresh", "hosts"}, "hosts"},
-                    UsageCase{{"--refresh", "0"}, "--refresh"}));
+    testing::Values(
+        UsageCase{{"--headless", "--fullscreen"}, "--fullscreen"},
+        UsageCase{{"--headless", "--scaling", "nearest"}, "--scaling"},
+        UsageCase{{"--headless", "--square-pixels"}, "--square-pixels"},
+        UsageCase{{"--headless", "--integer-scale"}, "--integer-scale"},
+        UsageCase{{"--headless", "--pause-at", "exit"}, "--pause-at"},
+        UsageCase{{"--headless", "--pacing-report"}, "--pacing-report"},
+        UsageCase{{"--headless", "--refresh", "host"}, "--refresh host"},
+        UsageCase{{"--scaling", "blurry"}, "blurry"}, UsageCase{{"--scaling", "Sharp"}, "Sharp"},
+        UsageCase{{"--pause-at", "pass:0"}, "pass:0"}, UsageCase{{"--pause-at", "later"}, "later"},
+        UsageCase{{"--refresh", "hosts"}, "hosts"}, UsageCase{{"--refresh", "0"}, "--refresh"}));
 
 }  // namespace
 }  // namespace host

@@ -15,7 +15,8 @@
 namespace image::testing {
 
 TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "retrace-image-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "retrace-image-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
     path_ = pattern;
 }
@@ -25,9 +26,7 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> TempFolder::names() const {
-    return names_in(path_);
-}
+std::vector<std::string> TempFolder::names() const { return names_in(path_); }
 
 std::vector<std::string> TempFolder::names_in(const std::filesystem::path& folder) {
     std::vector<std::string> names;
@@ -61,12 +60,11 @@ void AssetFolder::write_bytes(std::string_view name, const std::vector<uint8_t>&
 
 namespace {
 
-[[noreturn]] void on_error(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
+[[noreturn]] void on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 bool write_rows(png_structp png, png_infop info, FILE* file, uint32_t width, uint32_t height,
-                PngFormat format, const std::vector<png_color>& palette, std::vector<png_bytep>& rows) {
+                PngFormat format, const std::vector<png_color>& palette,
+                std::vector<png_bytep>& rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, file);
     // A fixture may use indices past a short PLTE, as the picture format allows.
@@ -85,7 +83,8 @@ bool write_rows(png_structp png, png_infop info, FILE* file, uint32_t width, uin
 
 }  // namespace
 
-void write_png(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint8_t>& pixels,
+void write_png(const std::string& path, uint32_t width, uint32_t height,
+               const std::vector<uint8_t>& pixels,
                const std::vector<std::array<uint8_t, 3>>& palette, PngFormat format) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!file) throw std::runtime_error("cannot write " + path);
@@ -105,7 +104,8 @@ void write_png(const std::string& path, uint32_t width, uint32_t height, const s
     if (!written) throw std::runtime_error("cannot write " + path);
 }
 
-void write_indexed_png(const std::string& path, uint32_t width, uint32_t height, const IndexedPng& png) {
+void write_indexed_png(const std::string& path, uint32_t width, uint32_t height,
+                       const IndexedPng& png) {
     write_png(path, width, height, png.pixels, png.palette);
 }
 
@@ -116,7 +116,8 @@ std::vector<uint8_t> read_bytes(const std::string& path) {
 
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 ::testing::AssertionResult contains(std::string_view text, std::string_view part) {
@@ -126,14 +127,16 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 ::testing::AssertionResult starts_with(std::string_view text, std::string_view start) {
     if (text.substr(0, start.size()) == start) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "\"" << text << "\"\ndoes not start with\n\"" << start << "\"";
+    return ::testing::AssertionFailure()
+           << "\"" << text << "\"\ndoes not start with\n\"" << start << "\"";
 }
 
 ::testing::AssertionResult ends_with(std::string_view text, std::string_view end) {
     if (text.size() >= end.size() && text.substr(text.size() - end.size()) == end) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "\"" << text << "\"\ndoes not end with\n\"" << end << "\"";
+    return ::testing::AssertionFailure()
+           << "\"" << text << "\"\ndoes not end with\n\"" << end << "\"";
 }
 
 }  // namespace image::testing

@@ -48,10 +48,12 @@ struct PngFormat {
 };
 
 // Writes pixels (one byte per sample) as a PNG; palette is written as PLTE for colour type 3.
-void write_png(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint8_t>& pixels,
+void write_png(const std::string& path, uint32_t width, uint32_t height,
+               const std::vector<uint8_t>& pixels,
                const std::vector<std::array<uint8_t, 3>>& palette, PngFormat format = {});
 
-void write_indexed_png(const std::string& path, uint32_t width, uint32_t height, const IndexedPng& png);
+void write_indexed_png(const std::string& path, uint32_t width, uint32_t height,
+                       const IndexedPng& png);
 
 std::vector<uint8_t> read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -7,13 +7,14 @@
 #include <random>
 #include <vector>
 
+#include "charset/cp437.h"
 #include "image/embedded_image.h"
 #include "image/image.h"
 #include "image/image_bytes.h"
 #include "image/indexed_png.h"
 #include "image/utf8_text.h"
-#include "charset/cp437.h"
 #include "model/image_layout.h"
+#include "tests/case_name.h"
 #include "tests/image/fixtures.h"
 
 namespace image {
@@ -124,17 +125,20 @@ TEST(BuildImage, PacksTheAssetsInTheirImageFormats) {
 
     // The PLTE holds 8-bit components; the palette holds their DAC levels.
     const IndexedPng picture = read_indexed_png(data + "/picture.png", 320, 200);
-    EXPECT_TRUE(std::equal(picture.pixels.begin(), picture.pixels.end(), built.begin() + layout::kPicture));
+    EXPECT_TRUE(
+        std::equal(picture.pixels.begin(), picture.pixels.end(), built.begin() + layout::kPicture));
     for (size_t entry = 0; entry < 256; ++entry) {
         for (size_t c = 0; c < 3; ++c) {
-            const uint8_t expected = entry < picture.palette.size() ? picture.palette[entry][c] >> 2 : 0;
+            const uint8_t expected =
+                entry < picture.palette.size() ? picture.palette[entry][c] >> 2 : 0;
             ASSERT_EQ(built[layout::kTargetPalette + entry * 3 + c], expected) << "entry " << entry;
         }
     }
 
     // The scroller text as indices into the charset.
     const std::u32string charset = read_font_charset(data + "/font-charset.txt");
-    const std::u32string text = decode_utf8(read_file(data + "/scroll-text.txt"), "scroll-text.txt");
+    const std::u32string text =
+        decode_utf8(read_file(data + "/scroll-text.txt"), "scroll-text.txt");
     for (size_t i = 0; i < 220; ++i) {
         ASSERT_EQ(charset[built[layout::kScrollText + i]], text[i]) << "character " << i;
     }
@@ -143,8 +147,9 @@ TEST(BuildImage, PacksTheAssetsInTheirImageFormats) {
 TEST(BuildImage, GivesTheExitScreenTheAttributesOfItsRows) {
     const std::vector<uint8_t> built = build_image({});
     const auto cell = [&](size_t row, size_t column) {
-        return std::pair<uint8_t, uint8_t>(built[layout::kExitScreen + (row * 80 + column) * 2],
-                                           built[layout::kExitScreen + (row * 80 + column) * 2 + 1]);
+        return std::pair<uint8_t, uint8_t>(
+            built[layout::kExitScreen + (row * 80 + column) * 2],
+            built[layout::kExitScreen + (row * 80 + column) * 2 + 1]);
     };
     for (size_t column = 0; column < 80; ++column) {
         EXPECT_EQ(cell(0, column), std::make_pair(uint8_t{0xDC}, uint8_t{0x0F}));
@@ -155,8 +160,8 @@ TEST(BuildImage, GivesTheExitScreenTheAttributesOfItsRows) {
         EXPECT_EQ(cell(4, column).second, column < 75 ? 0x03 : 0x00);
         EXPECT_EQ(cell(22, column).second, column < 77 ? 0x03 : 0x00);
     }
-    const std::vector<std::u32string> lines = split_lines(
-        decode_utf8(read_file(std::string(RETRACE_DATA_DIR) + "/exit-screen.txt"), "exit-screen.txt"));
+    const std::vector<std::u32string> lines = split_lines(decode_utf8(
+        read_file(std::string(RETRACE_DATA_DIR) + "/exit-screen.txt"), "exit-screen.txt"));
     for (size_t column = 0; column < 80; ++column) {
         EXPECT_EQ(charset::cp437_to_unicode(cell(1, column).first), lines[1][column]);
     }
@@ -184,14 +189,15 @@ TEST(BuildImage, ShortPaletteLeavesTheRestBlackAndAllowsAnyIndex) {
     picture.pixels[0] = 200;
     testing::write_indexed_png(folder.file("picture.png"), 320, 200, picture);
     const std::vector<uint8_t> built = build_from(folder);
-    EXPECT_TRUE(std::all_of(built.begin() + layout::kTargetPalette + 48, built.begin() + layout::kExitScreen,
-                            [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(built.begin() + layout::kTargetPalette + 48,
+                            built.begin() + layout::kExitScreen, [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(built[layout::kPicture], 200);
 }
 
 TEST(ReadIndexedPng, DamagedFilesAreRefusedNeverOverread) {
     testing::TempFolder folder;
-    const std::vector<uint8_t> original = testing::read_bytes(std::string(RETRACE_DATA_DIR) + "/font.png");
+    const std::vector<uint8_t> original =
+        testing::read_bytes(std::string(RETRACE_DATA_DIR) + "/font.png");
     std::mt19937 random(1);
     for (int round = 0; round < 300; ++round) {
         std::vector<uint8_t> bytes = original;
@@ -216,9 +222,7 @@ struct AssetCase {
     std::string message;
 };
 
-void PrintTo(const AssetCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const AssetCase& c, std::ostream* out) { *out << c.name; }
 
 void change_png(const AssetFolder& folder, const char* name, uint32_t width, uint32_t height,
                 const std::function<void(IndexedPng&)>& change) {
@@ -256,18 +260,21 @@ class BrokenAsset : public ::testing::TestWithParam<AssetCase> {};
 TEST_P(BrokenAsset, IsRefusedNamingFilePositionAndRule) {
     AssetFolder folder;
     GetParam().change(folder);
-    EXPECT_TRUE(starts_with(build_error(folder), folder.file(GetParam().file) + ": " + GetParam().message));
+    EXPECT_TRUE(
+        starts_with(build_error(folder), folder.file(GetParam().file) + ": " + GetParam().message));
 }
 
 const AssetCase kAssetCases[] = {
     {"PictureBandNotBlack",
      [](const AssetFolder& f) {
-         change_png(f, "picture.png", 320, 200, [](IndexedPng& p) { p.pixels[150 * 320 + 17] = 5; });
+         change_png(f, "picture.png", 320, 200,
+                    [](IndexedPng& p) { p.pixels[150 * 320 + 17] = 5; });
      },
      "picture.png", "pixel 17,150 is index 5; rows 149 to 182 must be all index 0"},
     {"PictureLastBandRowNotBlack",
      [](const AssetFolder& f) {
-         change_png(f, "picture.png", 320, 200, [](IndexedPng& p) { p.pixels[182 * 320 + 319] = 1; });
+         change_png(f, "picture.png", 320, 200,
+                    [](IndexedPng& p) { p.pixels[182 * 320 + 319] = 1; });
      },
      "picture.png", "pixel 319,182 is index 1"},
     {"PicturePaletteEntryZeroNotBlack",
@@ -277,7 +284,8 @@ const AssetCase kAssetCases[] = {
      "picture.png", "palette entry 0 is (16, 0, 0); it must be black"},
     {"PictureWrongSize",
      [](const AssetFolder& f) {
-         testing::write_png(f.file("picture.png"), 320, 199, std::vector<uint8_t>(320 * 199), {{0, 0, 0}});
+         testing::write_png(f.file("picture.png"), 320, 199, std::vector<uint8_t>(320 * 199),
+                            {{0, 0, 0}});
      },
      "picture.png", "320 x 199 pixels; it must be 320 x 200"},
     {"PictureNotIndexed",
@@ -290,8 +298,8 @@ const AssetCase kAssetCases[] = {
          testing::write_png(f.file("picture.png"), 320, 200, {}, {{0, 0, 0}}, {4, 3});
      },
      "picture.png", "4-bit indexed pixels"},
-    {"PictureNotPng", [](const AssetFolder& f) { f.write_text("picture.png", "GIF89a"); }, "picture.png",
-     "not a PNG file"},
+    {"PictureNotPng", [](const AssetFolder& f) { f.write_text("picture.png", "GIF89a"); },
+     "picture.png", "not a PNG file"},
     {"PictureTruncated",
      [](const AssetFolder& f) {
          std::vector<uint8_t> bytes = testing::read_bytes(f.file("picture.png"));
@@ -303,14 +311,16 @@ const AssetCase kAssetCases[] = {
      [](const AssetFolder& f) {
          change_png(f, "font.png", 320, 116, [](IndexedPng& p) { p.pixels[36 * 320 + 69] = 7; });
      },
-     "font.png", "pixel 69,36 (glyph 12, pixel 5,7) is index 7; the font uses only indices 0, 2, 3 and 254"},
+     "font.png",
+     "pixel 69,36 (glyph 12, pixel 5,7) is index 7; the font uses only indices 0, 2, 3 and 254"},
     {"FontBlankGlyphNotBlank",
      [](const AssetFolder& f) {
          change_png(f, "font.png", 320, 116, [](IndexedPng& p) { p.pixels[90 * 320 + 297] = 2; });
      },
-     "font.png", "pixel 297,90 (glyph 39, pixel 9,3) is index 2; glyph 39, the blank, is all index 0"},
-    {"FontMissing", [](const AssetFolder& f) { std::filesystem::remove(f.file("font.png")); }, "font.png",
-     "no such file"},
+     "font.png",
+     "pixel 297,90 (glyph 39, pixel 9,3) is index 2; glyph 39, the blank, is all index 0"},
+    {"FontMissing", [](const AssetFolder& f) { std::filesystem::remove(f.file("font.png")); },
+     "font.png", "no such file"},
     {"CharsetShort",
      [](const AssetFolder& f) {
          std::u32string c = read_font_charset(f.file("font-charset.txt"));
@@ -365,7 +375,8 @@ const AssetCase kAssetCases[] = {
      "exit-screen.txt", "line 1 (screen row 0): 81 characters, ending in CR"},
     {"ExitScreenTooFewLines",
      [](const AssetFolder& f) {
-         std::vector<std::u32string> lines = split_lines(decode_utf8(f.read_text("exit-screen.txt"), ""));
+         std::vector<std::u32string> lines =
+             split_lines(decode_utf8(f.read_text("exit-screen.txt"), ""));
          lines.pop_back();
          std::u32string text;
          for (const auto& l : lines) text += l + U"\n";
@@ -376,7 +387,8 @@ const AssetCase kAssetCases[] = {
      [](const AssetFolder& f) {
          change_line(f, "exit-screen.txt", 0, [](std::u32string& l) { l[6] = U'x'; });
      },
-     "exit-screen.txt", "line 1 (screen row 0), column 7: 'x' (U+0078); row 0 is 80 lower half blocks"},
+     "exit-screen.txt",
+     "line 1 (screen row 0), column 7: 'x' (U+0078); row 0 is 80 lower half blocks"},
     {"ExitScreenTextRowTail",
      [](const AssetFolder& f) {
          change_line(f, "exit-screen.txt", 4, [](std::u32string& l) { l[77] = U'x'; });
@@ -406,7 +418,9 @@ const AssetCase kAssetCases[] = {
      },
      "sound-menu.txt", "ends early, at line 7, column 24 of the menu"},
     {"IntroFlagsTooBig",
-     [](const AssetFolder& f) { change_json(f, [](nlohmann::json& j) { j["effect_flags"] = "0x1BA"; }); },
+     [](const AssetFolder& f) {
+         change_json(f, [](nlohmann::json& j) { j["effect_flags"] = "0x1BA"; });
+     },
      "intro.json", "effect_flags is \"0x1BA\"; allowed: a number from 0 to 255"},
     {"IntroNegativeNumber",
      [](const AssetFolder& f) { change_json(f, [](nlohmann::json& j) { j["sound_irq"] = -1; }); },
@@ -415,13 +429,19 @@ const AssetCase kAssetCases[] = {
      [](const AssetFolder& f) { change_json(f, [](nlohmann::json& j) { j["efect_flags"] = 0; }); },
      "intro.json", "unknown key \"efect_flags\""},
     {"IntroMissingKey",
-     [](const AssetFolder& f) { change_json(f, [](nlohmann::json& j) { j.erase("exit_options"); }); },
+     [](const AssetFolder& f) {
+         change_json(f, [](nlohmann::json& j) { j.erase("exit_options"); });
+     },
      "intro.json", "no \"exit_options\""},
     {"IntroStartColourLevel",
-     [](const AssetFolder& f) { change_json(f, [](nlohmann::json& j) { j["start_colour"][2] = 64; }); },
+     [](const AssetFolder& f) {
+         change_json(f, [](nlohmann::json& j) { j["start_colour"][2] = 64; });
+     },
      "intro.json", "start_colour[2] is 64; allowed: a number from 0 to 63"},
     {"IntroStarRowsShort",
-     [](const AssetFolder& f) { change_json(f, [](nlohmann::json& j) { j["star_rows"].erase(0); }); },
+     [](const AssetFolder& f) {
+         change_json(f, [](nlohmann::json& j) { j["star_rows"].erase(0); });
+     },
      "intro.json", "star_rows must be an array of 65 values"},
     {"IntroCycleEntryOutsideThePalette",
      [](const AssetFolder& f) {
@@ -430,13 +450,15 @@ const AssetCase kAssetCases[] = {
          });
      },
      "intro.json",
-     "cycle_table[0] (ByteCount 9, EntryOffset 3, CYCLE_DOWN clear): the range reaches outside the palette"},
-    {"IntroNotJson", [](const AssetFolder& f) { f.write_text("intro.json", "{ \"sound_irq\": 0,"); },
-     "intro.json", "not valid JSON: "},
+     "cycle_table[0] (ByteCount 9, EntryOffset 3, CYCLE_DOWN clear): the range reaches outside the "
+     "palette"},
+    {"IntroNotJson",
+     [](const AssetFolder& f) { f.write_text("intro.json", "{ \"sound_irq\": 0,"); }, "intro.json",
+     "not valid JSON: "},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryRule, BrokenAsset, ::testing::ValuesIn(kAssetCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::CaseName());
 
 }  // namespace
 }  // namespace image

@@ -8,6 +8,7 @@
 #include "image/image_bytes.h"
 #include "model/flags.h"
 #include "model/image_layout.h"
+#include "tests/case_name.h"
 
 namespace image {
 namespace {
@@ -33,9 +34,7 @@ struct BrokenCase {
     uint32_t offset;
 };
 
-void PrintTo(const BrokenCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const BrokenCase& c, std::ostream* out) { *out << c.name; }
 
 class BrokenImage : public ::testing::TestWithParam<BrokenCase> {};
 
@@ -52,13 +51,15 @@ TEST_P(BrokenImage, ReportsTheFieldAndItsOffset) {
 
 const BrokenCase kBrokenCases[] = {
     {"MenuTextWithoutDollar", [](Bytes& i) { i[0x108] = '.'; }, "MenuText[198]", 0x108},
-    {"PictureSegmentMoved", [](Bytes& i) { write_word(i, 0x110, 0x0AFA); }, "PictureSegment", 0x110},
+    {"PictureSegmentMoved", [](Bytes& i) { write_word(i, 0x110, 0x0AFA); }, "PictureSegment",
+     0x110},
     {"FontSegmentMoved", [](Bytes& i) { write_word(i, 0x112, 0x01E8); }, "FontSegment", 0x112},
     {"RevealRowsPastTheScreen", [](Bytes& i) { i[layout::kRevealRowsRemaining] = 201; },
      "RevealState.RowsRemaining", layout::kRevealRowsRemaining},
     {"RevealRowsZeroWhileRunning", [](Bytes& i) { i[layout::kRevealRowsRemaining] = 0; },
      "RevealState.RowsRemaining", layout::kRevealRowsRemaining},
-    {"RevealReadsPastThePicture", [](Bytes& i) { write_word(i, layout::kRevealSourceOffset, 63681); },
+    {"RevealReadsPastThePicture",
+     [](Bytes& i) { write_word(i, layout::kRevealSourceOffset, 63681); },
      "RevealState.SourceOffset", layout::kRevealSourceOffset},
     {"RevealReadsAboveRowZero", [](Bytes& i) { write_word(i, layout::kRevealSourceOffset, 63359); },
      "RevealState.SourceOffset", layout::kRevealSourceOffset},
@@ -74,7 +75,8 @@ const BrokenCase kBrokenCases[] = {
          write_word(i, layout::kScrollerGlyphOffset, 37120 - 116 + 1);
      },
      "ScrollerState.GlyphOffset", layout::kScrollerGlyphOffset},
-    {"ScrollerReadsPastTheText", [](Bytes& i) { write_word(i, layout::kScrollerTextPosition, 221); },
+    {"ScrollerReadsPastTheText",
+     [](Bytes& i) { write_word(i, layout::kScrollerTextPosition, 221); },
      "ScrollerState.TextPosition", layout::kScrollerTextPosition},
     {"FadeInStepCount", [](Bytes& i) { i[0x131] = 64; }, "FadeInState.StepCount", 0x131},
     {"FadeOutStepCount", [](Bytes& i) { i[0x135] = 255; }, "FadeOutState.StepCount", 0x135},
@@ -84,8 +86,8 @@ const BrokenCase kBrokenCases[] = {
      layout::kStarNextSpeed},
     {"StarOffTheScreen", [](Bytes& i) { write_word(i, layout::kStarSlots + 3 * 3, 64000); },
      "StarSlot[3].Position", layout::kStarSlots + 9},
-    {"StarWithoutSpeed", [](Bytes& i) { write_word(i, layout::kStarSlots, 100); }, "StarSlot[0].Speed",
-     layout::kStarSlots + 2},
+    {"StarWithoutSpeed", [](Bytes& i) { write_word(i, layout::kStarSlots, 100); },
+     "StarSlot[0].Speed", layout::kStarSlots + 2},
     {"StarTooFast",
      [](Bytes& i) {
          write_word(i, layout::kStarSlots + 31 * 3, 100);
@@ -111,24 +113,22 @@ const BrokenCase kBrokenCases[] = {
      "CycleTable[0].EntryOffset", layout::kCycleTable + 2},
     {"CycleByteCountBeyondAnyOffset", [](Bytes& i) { write_cycle_entry(i, 0, 0x8000 | 766, 0); },
      "CycleTable[0].ByteCount", layout::kCycleTable},
-    {"CurrentPaletteLevel", [](Bytes& i) { i[layout::kCurrentPalette + 16] = 64; }, "CurrentPalette[5].green",
-     layout::kCurrentPalette + 16},
-    {"TargetPaletteLevel", [](Bytes& i) { i[layout::kTargetPalette + 767] = 255; }, "TargetPalette[255].blue",
-     layout::kTargetPalette + 767},
+    {"CurrentPaletteLevel", [](Bytes& i) { i[layout::kCurrentPalette + 16] = 64; },
+     "CurrentPalette[5].green", layout::kCurrentPalette + 16},
+    {"TargetPaletteLevel", [](Bytes& i) { i[layout::kTargetPalette + 767] = 255; },
+     "TargetPalette[255].blue", layout::kTargetPalette + 767},
     {"ScrollTextIndexAbove39", [](Bytes& i) { i[layout::kScrollText + 17] = 40; }, "ScrollText[17]",
      layout::kScrollText + 17},
-    {"ScrollTextEarlyEndMark", [](Bytes& i) { i[layout::kScrollText + 219] = 0xFF; }, "ScrollText[219]",
-     layout::kScrollText + 219},
-    {"ScrollTextEndMarkMissing", [](Bytes& i) { i[layout::kScrollTextEndMark] = 0; }, "ScrollText end mark",
-     layout::kScrollTextEndMark},
+    {"ScrollTextEarlyEndMark", [](Bytes& i) { i[layout::kScrollText + 219] = 0xFF; },
+     "ScrollText[219]", layout::kScrollText + 219},
+    {"ScrollTextEndMarkMissing", [](Bytes& i) { i[layout::kScrollTextEndMark] = 0; },
+     "ScrollText end mark", layout::kScrollTextEndMark},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryRule, BrokenImage, ::testing::ValuesIn(kBrokenCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::CaseName());
 
-TEST(CheckImage, StoredImageIsValid) {
-    EXPECT_FALSE(check_image(embedded_image()).has_value());
-}
+TEST(CheckImage, StoredImageIsValid) { EXPECT_FALSE(check_image(embedded_image()).has_value()); }
 
 TEST(CheckImage, EdgesOfTheRulesAreValid) {
     const std::vector<std::pair<const char*, std::function<void(Bytes&)>>> edges = {

@@ -57,16 +57,17 @@ TEST_F(ImageCommand, BuildWithNoOptionsWritesTheEmbeddedImage) {
 }
 
 TEST_F(ImageCommand, BuildOptionsLandInTheImage) {
-    const CommandResult result = run({"build", "--effect-flags", "0x3B", "--exit-options", "1", "--sound-irq",
-                                      "0x7", "--cycle-table", "9:30,6:0x12C:down", "--output", output});
+    const CommandResult result =
+        run({"build", "--effect-flags", "0x3B", "--exit-options", "1", "--sound-irq", "0x7",
+             "--cycle-table", "9:30,6:0x12C:down", "--output", output});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     const std::vector<uint8_t> bytes = testing::read_bytes(output);
     EXPECT_EQ(bytes[layout::kEffectFlags], 0x3B);
     EXPECT_EQ(bytes[layout::kExitOptions], 0x01);
     EXPECT_EQ(bytes[layout::kSoundIrq], 0x07);
-    EXPECT_EQ(
-        std::vector<uint8_t>(bytes.begin() + layout::kCycleTable, bytes.begin() + layout::kCycleTable + 10),
-        (std::vector<uint8_t>{9, 0, 30, 0, 6, 0x80, 0x2C, 0x01, 0xFF, 0xFF}));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + layout::kCycleTable,
+                                   bytes.begin() + layout::kCycleTable + 10),
+              (std::vector<uint8_t>{9, 0, 30, 0, 6, 0x80, 0x2C, 0x01, 0xFF, 0xFF}));
 }
 
 TEST_F(ImageCommand, UsageErrorsExitWithTwoAndWriteNothing) {
@@ -111,8 +112,8 @@ TEST_F(ImageCommand, BrokenAssetIsOneLineAndNoFile) {
 TEST_F(ImageCommand, CycleTableOutsideThePaletteIsRefusedWithoutAFile) {
     const CommandResult result = run({"build", "--cycle-table", "0:0,9:3", "-o", output});
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_TRUE(
-        starts_with(result.err, "--cycle-table entry 2 (ByteCount 9, EntryOffset 3, CYCLE_DOWN clear)"));
+    EXPECT_TRUE(starts_with(
+        result.err, "--cycle-table entry 2 (ByteCount 9, EntryOffset 3, CYCLE_DOWN clear)"));
     EXPECT_TRUE(folder.names().empty());
 }
 
@@ -143,9 +144,11 @@ TEST_F(ImageCommand, ShowDescribesTheImage) {
 
     testing::AssetFolder assets;
     assets.write_text("font-charset.txt", "ABC");
-    const CommandResult with_bad_charset = run({"show", output, "--assets", assets.path().string()});
+    const CommandResult with_bad_charset =
+        run({"show", output, "--assets", assets.path().string()});
     EXPECT_EQ(with_bad_charset.exit_code, 2);
-    EXPECT_TRUE(starts_with(with_bad_charset.err, assets.file("font-charset.txt") + ": 3 characters"));
+    EXPECT_TRUE(
+        starts_with(with_bad_charset.err, assets.file("font-charset.txt") + ": 3 characters"));
 }
 
 TEST_F(ImageCommand, ShowcaseSwitchesOnWhatTheStoredConfigurationLeavesOff) {
@@ -153,11 +156,16 @@ TEST_F(ImageCommand, ShowcaseSwitchesOnWhatTheStoredConfigurationLeavesOff) {
     const std::vector<uint8_t> bytes = testing::read_bytes(output);
     EXPECT_EQ(bytes[layout::kEffectFlags], 0xBB);
     EXPECT_EQ(bytes[layout::kExitOptions], 0x00);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + layout::kCycleTable, bytes.begin() + layout::kCycleTable + 14),
-              (std::vector<uint8_t>{93, 0, 0xCD, 0x02, 183, 0, 0x34, 0x02, 57, 0, 237, 0, 0xFF, 0xFF}));
+    EXPECT_EQ(
+        std::vector<uint8_t>(bytes.begin() + layout::kCycleTable,
+                             bytes.begin() + layout::kCycleTable + 14),
+        (std::vector<uint8_t>{93, 0, 0xCD, 0x02, 183, 0, 0x34, 0x02, 57, 0, 237, 0, 0xFF, 0xFF}));
 
     // The options given beside it still win.
-    ASSERT_EQ(run({"build", "--showcase", "--exit-options", "3", "--cycle-table", "0:0", "-o", output}).exit_code, 0);
+    ASSERT_EQ(
+        run({"build", "--showcase", "--exit-options", "3", "--cycle-table", "0:0", "-o", output})
+            .exit_code,
+        0);
     const std::vector<uint8_t> overridden = testing::read_bytes(output);
     EXPECT_EQ(overridden[layout::kEffectFlags], 0xBB);
     EXPECT_EQ(overridden[layout::kExitOptions], 0x03);
@@ -184,7 +192,8 @@ TEST_F(ImageCommand, ExtractErrorsAreOneLineAndWriteNothing) {
     testing::write_bytes(folder.file("charset.txt"), {'A', 'B'});
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"extract", output, taken}, taken + ": not empty"},
-        {{"extract", folder.file("none.img"), folder.file("a")}, folder.file("none.img") + ": no such file"},
+        {{"extract", folder.file("none.img"), folder.file("a")},
+         folder.file("none.img") + ": no such file"},
         {{"extract", output, folder.file("b"), "--charset", folder.file("charset.txt")},
          folder.file("charset.txt") + ": 2 characters"},
     };

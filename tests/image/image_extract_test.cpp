@@ -11,6 +11,7 @@
 #include "image/image_bytes.h"
 #include "image/showcase.h"
 #include "model/image_layout.h"
+#include "tests/case_name.h"
 #include "tests/image/fixtures.h"
 
 namespace image {
@@ -23,12 +24,11 @@ using testing::TempFolder;
 namespace fs = std::filesystem;
 namespace layout = retrace::image;
 
-const std::vector<std::string> kAssetNames = {"exit-screen.txt", "font-charset.txt", "font.png", "intro.json",
-                                              "picture.png",     "scroll-text.txt",  "sound-menu.txt"};
+const std::vector<std::string> kAssetNames = {
+    "exit-screen.txt", "font-charset.txt", "font.png",      "intro.json",
+    "picture.png",     "scroll-text.txt",  "sound-menu.txt"};
 
-std::vector<uint8_t> stored_image() {
-    return {embedded_image().begin(), embedded_image().end()};
-}
+std::vector<uint8_t> stored_image() { return {embedded_image().begin(), embedded_image().end()}; }
 
 ExtractOptions stored_charset() {
     ExtractOptions options;
@@ -98,7 +98,7 @@ const RoundTrip kRoundTrips[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Images, BuildExtractBuild, ::testing::ValuesIn(kRoundTrips),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::CaseName());
 
 TEST(ExtractImage, AnEditedPictureAndTextComeBackAsEdited) {
     // What a user changes in the assets with ordinary tools survives build and extract.
@@ -118,7 +118,8 @@ TEST(ExtractImage, AnEditedPictureAndTextComeBackAsEdited) {
     TempFolder folder;
     extract_image(built, "in.img", (folder.path() / "out").string(), stored_charset());
 
-    const IndexedPng back = read_indexed_png((folder.path() / "out" / "picture.png").string(), 320, 200);
+    const IndexedPng back =
+        read_indexed_png((folder.path() / "out" / "picture.png").string(), 320, 200);
     EXPECT_EQ(back.pixels, picture.pixels);
     EXPECT_EQ(back.palette[7], (std::array<uint8_t, 3>{255, 0, 0}));
     EXPECT_EQ(testing::read_bytes((folder.path() / "out" / "scroll-text.txt").string()),
@@ -130,8 +131,10 @@ TEST(ExtractImage, AnotherCharsetNamesTheGlyphsItsWay) {
     ExtractOptions options;
     options.charset = U"abcdefghijklmnopqrstuvwxyz0123456789*+/ ";
     extract_image(stored_image(), "in.img", (folder.path() / "out").string(), options);
-    const std::vector<uint8_t> charset = testing::read_bytes((folder.path() / "out" / "font-charset.txt").string());
-    EXPECT_EQ(std::string(charset.begin(), charset.end()), "abcdefghijklmnopqrstuvwxyz0123456789*+/ \n");
+    const std::vector<uint8_t> charset =
+        testing::read_bytes((folder.path() / "out" / "font-charset.txt").string());
+    EXPECT_EQ(std::string(charset.begin(), charset.end()),
+              "abcdefghijklmnopqrstuvwxyz0123456789*+/ \n");
     EXPECT_EQ(build_from(folder.path() / "out"), stored_image());
 }
 
@@ -147,7 +150,8 @@ TEST_P(ExtractRefuses, NamingFieldOffsetAndRuleAndWritesNothing) {
     std::vector<uint8_t> image = stored_image();
     GetParam().change(image);
     TempFolder folder;
-    EXPECT_TRUE(starts_with(extract_error(image, folder.path() / "out"), "in.img: " + GetParam().message));
+    EXPECT_TRUE(
+        starts_with(extract_error(image, folder.path() / "out"), "in.img: " + GetParam().message));
     EXPECT_TRUE(folder.names().empty());
 }
 
@@ -160,15 +164,21 @@ const Unwritable kUnwritable[] = {
      "TargetPalette[0].blue at 0B09h is 1; picture.png's PLTE"},
     {"PicturePixelInTheBand", [](auto& image) { image[layout::kPicture + 182 * 320 + 319] = 5; },
      "Picture[319,182] at 1944Fh is index 5; picture.png keeps rows 149 to 182 all index 0"},
-    {"FontPixelOfAnotherColour", [](auto& image) { image[layout::kScrollFont + 928 + 29 * 3 + 4] = 1; },
-     "ScrollFont[glyph 1, pixel 3,4] at 228Bh is index 1; font.png holds only indices 0, 2, 3 and 254"},
+    {"FontPixelOfAnotherColour",
+     [](auto& image) { image[layout::kScrollFont + 928 + 29 * 3 + 4] = 1; },
+     "ScrollFont[glyph 1, pixel 3,4] at 228Bh is index 1; font.png holds only indices 0, 2, 3 and "
+     "254"},
     {"BlankGlyphInked", [](auto& image) { image[layout::kScrollFont + 39 * 928] = 3; },
-     "ScrollFont[glyph 39, pixel 0,0] at ABF0h is index 3; font.png's glyph 39, the blank, is all 0"},
-    {"ExitScreenAttributeOffStructure", [](auto& image) { image[layout::kExitScreen + 4 * 160 + 1] = 0x07; },
+     "ScrollFont[glyph 39, pixel 0,0] at ABF0h is index 3; font.png's glyph 39, the blank, is all "
+     "0"},
+    {"ExitScreenAttributeOffStructure",
+     [](auto& image) { image[layout::kExitScreen + 4 * 160 + 1] = 0x07; },
      "ExitScreen[row 4, column 0].attribute at 1088h is 07h; exit-screen.txt holds no attributes"},
-    {"ExitScreenBlankRowWritten", [](auto& image) { image[layout::kExitScreen + 3 * 160 + 10] = 'x'; },
+    {"ExitScreenBlankRowWritten",
+     [](auto& image) { image[layout::kExitScreen + 3 * 160 + 10] = 'x'; },
      "ExitScreen[row 3, column 5].character at 0FF1h is 78h; exit-screen.txt holds the characters"},
-    {"ExitScreenHalfBlockRowBroken", [](auto& image) { image[layout::kExitScreen + 2 * 160] = 0xDC; },
+    {"ExitScreenHalfBlockRowBroken",
+     [](auto& image) { image[layout::kExitScreen + 2 * 160] = 0xDC; },
      "ExitScreen[row 2, column 0].character at 0F47h is DCh"},
     {"SoundMenuChanged", [](auto& image) { image[layout::kMenuText + 30] = 'Z'; },
      "MenuText[30] at 0060h is 5Ah; sound-menu.txt is a fixed text"},
@@ -177,7 +187,8 @@ const Unwritable kUnwritable[] = {
          write_word(image, layout::kStarSlots + 3, 320 * 150 + 7);
          image[layout::kStarSlots + 5] = 3;
      },
-     "StarSlot[1].Position at 0153h is 87h; the asset files cannot carry it: a build from them gives 00h"},
+     "StarSlot[1].Position at 0153h is 87h; the asset files cannot carry it: a build from them "
+     "gives 00h"},
     {"RevealHalfWay", [](auto& image) { image[layout::kRevealRowsRemaining] = 100; },
      "RevealState.RowsRemaining at 0123h is 64h; the asset files cannot carry it"},
     {"UnusedByteSet", [](auto& image) { image[0x1DA7] = 1; },
@@ -187,7 +198,7 @@ const Unwritable kUnwritable[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryField, ExtractRefuses, ::testing::ValuesIn(kUnwritable),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::CaseName());
 
 class ExtractFolder : public ::testing::Test {
 protected:
@@ -214,9 +225,11 @@ TEST_F(ExtractFolder, AFolderWithFilesIsRefusedUnlessForced) {
     testing::write_bytes((out / "picture.png").string(), {'o', 'l', 'd'});
     EXPECT_EQ(extract_error(stored_image(), out),
               out.string() +
-                  ": not empty; extract writes into a new or empty folder (--force replaces the asset files in "
+                  ": not empty; extract writes into a new or empty folder (--force replaces the "
+                  "asset files in "
                   "it and leaves the rest)");
-    EXPECT_EQ(testing::read_bytes((out / "picture.png").string()), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(testing::read_bytes((out / "picture.png").string()),
+              (std::vector<uint8_t>{'o', 'l', 'd'}));
 
     ExtractOptions forced = stored_charset();
     forced.force = true;
@@ -230,13 +243,15 @@ TEST_F(ExtractFolder, AFileOrAMissingParentIsRefused) {
     testing::write_bytes(out.string(), {'x'});
     EXPECT_EQ(extract_error(stored_image(), out), out.string() + ": not a folder");
     const fs::path deep = folder.path() / "no" / "such";
-    EXPECT_EQ(extract_error(stored_image(), deep), deep.string() + ": its parent folder does not exist");
+    EXPECT_EQ(extract_error(stored_image(), deep),
+              deep.string() + ": its parent folder does not exist");
 }
 
 TEST_F(ExtractFolder, ACharsetOfTheWrongLengthIsRefused) {
     ExtractOptions options;
     options.charset = U"ABC";
-    EXPECT_TRUE(starts_with(extract_error(stored_image(), out, options), "the charset has 3 characters"));
+    EXPECT_TRUE(
+        starts_with(extract_error(stored_image(), out, options), "the charset has 3 characters"));
     EXPECT_TRUE(folder.names().empty());
 }
 

@@ -74,7 +74,8 @@ TEST(ImageLayout, StoredImageHoldsTheStoredState) {
     EXPECT_EQ(image[layout::kStarSpawnAllowed], 1);
     EXPECT_EQ(image[layout::kStarSpawnCountdown], 1);
     EXPECT_EQ(image[layout::kStarNextSpeed], 6);
-    const auto slots = image.subspan(layout::kStarSlots, layout::kStarSlotCount * layout::kStarSlotSize);
+    const auto slots =
+        image.subspan(layout::kStarSlots, layout::kStarSlotCount * layout::kStarSlotSize);
     EXPECT_TRUE(std::all_of(slots.begin(), slots.end(), [](uint8_t b) { return b == 0; }));
 
     // One entry that changes nothing, the end mark, then 62 bytes of 0.
@@ -120,10 +121,12 @@ TEST(ImageLayout, UnusedBytesAreZero) {
     EXPECT_TRUE(std::all_of(gap.begin(), gap.end(), [](uint8_t b) { return b == 0; }));
     // The runner area between the fields the image defines.
     const auto after_menu = image.subspan(0x109, layout::kPictureSegment - 0x109);
-    EXPECT_TRUE(std::all_of(after_menu.begin(), after_menu.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(after_menu.begin(), after_menu.end(), [](uint8_t b) { return b == 0; }));
     const auto after_flags =
         image.subspan(layout::kExitOptions + 1, layout::kRunnerAreaEnd - layout::kExitOptions - 1);
-    EXPECT_TRUE(std::all_of(after_flags.begin(), after_flags.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(after_flags.begin(), after_flags.end(), [](uint8_t b) { return b == 0; }));
 }
 
 }  // namespace

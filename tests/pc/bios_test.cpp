@@ -5,6 +5,7 @@
 #include "machine_fixture.h"
 #include "pc/bios_keys.h"
 #include "pc/vga/palettes.h"
+#include "tests/case_name.h"
 
 namespace pc::testing {
 namespace {
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {0x00, 0x3B, 0x00, 0x48, 'a'}},
         TypingCase{"ctrl_c_is_just_a_character", {{{kCtrl, Key{0x2E}}}}, {0x03}},
         TypingCase{"keypad_enter", {{{Key{0x1C, true}}}}, {0x0D}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 TEST(Bios, PowerOnPointsTheTimerAndKeyboardVectorsIntoRom) {
     Machine machine(MachineConfig{}, blank_image());

@@ -4,6 +4,7 @@
 
 #include "machine_fixture.h"
 #include "pc/vga/raster.h"
+#include "tests/case_name.h"
 
 namespace pc::testing {
 namespace {
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         DacCase{"a_new_write_index_starts_again_at_red",
                 {{0x3C8, 1}, {0x3C9, 10}, {0x3C8, 2}, {0x3C9, 20}, {0x3C9, 21}, {0x3C9, 22}},
                 {{1, 10, 0, 42}, {2, 20, 21, 22}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 TEST(Dac, ReadsBackFromTheReadIndex) {
     Machine machine(MachineConfig{}, blank_image());

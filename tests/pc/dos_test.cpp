@@ -3,6 +3,7 @@
 #include <string>
 
 #include "machine_fixture.h"
+#include "tests/case_name.h"
 
 namespace pc::testing {
 namespace {
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{
             "wraps_at_column_80", std::string(82, 'x') + "$", {std::string(80, 'x'), "xx"}, 2, 2},
         PrintCase{"cp437_bytes_go_as_they_are", "\xC9\xCD\xBB$", {"\xC9\xCD\xBB"}, 1, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 TEST_F(Console, WritingKeepsTheCellsAttribute) {
     machine_.poke8(0xB800, (1 * 80 + 0) * 2 + 1, 0x1F);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "machine_fixture.h"
+#include "tests/case_name.h"
 
 namespace pc::testing {
 namespace {
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {{0, kA, true}, {10'000, kA, true}, {20'000, kA, false}, {30'000, kA, false}},
                 40'000,
                 {{1'000, 0x1E}, {21'000, 0x9E}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 TEST(KeyboardPort, KeepsTheLastByteAfterItIsRead) {
     Machine machine(MachineConfig{}, blank_image());

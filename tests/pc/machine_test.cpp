@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "machine_fixture.h"
+#include "tests/case_name.h"
 
 namespace pc::testing {
 namespace {
@@ -210,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadConfig{"rate_too_high", kImageBytes, 5'000, 0x2000},
                       BadConfig{"no_room_for_the_driver", kImageBytes, 0, 0x0100},
                       BadConfig{"image_past_conventional_memory", kImageBytes, 0, 0x9000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 }  // namespace
 }  // namespace pc::testing

@@ -5,6 +5,7 @@
 #include "machine_fixture.h"
 #include "pc/bios.h"
 #include "pc/pit.h"
+#include "tests/case_name.h"
 
 namespace pc::testing {
 namespace {
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"square_wave_odd_low_half", kSquareWave, 7, 4, 6},
                       CountCase{"rate_generator_by_one", kRateGenerator, 1000, 7, 993},
                       CountCase{"rate_generator_next_cycle", kRateGenerator, 1000, 1'001, 999}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 TEST(Pit, OutputRisesOncePerCycleFromTheLoadingPulse) {
     for (const uint16_t reload : {uint16_t{0}, uint16_t{33'958}, uint16_t{7}}) {

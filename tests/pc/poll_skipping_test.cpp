@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "machine_fixture.h"
+#include "tests/case_name.h"
 
 namespace pc::testing {
 namespace {
@@ -185,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{"keys_on_the_poll_lattice", keys_on_the_poll_lattice, kNever},
                       ProgramCase{"poll_until_the_time_limit", poll_forever,
                                   from_microseconds(40'000)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 TEST(PollSkippingScenes, EachSceneSeesWhatItWaitsFor) {
     const Outcome frames = run_program(frames_with_keys, true);

@@ -7,6 +7,7 @@
 
 #include "machine_fixture.h"
 #include "pc/port_bus.h"
+#include "tests/case_name.h"
 
 namespace pc::testing {
 namespace {
@@ -24,7 +25,8 @@ void connect_two(Bus& bus) {
     bus.connect(
         kFirst, [](Board&, uint16_t port) { return static_cast<uint8_t>(port); },
         [](Board& b, uint16_t port, uint8_t) { b.writes.emplace_back('a', port); });
-    bus.connect(kSecond, [](Board&, uint16_t) { return uint8_t{0x08}; }, nullptr);
+    bus.connect(
+        kSecond, [](Board&, uint16_t) { return uint8_t{0x08}; }, nullptr);
 }
 
 TEST(PortBus, EachPortReachesTheDeviceThatListsIt) {
@@ -68,22 +70,22 @@ TEST_P(MachinePorts, AnswerAsTheirDevices) {
     EXPECT_EQ(machine.in(c.port), c.read);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PowerOn, MachinePorts,
-    ::testing::Values(PortCase{"pic_mask", 0x21, 0xFC, 0xFC},
-                      PortCase{"keyboard_status", 0x64, std::nullopt, 0x14},
-                      PortCase{"port_b", 0x61, 0x03, 0x03},
-                      PortCase{"dac_pixel_mask", 0x3C6, 0x0F, 0x0F},
-                      PortCase{"dac_write_index", 0x3C8, 0x10, 0x10},
-                      PortCase{"crtc_index", 0x3D4, 0x0A, 0x0A},
-                      PortCase{"misc_output", 0x3CC, std::nullopt, 0x67},
-                      PortCase{"misc_output_is_read_only", 0x3CC, 0x00, 0x67},
-                      PortCase{"input_status_ignores_feature_control", 0x3DA, 0xFF, 0x00},
-                      PortCase{"nothing_at_22h", 0x22, 0x00, 0xFF},
-                      PortCase{"nothing_at_3c0h", 0x3C0, 0x00, 0xFF},
-                      PortCase{"nothing_at_3dbh", 0x3DB, 0x00, 0xFF},
-                      PortCase{"nothing_at_ffffh", 0xFFFF, 0x00, 0xFF}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PowerOn, MachinePorts,
+                         ::testing::Values(PortCase{"pic_mask", 0x21, 0xFC, 0xFC},
+                                           PortCase{"keyboard_status", 0x64, std::nullopt, 0x14},
+                                           PortCase{"port_b", 0x61, 0x03, 0x03},
+                                           PortCase{"dac_pixel_mask", 0x3C6, 0x0F, 0x0F},
+                                           PortCase{"dac_write_index", 0x3C8, 0x10, 0x10},
+                                           PortCase{"crtc_index", 0x3D4, 0x0A, 0x0A},
+                                           PortCase{"misc_output", 0x3CC, std::nullopt, 0x67},
+                                           PortCase{"misc_output_is_read_only", 0x3CC, 0x00, 0x67},
+                                           PortCase{"input_status_ignores_feature_control", 0x3DA,
+                                                    0xFF, 0x00},
+                                           PortCase{"nothing_at_22h", 0x22, 0x00, 0xFF},
+                                           PortCase{"nothing_at_3c0h", 0x3C0, 0x00, 0xFF},
+                                           PortCase{"nothing_at_3dbh", 0x3DB, 0x00, 0xFF},
+                                           PortCase{"nothing_at_ffffh", 0xFFFF, 0x00, 0xFF}),
+                         testing_support::CaseName());
 
 }  // namespace
 }  // namespace pc::testing

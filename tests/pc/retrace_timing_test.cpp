@@ -4,6 +4,7 @@
 
 #include "machine_fixture.h"
 #include "pc/vga/raster.h"
+#include "tests/case_name.h"
 
 namespace pc::testing {
 namespace {
@@ -85,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, RetraceRate,
                                            RateCase{"text", 0x03, 0, 28.322e6 / (900.0 * 449)},
                                            RateCase{"graphics_at_70", 0x13, 70, 70},
                                            RateCase{"text_at_60", 0x03, 60, 60}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::CaseName());
 
 class FrameSync : public MachineTest {};
 

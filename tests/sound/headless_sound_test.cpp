@@ -13,8 +13,8 @@
 
 #include "host/headless_run.h"
 #include "image/embedded_image.h"
-#include "pc/vga/raster.h"
 #include "model/image_layout.h"
+#include "pc/vga/raster.h"
 
 namespace host {
 namespace {

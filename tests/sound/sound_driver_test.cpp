@@ -90,7 +90,8 @@ TEST(DriverPlace, FarCallElsewhereIsAFaultAndAnEmptyPlaceDoesNothing) {
     pc::Machine machine(pc::MachineConfig{}, std::vector<uint8_t>(108'944, 0));
     struct Calls final : pc::Observer {
         void on_event(pc::Machine&, const pc::MachineEvent& event) override {
-            if (event.kind == pc::MachineEvent::Kind::sound_call) registers.push_back(event.registers);
+            if (event.kind == pc::MachineEvent::Kind::sound_call)
+                registers.push_back(event.registers);
         }
         std::vector<retrace::Registers> registers;
     } calls;

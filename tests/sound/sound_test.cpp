@@ -14,6 +14,7 @@
 #include "runner/intro.h"
 #include "scripted_pc.h"
 #include "sound/sound.h"
+#include "tests/case_name.h"
 
 namespace sound_testing {
 namespace {
@@ -50,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{"scan_code_of_f1_is_ignored", {0x00, 0x3B, '3'}, 2},
                       MenuCase{"scan_code_31h_of_alt_n_selects", {0x00, 0x31}, 7},
                       MenuCase{"scan_code_34h_of_alt_dot_selects", {0x00, 0x34}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 TEST(Sound, NothingAtAllWhileSoundIrqIsZero) {
     ScriptedPc pc;

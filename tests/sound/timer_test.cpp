@@ -12,6 +12,7 @@
 #include "pc/machine.h"
 #include "scripted_pc.h"
 #include "sound/timer.h"
+#include "tests/case_name.h"
 #include "video/video.h"
 
 namespace sound_testing {
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReloadCase{"at_30_hz_measured_modulo_32768", (65'536 * 2 - 2 * 39'772) % 65'536,
                    39'772 - 32'768, 13'954},
         ReloadCase{"a_frame_of_nothing_gives_65536", 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 TEST(TimerIsr, EndsTheInterruptThenRestartsWithTheReloadAndNothingElse) {
     ScriptedPc pc;

@@ -96,8 +96,8 @@ TEST(FolderGraph, FindsACycleThroughSubfolders) {
 
 // What each lower folder may include; everything else is above it.
 TEST(FolderGraph, LowerLayersReachOnlyBelowThemselves) {
-    const std::set<std::string> intro = {"runner", "video", "keyboard", "console",
-                                         "effects", "sound", "model", "platform"};
+    const std::set<std::string> intro = {"runner",  "video", "keyboard", "console",
+                                         "effects", "sound", "model",    "platform"};
     const std::map<std::string, std::set<std::string>> allowed = {
         {"platform", {}},
         {"model", {}},
@@ -115,7 +115,8 @@ TEST(FolderGraph, LowerLayersReachOnlyBelowThemselves) {
         if (top == "pc") {
             for (const std::string& target : includes) {
                 const std::string target_top = target.substr(0, target.find('/'));
-                EXPECT_TRUE(target_top == "pc" || target_top == "platform" || target_top == "charset")
+                EXPECT_TRUE(target_top == "pc" || target_top == "platform" ||
+                            target_top == "charset")
                     << folder << " includes from " << target;
             }
             continue;

@@ -30,22 +30,25 @@ TEST_P(PcKeyStrokeTest, SendsTheSetOneMakeCode) {
 // The keys whose codes are shared by an E0h key and a plain one, and one of each block.
 INSTANTIATE_TEST_SUITE_P(
     SharedCodesAndBlocks, PcKeyStrokeTest,
-    testing::Values(StrokeCase{SDL_SCANCODE_SPACE, 0x39, false}, StrokeCase{SDL_SCANCODE_ESCAPE, 0x01, false},
-                    StrokeCase{SDL_SCANCODE_1, 0x02, false}, StrokeCase{SDL_SCANCODE_4, 0x05, false},
-                    StrokeCase{SDL_SCANCODE_A, 0x1E, false}, StrokeCase{SDL_SCANCODE_Z, 0x2C, false},
-                    StrokeCase{SDL_SCANCODE_RETURN, 0x1C, false}, StrokeCase{SDL_SCANCODE_KP_ENTER, 0x1C, true},
-                    StrokeCase{SDL_SCANCODE_LCTRL, 0x1D, false}, StrokeCase{SDL_SCANCODE_RCTRL, 0x1D, true},
-                    StrokeCase{SDL_SCANCODE_LALT, 0x38, false}, StrokeCase{SDL_SCANCODE_RALT, 0x38, true},
-                    StrokeCase{SDL_SCANCODE_SLASH, 0x35, false}, StrokeCase{SDL_SCANCODE_KP_DIVIDE, 0x35, true},
-                    StrokeCase{SDL_SCANCODE_KP_7, 0x47, false}, StrokeCase{SDL_SCANCODE_HOME, 0x47, true},
-                    StrokeCase{SDL_SCANCODE_KP_8, 0x48, false}, StrokeCase{SDL_SCANCODE_UP, 0x48, true},
-                    StrokeCase{SDL_SCANCODE_KP_0, 0x52, false}, StrokeCase{SDL_SCANCODE_INSERT, 0x52, true},
-                    StrokeCase{SDL_SCANCODE_KP_PERIOD, 0x53, false}, StrokeCase{SDL_SCANCODE_DELETE, 0x53, true},
-                    StrokeCase{SDL_SCANCODE_KP_MULTIPLY, 0x37, false}, StrokeCase{SDL_SCANCODE_F10, 0x44, false},
-                    StrokeCase{SDL_SCANCODE_F11, 0x57, false}, StrokeCase{SDL_SCANCODE_F12, 0x58, false},
-                    StrokeCase{SDL_SCANCODE_NONUSBACKSLASH, 0x56, false},
-                    StrokeCase{SDL_SCANCODE_NONUSHASH, 0x2B, false}, StrokeCase{SDL_SCANCODE_LGUI, 0x5B, true},
-                    StrokeCase{SDL_SCANCODE_APPLICATION, 0x5D, true}));
+    testing::Values(
+        StrokeCase{SDL_SCANCODE_SPACE, 0x39, false}, StrokeCase{SDL_SCANCODE_ESCAPE, 0x01, false},
+        StrokeCase{SDL_SCANCODE_1, 0x02, false}, StrokeCase{SDL_SCANCODE_4, 0x05, false},
+        StrokeCase{SDL_SCANCODE_A, 0x1E, false}, StrokeCase{SDL_SCANCODE_Z, 0x2C, false},
+        StrokeCase{SDL_SCANCODE_RETURN, 0x1C, false}, StrokeCase{SDL_SCANCODE_KP_ENTER, 0x1C, true},
+        StrokeCase{SDL_SCANCODE_LCTRL, 0x1D, false}, StrokeCase{SDL_SCANCODE_RCTRL, 0x1D, true},
+        StrokeCase{SDL_SCANCODE_LALT, 0x38, false}, StrokeCase{SDL_SCANCODE_RALT, 0x38, true},
+        StrokeCase{SDL_SCANCODE_SLASH, 0x35, false}, StrokeCase{SDL_SCANCODE_KP_DIVIDE, 0x35, true},
+        StrokeCase{SDL_SCANCODE_KP_7, 0x47, false}, StrokeCase{SDL_SCANCODE_HOME, 0x47, true},
+        StrokeCase{SDL_SCANCODE_KP_8, 0x48, false}, StrokeCase{SDL_SCANCODE_UP, 0x48, true},
+        StrokeCase{SDL_SCANCODE_KP_0, 0x52, false}, StrokeCase{SDL_SCANCODE_INSERT, 0x52, true},
+        StrokeCase{SDL_SCANCODE_KP_PERIOD, 0x53, false},
+        StrokeCase{SDL_SCANCODE_DELETE, 0x53, true},
+        StrokeCase{SDL_SCANCODE_KP_MULTIPLY, 0x37, false},
+        StrokeCase{SDL_SCANCODE_F10, 0x44, false}, StrokeCase{SDL_SCANCODE_F11, 0x57, false},
+        StrokeCase{SDL_SCANCODE_F12, 0x58, false},
+        StrokeCase{SDL_SCANCODE_NONUSBACKSLASH, 0x56, false},
+        StrokeCase{SDL_SCANCODE_NONUSHASH, 0x2B, false}, StrokeCase{SDL_SCANCODE_LGUI, 0x5B, true},
+        StrokeCase{SDL_SCANCODE_APPLICATION, 0x5D, true}));
 
 // Print Screen on its own sends E0h 2Ah E0h 37h: two keys, the fake shift first.
 TEST(PcKeyStroke, PrintScreenSendsTheFakeShiftFirst) {
@@ -59,8 +62,9 @@ TEST(PcKeyStroke, PrintScreenSendsTheFakeShiftFirst) {
 }
 
 TEST(PcKeyStroke, KeysNoPcKeyboardHasSendNothing) {
-    for (SDL_Scancode scancode : {SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_F13, SDL_SCANCODE_F24, SDL_SCANCODE_MUTE,
-                                  SDL_SCANCODE_VOLUMEUP, SDL_SCANCODE_AUDIONEXT, SDL_SCANCODE_PAUSE}) {
+    for (SDL_Scancode scancode :
+         {SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_F13, SDL_SCANCODE_F24, SDL_SCANCODE_MUTE,
+          SDL_SCANCODE_VOLUMEUP, SDL_SCANCODE_AUDIONEXT, SDL_SCANCODE_PAUSE}) {
         EXPECT_FALSE(pc_key_stroke(scancode)) << SDL_GetScancodeName(scancode);
     }
 }
@@ -71,15 +75,18 @@ TEST(PcKeyStroke, KeysNoPcKeyboardHasSendNothing) {
 TEST(PcKeyStroke, AgreesWithTheKeyNames) {
     std::map<std::pair<uint8_t, bool>, std::set<int>> senders;
     for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
-        const std::optional<PcKeyStroke> stroke = pc_key_stroke(static_cast<SDL_Scancode>(scancode));
-        if (stroke && stroke->count == 1) senders[{stroke->keys[0].make, stroke->keys[0].extended}].insert(scancode);
+        const std::optional<PcKeyStroke> stroke =
+            pc_key_stroke(static_cast<SDL_Scancode>(scancode));
+        if (stroke && stroke->count == 1)
+            senders[{stroke->keys[0].make, stroke->keys[0].extended}].insert(scancode);
     }
     for (const KeyName& name : key_names()) {
         EXPECT_TRUE(senders.contains({name.key.make, name.key.extended})) << name.name;
     }
     for (const auto& [code, scancodes] : senders) {
         if (code == std::pair<uint8_t, bool>{0x2B, false}) continue;
-        EXPECT_EQ(scancodes.size(), 1u) << "make " << int{code.first} << (code.second ? " (E0h)" : "");
+        EXPECT_EQ(scancodes.size(), 1u)
+            << "make " << int{code.first} << (code.second ? " (E0h)" : "");
     }
 }
 

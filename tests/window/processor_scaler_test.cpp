@@ -1,4 +1,5 @@
 #include "host/window/processor_scaler.h"
+#include "tests/case_name.h"
 
 #include <vector>
 
@@ -33,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         // their pixel.
         TapsCase{"one_and_a_half", 2, 3, {{0, 0}, {0, 128}, {1, 0}}},
         TapsCase{"shrink", 4, 2, {{0, 128}, {2, 128}}}),
-    [](const testing::TestParamInfo<TapsCase>& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 // 200 lines onto 960 (320 x 200 in a 1280 x 960 window): the enlargement is 4 times,
 // so a line blends only where two source lines meet, and the taps run down the
@@ -98,13 +99,15 @@ TEST(ScalePixels, BlendsDown) {
 
 TEST(ScalePixels, SharpAtWholeFactorRepeatsBlocks) {
     std::vector<uint32_t> source(6);
-    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint32_t>(0x010203 * (i + 1));
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<uint32_t>(0x010203 * (i + 1));
     const std::vector<Tap> columns = sharp_taps(3, 9);
     const std::vector<Tap> rows = sharp_taps(2, 6);
     std::vector<uint32_t> out(9 * 6);
     scale_pixels(source, {3, 2}, columns, rows, out.data(), 9);
     for (int y = 0; y < 6; ++y) {
-        for (int x = 0; x < 9; ++x) ASSERT_EQ(out[y * 9 + x], source[(y / 3) * 3 + x / 3]) << x << "," << y;
+        for (int x = 0; x < 9; ++x)
+            ASSERT_EQ(out[y * 9 + x], source[(y / 3) * 3 + x / 3]) << x << "," << y;
     }
 }
 

@@ -35,7 +35,9 @@ std::vector<size_t> gaps_between_skips(const std::vector<bool>& shown) {
     return gaps;
 }
 
-size_t count_shown(const std::vector<bool>& shown) { return static_cast<size_t>(std::count(shown.begin(), shown.end(), true)); }
+size_t count_shown(const std::vector<bool>& shown) {
+    return static_cast<size_t>(std::count(shown.begin(), shown.end(), true));
+}
 
 TEST(RefreshPacer, SeventyOnSixtyLeavesOutOneInSevenEvenly) {
     RefreshPacer pacer(60);
@@ -109,8 +111,10 @@ TEST(RefreshPacer, DueTimesDoNotDrift) {
     RefreshPacer pacer(60);
     const pc::Time period = period_of(kVgaHz);
     const auto refreshes = static_cast<pc::Time>(kTenMinutes * kVgaHz);
-    EXPECT_NEAR(pacer.due_seconds(refreshes * period), static_cast<double>(refreshes) / kVgaHz, 1e-6);
-    EXPECT_EQ(pacer.emulated_at(pacer.due_seconds(refreshes * period)) / 1000, refreshes * period / 1000);
+    EXPECT_NEAR(pacer.due_seconds(refreshes * period), static_cast<double>(refreshes) / kVgaHz,
+                1e-6);
+    EXPECT_EQ(pacer.emulated_at(pacer.due_seconds(refreshes * period)) / 1000,
+              refreshes * period / 1000);
 }
 
 // After a pause or a stall, time runs on from the new anchor at the same rate, and the

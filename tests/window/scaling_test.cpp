@@ -93,14 +93,15 @@ TEST_P(InitialWindowTest, LargestMultipleThatFits) {
     EXPECT_EQ(initial_window_size(c.desktop, c.shape), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Desktops, InitialWindowTest,
-    testing::Values(WindowCase{{1920, 1080}, kCrt, {1280, 960}}, WindowCase{{1280, 1024}, kCrt, {960, 720}},
-                    WindowCase{{3840, 2160}, kCrt, {2560, 1920}}, WindowCase{{1920, 1080}, kSquare, {1280, 800}},
-                    WindowCase{{1280, 1024}, kSquareInteger, {960, 600}},
-                    WindowCase{{1920, 1080}, kCrtInteger, {960, 800}},
-                    // Smaller than one multiple: the shape, as large as fits.
-                    WindowCase{{320, 240}, kCrt, {288, 216}}));
+INSTANTIATE_TEST_SUITE_P(Desktops, InitialWindowTest,
+                         testing::Values(WindowCase{{1920, 1080}, kCrt, {1280, 960}},
+                                         WindowCase{{1280, 1024}, kCrt, {960, 720}},
+                                         WindowCase{{3840, 2160}, kCrt, {2560, 1920}},
+                                         WindowCase{{1920, 1080}, kSquare, {1280, 800}},
+                                         WindowCase{{1280, 1024}, kSquareInteger, {960, 600}},
+                                         WindowCase{{1920, 1080}, kCrtInteger, {960, 800}},
+                                         // Smaller than one multiple: the shape, as large as fits.
+                                         WindowCase{{320, 240}, kCrt, {288, 216}}));
 
 }  // namespace
 }  // namespace host::window

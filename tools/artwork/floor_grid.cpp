@@ -94,13 +94,16 @@ void paint_floor(IndexedImage& picture) {
             // Lines that run into the distance: one pixel wide, with softer pixels beside
             // it where the line's centre falls near a pixel's edge.
             const double lanes = (x + 0.5 - kSunCentreX) * depth / kFocal / kLaneWidth;
-            const double off_line = std::abs(lanes - std::round(lanes)) * kLaneWidth * kFocal / depth;
+            const double off_line =
+                std::abs(lanes - std::round(lanes)) * kLaneWidth * kFocal / depth;
             const bool shows_line = dither_threshold(x + 1, y + 2) < line_share(depth);
             uint8_t colour = shows_line ? cross_line_entry(depth, x, y) : ground_entry(depth);
             if (const auto along = sun_reflection(x, y))
                 colour = *along < 0.12 ? colours::kGlint : colours::kSun.at(0.35 + 0.65 * *along);
-            if (off_line < 0.5) colour = line;
-            else if (off_line < 1.2) colour = soft;
+            if (off_line < 0.5)
+                colour = line;
+            else if (off_line < 1.2)
+                colour = soft;
             picture.set(x, y, colour);
         }
     }

@@ -36,9 +36,7 @@ bool cell_covers(char cell, double u, double v, double s) {
 int CellSizes::width() const {
     return std::accumulate(column_widths.begin(), column_widths.end(), 0);
 }
-int CellSizes::height() const {
-    return std::accumulate(row_heights.begin(), row_heights.end(), 0);
-}
+int CellSizes::height() const { return std::accumulate(row_heights.begin(), row_heights.end(), 0); }
 
 bool touches_ink(const InkMask& mask, int x, int y) {
     for (int dy = -1; dy <= 1; ++dy)

@@ -46,7 +46,8 @@ std::array<uint8_t, kStarRowCount> star_rows() {
     std::vector<int> behind_letters;
     for (int row = kBandTop; row < kScrollerTop; ++row) above_letters.push_back(row);
     for (int row = kScrollerTop; row <= kLowestStarRow; ++row) behind_letters.push_back(row);
-    const std::array<std::vector<int>, 3> kinds = {above_letters, sky_rows_left_out(), behind_letters};
+    const std::array<std::vector<int>, 3> kinds = {above_letters, sky_rows_left_out(),
+                                                   behind_letters};
     std::array<int, 3> stars{};
 
     std::array<uint8_t, kStarRowCount> rows{};

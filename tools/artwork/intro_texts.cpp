@@ -49,14 +49,9 @@ std::vector<std::string> exit_screen_lines() {
 
 std::vector<std::string> sound_menu_lines() {
     return {
-        "┌─────────────────────┐",
-        "│ SoundBlaster Option │",
-        "├─────────────────────┤",
-        "│ 1. SB 220h IRQ 7 ** │",
-        "│ 2. SB 220h IRQ 5    │",
-        "│ 3. SB 220h IRQ 2    │",
-        "│ 4. I Dont Have SB   │",
-        "└─────────────────────┘",
+        "┌─────────────────────┐", "│ SoundBlaster Option │", "├─────────────────────┤",
+        "│ 1. SB 220h IRQ 7 ** │", "│ 2. SB 220h IRQ 5    │", "│ 3. SB 220h IRQ 2    │",
+        "│ 4. I Dont Have SB   │", "└─────────────────────┘",
     };
 }
 

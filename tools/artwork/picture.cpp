@@ -3,8 +3,8 @@
 #include "tools/artwork/floor_grid.h"
 #include "tools/artwork/picture_layout.h"
 #include "tools/artwork/scene_palette.h"
-#include "tools/artwork/skyline.h"
 #include "tools/artwork/sky.h"
+#include "tools/artwork/skyline.h"
 #include "tools/artwork/title_lettering.h"
 
 namespace artwork {

@@ -60,7 +60,12 @@ Palette make_target_palette() {
 
     // Night above, the last light of dusk at the horizon.
     fill_range(palette, kSky,
-               {{1, 2, 9}, {4, 4, 17}, {13, 5, 26}, {30, 8, 32}, {48, 14, 30}, {60, 30, 24},
+               {{1, 2, 9},
+                {4, 4, 17},
+                {13, 5, 26},
+                {30, 8, 32},
+                {48, 14, 30},
+                {60, 30, 24},
                 {63, 44, 22}});
     fill_twinkle(palette, kTwinkle);
     palette[kFaintStar] = {26, 26, 36};
@@ -83,8 +88,14 @@ Palette make_target_palette() {
     // a bright rim at its foot. That rim is nearly the white at its head, so the chrome
     // rolls round without a seam when the range is cycled.
     fill_range(palette, kTitleFace,
-               {{63, 63, 63}, {40, 50, 63}, {16, 26, 52}, {8, 6, 24}, {34, 14, 8},
-                {60, 38, 10}, {63, 58, 32}, {63, 63, 60}});
+               {{63, 63, 63},
+                {40, 50, 63},
+                {16, 26, 52},
+                {8, 6, 24},
+                {34, 14, 8},
+                {60, 38, 10},
+                {63, 58, 32},
+                {63, 63, 60}});
     palette[kTitleOutline] = {3, 1, 10};
     fill_range(palette, kTitleDepth, {{18, 8, 40}, {7, 2, 22}});
     palette[kTitleGleam] = {63, 63, 63};

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "tools/artwork/glyph_raster.h"
-#include "tools/artwork/stroke_glyphs.h"
 #include "tools/artwork/scene_palette.h"
+#include "tools/artwork/stroke_glyphs.h"
 
 namespace artwork {
 

@@ -48,7 +48,8 @@ bool is_sky(uint8_t colour) {
 bool open_sky(const IndexedImage& picture, int x, int y) {
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
-            if (!picture.contains(x + dx, y + dy) || !is_sky(picture.at(x + dx, y + dy))) return false;
+            if (!picture.contains(x + dx, y + dy) || !is_sky(picture.at(x + dx, y + dy)))
+                return false;
     return true;
 }
 

@@ -78,8 +78,8 @@ void paint_city(IndexedImage& picture) {
         picture.fill_rect(building.left, building.top, building.right - building.left,
                           kStreetRow - building.top + 1, colour);
         // The edge that faces the sun catches a little light.
-        const int lit_edge = building.left + building.right < 2 * kSunCentreX
-                                 ? building.right - 1 : building.left;
+        const int lit_edge =
+            building.left + building.right < 2 * kSunCentreX ? building.right - 1 : building.left;
         for (int y = building.top; y <= kStreetRow; ++y)
             picture.set(lit_edge, y, uint8_t(colours::kBuildings.last() - 1));
         picture.fill_rect(building.left, building.top, building.right - building.left, 1,

@@ -48,7 +48,8 @@ std::optional<Image> read_png(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: window_capture_check CAPTURE.png PICTURE.png [--square-pixels]\n");
+        std::fprintf(stderr,
+                     "usage: window_capture_check CAPTURE.png PICTURE.png [--square-pixels]\n");
         return 2;
     }
     const bool square = argc > 3 && std::string(argv[3]) == "--square-pixels";
@@ -58,25 +59,28 @@ int main(int argc, char** argv) {
 
     using namespace host::window;
     const Size source{picture->width, picture->height};
-    const Rect rect = picture_rect(source, {capture->width, capture->height}, PictureShape{square, true});
+    const Rect rect =
+        picture_rect(source, {capture->width, capture->height}, PictureShape{square, true});
     if (rect.width % source.width != 0 || rect.height % source.height != 0) {
-        std::fprintf(stderr, "the picture's place %dx%d+%d+%d is no whole-number scale of %dx%d\n", rect.width,
-                     rect.height, rect.x, rect.y, source.width, source.height);
+        std::fprintf(stderr, "the picture's place %dx%d+%d+%d is no whole-number scale of %dx%d\n",
+                     rect.width, rect.height, rect.x, rect.y, source.width, source.height);
         return 2;
     }
     const int across = rect.width / source.width, down = rect.height / source.height;
-    std::printf("picture %dx%d at %d,%d in %dx%d: each pixel %d x %d\n", rect.width, rect.height, rect.x, rect.y,
-                capture->width, capture->height, across, down);
+    std::printf("picture %dx%d at %d,%d in %dx%d: each pixel %d x %d\n", rect.width, rect.height,
+                rect.x, rect.y, capture->width, capture->height, across, down);
     for (int y = 0; y < capture->height; ++y) {
         for (int x = 0; x < capture->width; ++x) {
             const uint8_t* seen = capture->at(x, y);
-            const bool inside = x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+            const bool inside =
+                x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
             static constexpr uint8_t kBlack[3] = {0, 0, 0};
-            const uint8_t* expected = inside ? picture->at((x - rect.x) / across, (y - rect.y) / down) : kBlack;
+            const uint8_t* expected =
+                inside ? picture->at((x - rect.x) / across, (y - rect.y) / down) : kBlack;
             if (std::memcmp(seen, expected, 3) != 0) {
                 std::printf("differs at %d,%d (%s): window %d,%d,%d, expected %d,%d,%d\n", x, y,
-                            inside ? "picture" : "border", seen[0], seen[1], seen[2], expected[0], expected[1],
-                            expected[2]);
+                            inside ? "picture" : "border", seen[0], seen[1], seen[2], expected[0],
+                            expected[1], expected[2]);
                 return 1;
             }
         }
