@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,10 +26,23 @@ bool is_build_output(const fs::path& relative) {
     return top.starts_with("build") || top.starts_with(".");
 }
 
-// Folder to the folders its sources include from, by the include's own path
-// ("pc/vga/dac.h" is pc/vga); includes beside the file ("recorded_run.h") name no folder.
+// The folder of a project include on this line ("pc/vga/dac.h" is pc/vga), or nothing.
+std::string included_folder(const std::string& line) {
+    const size_t hash = line.find_first_not_of(" \t");
+    if (hash == std::string::npos || line[hash] != '#') return {};
+    const size_t keyword = line.find_first_not_of(" \t", hash + 1);
+    if (keyword == std::string::npos || line.compare(keyword, 7, "include") != 0) return {};
+    const size_t open = line.find('"', keyword + 7);
+    const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+    if (close == std::string::npos) return {};
+    const std::string path = line.substr(open + 1, close - open - 1);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Folder to the folders its sources include from, by the include's own path; includes
+// beside the file ("recorded_run.h") name no folder.
 Graph folder_graph(const fs::path& root) {
-    static const std::regex project_include(R"(^\s*#\s*include\s+"([^"]+)/[^/"]+")");
     Graph graph;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file() || !is_source(entry.path())) continue;
@@ -38,12 +50,10 @@ Graph folder_graph(const fs::path& root) {
         if (is_build_output(relative)) continue;
         const std::string folder = relative.parent_path().generic_string();
         std::ifstream file(entry.path());
-        std::string line;
-        std::smatch match;
-        while (std::getline(file, line)) {
-            if (!std::regex_search(line, match, project_include)) continue;
-            if (!fs::exists(root / match[1].str())) continue;  // a system header's folder
-            if (match[1] != folder) graph[folder].insert(match[1]);
+        for (std::string line; std::getline(file, line);) {
+            const std::string target = included_folder(line);
+            if (target.empty() || target == folder) continue;
+            if (fs::exists(root / target)) graph[folder].insert(target);  // not a system header's
         }
     }
     return graph;
