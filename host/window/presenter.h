@@ -1,5 +1,5 @@
 // The window and what it shows: one SDL window, its renderer, and the picture of the
-// current refresh scaled into it (host/window/scaling.h says where and how).
+// current refresh scaled into it (host/scaling.h says where and how).
 #pragma once
 
 #include <stdexcept>
@@ -8,10 +8,10 @@
 
 #include <SDL.h>
 
+#include "host/processor_scaler.h"
+#include "host/scaling.h"
 #include "host/scaling_mode.h"
-#include "host/window/processor_scaler.h"
-#include "host/window/scaling.h"
-#include "host/window/screen_picture.h"
+#include "host/screen_picture.h"
 
 namespace host::window {
 

@@ -14,9 +14,9 @@
 #include <SDL.h>
 
 #include "host/run_options.h"
+#include "host/screen_picture.h"
 #include "host/window/presenter.h"
 #include "host/window/refresh_pacer.h"
-#include "host/window/screen_picture.h"
 #include "pc/machine.h"
 
 namespace host::window {

@@ -12,10 +12,10 @@
 #include "host/key_script.h"
 #include "host/run_lifecycle.h"
 #include "host/run_watcher.h"
+#include "host/screen_picture.h"
 #include "host/window/audio_output.h"
 #include "host/window/presenter.h"
 #include "host/window/refresh_pacer.h"
-#include "host/window/screen_picture.h"
 #include "host/window/window_host.h"
 #include "model/image_layout.h"
 
@@ -133,7 +133,7 @@ int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) 
     KeyScript keys(options.presses, options.holds);
     keys.schedule_timed(machine);
     RunWatcher watcher;
-    window::ScreenPicture picture(*run->font);
+    ScreenPicture picture(*run->font);
     window::RefreshPacer pacer(monitor_hz);
     window::WindowHost host(*presenter, picture, pacer, options.window.pause_at, out, err);
     machine.add_observer(&watcher);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/window/scaling.h"
+#include "host/scaling.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     const std::optional<Image> picture = read_png(argv[2]);
     if (!capture || !picture) return 2;
 
-    using namespace host::window;
+    using namespace host;
     const Size source{picture->width, picture->height};
     const Rect rect =
         picture_rect(source, {capture->width, capture->height}, PictureShape{square, true});

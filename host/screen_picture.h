@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "host/window/scaling.h"
+#include "host/scaling.h"
 #include "pc/machine.h"
 #include "pc/vga/text_font.h"
 #include "pc/vga/text_renderer.h"
 
-namespace host::window {
+namespace host {
 
 inline constexpr Size kGraphicsSize{320, 200};
 inline constexpr Size kTextSize{pc::kTextScreenWidth, pc::kTextScreenHeight};
@@ -53,4 +53,4 @@ private:
     pc::TextScreen text_screen_{};
 };
 
-}  // namespace host::window
+}  // namespace host

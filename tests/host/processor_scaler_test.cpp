@@ -1,11 +1,11 @@
-#include "host/window/processor_scaler.h"
+#include "host/processor_scaler.h"
 #include "tests/case_name.h"
 
 #include <vector>
 
 #include <gtest/gtest.h>
 
-namespace host::window {
+namespace host {
 namespace {
 
 struct TapsCase {
@@ -112,4 +112,4 @@ TEST(ScalePixels, SharpAtWholeFactorRepeatsBlocks) {
 }
 
 }  // namespace
-}  // namespace host::window
+}  // namespace host

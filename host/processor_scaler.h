@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "host/window/scaling.h"
+#include "host/scaling.h"
 
-namespace host::window {
+namespace host {
 
 // One output column or row: source pixel `first`, blended with the next one by
 // `next_weight` / 256.
@@ -32,4 +32,4 @@ std::vector<Tap> sharp_taps(int source, int destination);
 void scale_pixels(std::span<const uint32_t> source, Size source_size, std::span<const Tap> columns,
                   std::span<const Tap> rows, uint32_t* out, int out_pitch);
 
-}  // namespace host::window
+}  // namespace host

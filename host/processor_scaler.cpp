@@ -1,11 +1,11 @@
-#include "host/window/processor_scaler.h"
+#include "host/processor_scaler.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 
-namespace host::window {
+namespace host {
 namespace {
 
 constexpr int kWeightOne = 256;
@@ -96,4 +96,4 @@ void scale_pixels(std::span<const uint32_t> source, Size source_size, std::span<
     }
 }
 
-}  // namespace host::window
+}  // namespace host

@@ -1,8 +1,8 @@
-#include "host/window/scaling.h"
+#include "host/scaling.h"
 
 #include <gtest/gtest.h>
 
-namespace host::window {
+namespace host {
 namespace {
 
 constexpr Size kGraphics{320, 200};
@@ -104,4 +104,4 @@ INSTANTIATE_TEST_SUITE_P(Desktops, InitialWindowTest,
                                          WindowCase{{320, 240}, kCrt, {288, 216}}));
 
 }  // namespace
-}  // namespace host::window
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "host/window/screen_picture.h"
+#include "host/screen_picture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "host/png_writer.h"
 #include "host/text_screen.h"
 
-namespace host::window {
+namespace host {
 namespace {
 
 uint32_t xrgb(uint8_t r, uint8_t g, uint8_t b) {
@@ -86,4 +86,4 @@ bool ScreenPicture::write_png(const std::string& path, std::string& error) const
                              palette_, error);
 }
 
-}  // namespace host::window
+}  // namespace host
