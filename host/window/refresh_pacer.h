@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "host/blank_grid.h"
 #include "pc/time/clock.h"
 
 namespace host::window {
@@ -38,13 +39,10 @@ public:
     // the host fell behind by more than it could make up.
     void reanchor(pc::Time at, double wall_seconds);
 
-    double monitor_hz() const { return monitor_hz_; }
+    double monitor_hz() const { return blanks_.hz(); }
 
 private:
-    double monitor_hz_;
-    uint64_t monitor_microhertz_;
-    pc::Time monitor_period_;   // rounded down to a tick
-    pc::Time blank_phase_ = 0;  // an emulated time at which a monitor blank falls
+    BlankGrid blanks_;  // the monitor's, in emulated time
     pc::Time anchor_emulated_ = 0;
     double anchor_wall_ = 0;
 };
