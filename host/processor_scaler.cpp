@@ -96,4 +96,28 @@ void scale_pixels(std::span<const uint32_t> source, Size source_size, std::span<
     }
 }
 
+std::vector<Tap> nearest_taps(int source, int destination) {
+    if (source <= 0 || destination <= 0) return {};
+    std::vector<Tap> taps(static_cast<size_t>(destination));
+    for (int i = 0; i < destination; ++i) {
+        const int64_t centre = (int64_t{2} * i + 1) * source / (int64_t{2} * destination);
+        taps[static_cast<size_t>(i)] = {static_cast<int>(centre), 0};
+    }
+    return taps;
+}
+
+std::vector<Tap> smooth_taps(int source, int destination) {
+    if (source <= 0 || destination <= 0) return {};
+    return linear_taps(source, destination, 1);
+}
+
+std::vector<Tap> scaling_taps(Scaling scaling, int source, int destination) {
+    switch (scaling) {
+        case Scaling::sharp: return sharp_taps(source, destination);
+        case Scaling::nearest: return nearest_taps(source, destination);
+        case Scaling::smooth: return smooth_taps(source, destination);
+    }
+    return {};
+}
+
 }  // namespace host

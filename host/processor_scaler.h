@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/scaling.h"
+#include "host/scaling_mode.h"
 
 namespace host {
 
@@ -31,5 +32,12 @@ std::vector<Tap> sharp_taps(int source, int destination);
 // x rows.size() pixels with out_pitch pixels from one row to the next.
 void scale_pixels(std::span<const uint32_t> source, Size source_size, std::span<const Tap> columns,
                   std::span<const Tap> rows, uint32_t* out, int out_pitch);
+
+// Nearest sampling: every output pixel takes the source pixel under its centre.
+std::vector<Tap> nearest_taps(int source, int destination);
+// Linear filtering between pixel centres all the way, the edges holding their pixel.
+std::vector<Tap> smooth_taps(int source, int destination);
+// The taps of one direction for a scaling mode.
+std::vector<Tap> scaling_taps(Scaling scaling, int source, int destination);
 
 }  // namespace host

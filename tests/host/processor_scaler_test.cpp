@@ -111,5 +111,54 @@ TEST(ScalePixels, SharpAtWholeFactorRepeatsBlocks) {
     }
 }
 
+struct ModeTapsCase {
+    const char* name;
+    Scaling scaling;
+    int source, destination;
+    std::vector<Tap> expected;
+};
+
+class ModeTapsTest : public testing::TestWithParam<ModeTapsCase> {};
+
+TEST_P(ModeTapsTest, Table) {
+    const ModeTapsCase& c = GetParam();
+    EXPECT_EQ(scaling_taps(c.scaling, c.source, c.destination), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Small, ModeTapsTest,
+    testing::Values(
+        // Nearest: the source pixel under each output pixel's centre, never a blend.
+        ModeTapsCase{"nearest_two_and_a_half",
+                     Scaling::nearest,
+                     2,
+                     5,
+                     {{0, 0}, {0, 0}, {1, 0}, {1, 0}, {1, 0}}},
+        ModeTapsCase{"nearest_shrink", Scaling::nearest, 4, 2, {{1, 0}, {3, 0}}},
+        // Smooth: linear between pixel centres even where sharp would enlarge first.
+        ModeTapsCase{"smooth_double", Scaling::smooth, 2, 4, {{0, 0}, {0, 64}, {0, 192}, {1, 0}}},
+        ModeTapsCase{"smooth_two_and_a_half",
+                     Scaling::smooth,
+                     2,
+                     5,
+                     {{0, 0}, {0, 26}, {0, 128}, {0, 230}, {1, 0}}},
+        ModeTapsCase{
+            "sharp_is_sharp", Scaling::sharp, 2, 5, {{0, 0}, {0, 0}, {0, 128}, {1, 0}, {1, 0}}}),
+    testing_support::CaseName());
+
+// 200 lines onto 960: nearest repeats every line four or five times, in order.
+TEST(ScalingTaps, NearestRepeatsEveryLineInOrder) {
+    const std::vector<Tap> taps = nearest_taps(200, 960);
+    std::vector<int> repeats(200, 0);
+    int last = 0;
+    for (const Tap& tap : taps) {
+        ASSERT_EQ(tap.next_weight, 0);
+        ASSERT_GE(tap.first, last);
+        last = tap.first;
+        ++repeats[static_cast<size_t>(tap.first)];
+    }
+    for (int count : repeats) ASSERT_TRUE(count == 4 || count == 5) << count;
+}
+
 }  // namespace
 }  // namespace host
