@@ -21,9 +21,11 @@ constexpr std::string_view kVersion = "retrace 0.1";
 constexpr std::string_view kRefreshFromMonitor = "host";
 constexpr double kMaxRefreshHz = 1000;
 
+}  // namespace
+
 // Emulated seconds: a plain decimal number from 0 to kMaxEmulatedSeconds, nothing else
 // around it (no sign, no "inf" or "nan").
-std::optional<double> parse_seconds(std::string_view text) {
+std::optional<double> parse_emulated_seconds(std::string_view text) {
     if (text.empty() ||
         !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.')) {
         return std::nullopt;
@@ -37,6 +39,8 @@ std::optional<double> parse_seconds(std::string_view text) {
     }
     return value;
 }
+
+namespace {
 
 std::optional<uint64_t> parse_pass_number(std::string_view text) {
     uint64_t value = 0;
@@ -105,13 +109,6 @@ std::optional<double> parse_refresh(std::string_view text) {
     return value;
 }
 
-std::optional<Scaling> parse_scaling(std::string_view text) {
-    if (text == "sharp") return Scaling::sharp;
-    if (text == "nearest") return Scaling::nearest;
-    if (text == "smooth") return Scaling::smooth;
-    return std::nullopt;
-}
-
 std::string key_name_list() {
     std::string list;
     for (const KeyName& entry : key_names()) {
@@ -122,6 +119,13 @@ std::string key_name_list() {
 }
 
 }  // namespace
+
+std::optional<Scaling> parse_scaling(std::string_view text) {
+    if (text == "sharp") return Scaling::sharp;
+    if (text == "nearest") return Scaling::nearest;
+    if (text == "smooth") return Scaling::smooth;
+    return std::nullopt;
+}
 
 std::string moment_label(const DumpMoment& moment) {
     switch (moment.kind) {
@@ -145,7 +149,7 @@ std::optional<KeyPress> parse_key_press(std::string_view text) {
         if (!pass) return std::nullopt;
         return KeyPress{parts->key, *pass, 0};
     }
-    std::optional<double> seconds = parse_seconds(parts->when);
+    std::optional<double> seconds = parse_emulated_seconds(parts->when);
     if (!seconds) return std::nullopt;
     return KeyPress{parts->key, 0, *seconds};
 }
@@ -155,8 +159,8 @@ std::optional<KeyHold> parse_key_hold(std::string_view text) {
     if (!parts) return std::nullopt;
     const size_t dash = parts->when.find('-');
     if (dash == std::string_view::npos) return std::nullopt;
-    std::optional<double> down = parse_seconds(parts->when.substr(0, dash));
-    std::optional<double> up = parse_seconds(parts->when.substr(dash + 1));
+    std::optional<double> down = parse_emulated_seconds(parts->when.substr(0, dash));
+    std::optional<double> up = parse_emulated_seconds(parts->when.substr(dash + 1));
     if (!down || !up || *up <= *down) return std::nullopt;
     return KeyHold{parts->key, *down, *up};
 }
@@ -170,137 +174,104 @@ std::optional<DumpMoment> parse_dump_moment(std::string_view text) {
     return DumpMoment{DumpMoment::Kind::pass, *pass};
 }
 
-CommandLine parse_command_line(int argc, const char* const argv[], std::ostream& out,
-                               std::ostream& err) {
-    CLI::App app{"retrace: the intro on its emulated PC.", "retrace"};
-    app.set_version_flag("--version", std::string(kVersion));
-    app.footer(
-        "Other commands: retrace image build|check|show ... (retrace image --help)\n"
-        "Key names (any case): " +
-        key_name_list());
-
+struct RunOptionsReader::Fields {
     RunOptions options;
-    options.font_path = RETRACE_DEFAULT_FONT;
     std::vector<std::string> presses, holds, moments;
-    std::string image_path, trace_path, dump_dir, refresh_text, pause_at, scaling;
-    std::string music_path, audio_out_path;
+    std::string image_path, trace_path, dump_dir, refresh_text, music_path, audio_out_path;
+    CLI::Option* image = nullptr;
+    CLI::Option* trace = nullptr;
+    CLI::Option* dump = nullptr;
+    CLI::Option* refresh = nullptr;
+    CLI::Option* max_seconds = nullptr;
+    CLI::Option* music = nullptr;
+    CLI::Option* audio_out = nullptr;
+};
 
-    CLI::Option* headless =
-        app.add_flag("--headless", options.headless, "Run without a window, as fast as possible");
-    CLI::Option* image =
-        app.add_option("--image", image_path, "Run this intro image instead of the built-in one")
+RunOptionsReader::RunOptionsReader(CLI::App& app) : fields_(std::make_unique<Fields>()) {
+    Fields& f = *fields_;
+    f.options.font_path = RETRACE_DEFAULT_FONT;
+    f.image =
+        app.add_option("--image", f.image_path, "Run this intro image instead of the built-in one")
             ->option_text("FILE");
     app.add_option(
-           "--press", presses,
+           "--press", f.presses,
            "Press a key at WHEN: emulated seconds from power-on (space@7.5) or the start of "
            "a frame-loop pass (space@pass:420); it comes up 0.1 s later")
         ->delimiter(',')
         ->check(accepting(parse_key_press, "KEY@SECONDS or KEY@pass:N"))
         ->option_text("KEY@WHEN,...");
-    app.add_option("--hold", holds,
+    app.add_option("--hold", f.holds,
                    "Hold a key down from A to B emulated seconds (typematic repeat)")
         ->delimiter(',')
         ->check(accepting(parse_key_hold, "KEY@A-B with A before B, in seconds"))
         ->option_text("KEY@A-B,...");
-    CLI::Option* trace =
-        app.add_option("--trace", trace_path, "Write a JSON Lines trace of every pass and event")
+    f.trace =
+        app.add_option("--trace", f.trace_path, "Write a JSON Lines trace of every pass and event")
             ->option_text("FILE");
-    CLI::Option* dump = app.add_option("--dump", dump_dir, "Write pictures of moments into DIR")
-                            ->option_text("DIR");
-    app.add_option("--dump-at", moments,
+    f.dump = app.add_option("--dump", f.dump_dir, "Write pictures of moments into DIR")
+                 ->option_text("DIR");
+    app.add_option("--dump-at", f.moments,
                    "The moments to dump: pass:N, exit-hold, exit (default " +
                        std::string(kDefaultDumpMoments) + ")")
         ->delimiter(',')
         ->check(accepting(parse_dump_moment, "pass:N, exit-hold or exit"))
-        ->needs(dump)
+        ->needs(f.dump)
         ->option_text("MOMENT,...");
-    CLI::Option* refresh =
-        app.add_option("--refresh", refresh_text,
+    f.refresh =
+        app.add_option("--refresh", f.refresh_text,
                        "Display refresh rate (default: the VGA's own, about 70.086); 'host' in a "
                        "window: the monitor's own rate")
             ->check(accepting(parse_refresh, "a rate in Hz above 0 and at most 1000, or host"))
             ->option_text("HZ|host");
-    CLI::Option* max_seconds =
-        app.add_option("--max-seconds", options.max_seconds,
+    f.max_seconds =
+        app.add_option("--max-seconds", f.options.max_seconds,
                        "Stop a run that has not ended after T emulated seconds (default 600 "
                        "headless, none in a window)")
             ->check(positive_up_to(kMaxEmulatedSeconds))
             ->option_text("T");
-    app.add_option("--font", options.font_path,
+    app.add_option("--font", f.options.font_path,
                    "PSF console font for the text screen (default " +
                        std::string(RETRACE_DEFAULT_FONT) + ")")
         ->option_text("FILE");
-    CLI::Option* music =
-        app.add_option(
-               "--music", music_path,
-               "Play this module (any that libopenmpt reads) instead of the intro's own tune")
-            ->option_text("FILE");
-    CLI::Option* audio_out =
-        app.add_option("--audio-out", audio_out_path,
-                       "Write the run's audio as a WAV file (16-bit stereo, 48,000 Hz)")
-            ->option_text("FILE.wav");
+    f.music = app.add_option(
+                     "--music", f.music_path,
+                     "Play this module (any that libopenmpt reads) instead of the intro's own tune")
+                  ->option_text("FILE");
+    f.audio_out = app.add_option("--audio-out", f.audio_out_path,
+                                 "Write the run's audio as a WAV file (16-bit stereo, 48,000 Hz)")
+                      ->option_text("FILE.wav");
+}
 
-    // The window's own options mean nothing without it.
-    app.add_option(
-           "--scaling", scaling,
-           "How the picture is enlarged: sharp (whole-number nearest, then a smooth fit; the "
-           "default), nearest or smooth")
-        ->check(accepting(parse_scaling, "sharp, nearest or smooth"))
-        ->excludes(headless)
-        ->option_text("sharp|nearest|smooth");
-    app.add_flag("--square-pixels", options.window.square_pixels,
-                 "Square pixels instead of a 4:3 screen's (1.2 times as tall as wide in 320 x 200)")
-        ->excludes(headless);
-    app.add_flag("--integer-scale", options.window.integer_scale,
-                 "Only whole-number scales: every pixel covers whole screen pixels")
-        ->excludes(headless);
-    app.add_flag("--fullscreen", options.window.fullscreen,
-                 "Start in full screen (Alt+Enter or F11 toggles)")
-        ->excludes(headless);
-    app.add_option("--pause-at", pause_at,
-                   "Stop emulating at MOMENT (pass:N, exit-hold or exit) and keep showing it until "
-                   "the window is closed")
-        ->check(accepting(parse_dump_moment, "pass:N, exit-hold or exit"))
-        ->excludes(headless)
-        ->option_text("MOMENT");
-    app.add_flag("--pacing-report", options.window.pacing_report,
-                 "After the run, say how many refreshes were shown and how evenly they were spaced")
-        ->excludes(headless);
+RunOptionsReader::~RunOptionsReader() = default;
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-            return {std::nullopt, app.exit(error, out, err)};
-        }
-        err << "retrace: " << error.what() << "\nRun 'retrace --help' for usage.\n";
-        return {std::nullopt, kExitUsage};
-    }
-
-    if (!scaling.empty()) options.window.scaling = *parse_scaling(scaling);
-    if (*refresh) {
-        if (refresh_text == kRefreshFromMonitor) {
-            if (options.headless) {
-                err << "retrace: --refresh host needs the window's monitor; give a rate in Hz with "
-                       "--headless\n"
-                    << "Run 'retrace --help' for usage.\n";
-                return {std::nullopt, kExitUsage};
+std::optional<RunOptions> RunOptionsReader::read(bool headless, const std::string& command,
+                                                 std::ostream& err) const {
+    const Fields& f = *fields_;
+    RunOptions options = f.options;
+    options.headless = headless;
+    if (*f.refresh) {
+        if (f.refresh_text == kRefreshFromMonitor) {
+            if (headless) {
+                err << "retrace: --refresh host needs the window's monitor; give a rate in Hz"
+                    << (command == "retrace" ? " with --headless" : "") << "\n"
+                    << "Run '" << command << " --help' for usage.\n";
+                return std::nullopt;
             }
             options.refresh_from_monitor = true;
         } else {
-            options.refresh_hz = *parse_refresh(refresh_text);
+            options.refresh_hz = *parse_refresh(f.refresh_text);
         }
     }
-    options.max_seconds_given = max_seconds->count() != 0;
-    if (!pause_at.empty()) options.window.pause_at = parse_dump_moment(pause_at);
-    if (*image) options.image_path = image_path;
-    if (*trace) options.trace_path = trace_path;
-    if (*music) options.music_path = music_path;
-    if (*audio_out) options.audio_out_path = audio_out_path;
-    for (const std::string& item : presses) options.presses.push_back(*parse_key_press(item));
-    for (const std::string& item : holds) options.holds.push_back(*parse_key_hold(item));
-    if (*dump) {
-        options.dump_dir = dump_dir;
+    options.max_seconds_given = f.max_seconds->count() != 0;
+    if (*f.image) options.image_path = f.image_path;
+    if (*f.trace) options.trace_path = f.trace_path;
+    if (*f.music) options.music_path = f.music_path;
+    if (*f.audio_out) options.audio_out_path = f.audio_out_path;
+    for (const std::string& item : f.presses) options.presses.push_back(*parse_key_press(item));
+    for (const std::string& item : f.holds) options.holds.push_back(*parse_key_hold(item));
+    if (*f.dump) {
+        options.dump_dir = f.dump_dir;
+        std::vector<std::string> moments = f.moments;
         if (moments.empty()) moments = CLI::detail::split(std::string(kDefaultDumpMoments), ',');
         for (const std::string& item : moments) {
             const DumpMoment moment = *parse_dump_moment(item);
@@ -310,6 +281,75 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
             }
         }
     }
+    return options;
+}
+
+std::optional<int> parse_arguments(CLI::App& app, int argc, const char* const argv[],
+                                   const std::string& command, std::ostream& out,
+                                   std::ostream& err) {
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            return app.exit(error, out, err);
+        }
+        err << "retrace: " << error.what() << "\nRun '" << command << " --help' for usage.\n";
+        return kExitUsage;
+    }
+    return std::nullopt;
+}
+
+CommandLine parse_command_line(int argc, const char* const argv[], std::ostream& out,
+                               std::ostream& err) {
+    CLI::App app{"retrace: the intro on its emulated PC.", "retrace"};
+    app.set_version_flag("--version", std::string(kVersion));
+    app.footer(
+        "Other commands: retrace image build|check|show ... (retrace image --help)\n"
+        "Key names (any case): " +
+        key_name_list());
+
+    bool headless_run = false;
+    WindowOptions window;
+    std::string pause_at, scaling;
+
+    CLI::Option* headless =
+        app.add_flag("--headless", headless_run, "Run without a window, as fast as possible");
+    const RunOptionsReader run_options(app);
+
+    // The window's own options mean nothing without it.
+    app.add_option(
+           "--scaling", scaling,
+           "How the picture is enlarged: sharp (whole-number nearest, then a smooth fit; the "
+           "default), nearest or smooth")
+        ->check(accepting(parse_scaling, "sharp, nearest or smooth"))
+        ->excludes(headless)
+        ->option_text("sharp|nearest|smooth");
+    app.add_flag("--square-pixels", window.square_pixels,
+                 "Square pixels instead of a 4:3 screen's (1.2 times as tall as wide in 320 x 200)")
+        ->excludes(headless);
+    app.add_flag("--integer-scale", window.integer_scale,
+                 "Only whole-number scales: every pixel covers whole screen pixels")
+        ->excludes(headless);
+    app.add_flag("--fullscreen", window.fullscreen,
+                 "Start in full screen (Alt+Enter or F11 toggles)")
+        ->excludes(headless);
+    app.add_option("--pause-at", pause_at,
+                   "Stop emulating at MOMENT (pass:N, exit-hold or exit) and keep showing it until "
+                   "the window is closed")
+        ->check(accepting(parse_dump_moment, "pass:N, exit-hold or exit"))
+        ->excludes(headless)
+        ->option_text("MOMENT");
+    app.add_flag("--pacing-report", window.pacing_report,
+                 "After the run, say how many refreshes were shown and how evenly they were spaced")
+        ->excludes(headless);
+
+    if (std::optional<int> exit_code = parse_arguments(app, argc, argv, "retrace", out, err))
+        return {std::nullopt, *exit_code};
+    std::optional<RunOptions> options = run_options.read(headless_run, "retrace", err);
+    if (!options) return {std::nullopt, kExitUsage};
+    if (!scaling.empty()) window.scaling = *parse_scaling(scaling);
+    if (!pause_at.empty()) window.pause_at = parse_dump_moment(pause_at);
+    options->window = window;
     return {std::move(options), 0};
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 
 #include "host/scaling_mode.h"
 #include "pc/keyboard.h"
+
+namespace CLI {
+class App;
+}
 
 namespace host {
 
@@ -51,6 +56,9 @@ inline constexpr double kMaxEmulatedSeconds = 1'000'000;
 std::optional<KeyPress> parse_key_press(std::string_view text);  // "space@7.5", "space@pass:420"
 std::optional<KeyHold> parse_key_hold(std::string_view text);    // "space@1-2.5"
 std::optional<DumpMoment> parse_dump_moment(std::string_view text);
+// Emulated seconds from power-on: a plain decimal number up to kMaxEmulatedSeconds.
+std::optional<double> parse_emulated_seconds(std::string_view text);
+std::optional<Scaling> parse_scaling(std::string_view text);  // "sharp", "nearest", "smooth"
 
 inline constexpr std::string_view kDefaultDumpMoments =
     "pass:1,pass:64,pass:200,pass:398,exit-hold,exit";
@@ -94,6 +102,33 @@ struct CommandLine {
 };
 
 inline constexpr int kExitUsage = 2;
+
+// The options of a run that every command playing one takes (--image, --press, --hold,
+// --trace, --dump, --dump-at, --refresh, --max-seconds, --font, --music, --audio-out),
+// added to a command's parser; read() gives them once it has parsed.
+class RunOptionsReader {
+public:
+    explicit RunOptionsReader(CLI::App& app);
+    ~RunOptionsReader();
+    RunOptionsReader(const RunOptionsReader&) = delete;
+    RunOptionsReader& operator=(const RunOptionsReader&) = delete;
+
+    // The options as given; a problem the parser cannot see (--refresh host without a
+    // window) is one line on err naming `command`, and then nothing.
+    std::optional<RunOptions> read(bool headless, const std::string& command,
+                                   std::ostream& err) const;
+
+private:
+    struct Fields;
+    std::unique_ptr<Fields> fields_;
+};
+
+// Parses the command line into `app`: nothing when it may go on; otherwise the exit code
+// of a program that has said what it had to (help and version on out; a usage error on
+// err as the parser's message and a pointer to `command --help`, exit code 2).
+std::optional<int> parse_arguments(CLI::App& app, int argc, const char* const argv[],
+                                   const std::string& command, std::ostream& out,
+                                   std::ostream& err);
 
 // Reads the run options. Help and version go to out; a usage error goes to err as
 // the parser's message and a pointer to --help, with exit code 2.
