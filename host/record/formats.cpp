@@ -1,0 +1,63 @@
+#include "host/record/formats.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace host::record {
+namespace {
+
+constexpr Format kMp4{Container::mp4, "mp4", "libx264", "aac", false, "H.264 and AAC"};
+constexpr Format kWebm{Container::webm, "webm", "libvpx-vp9", "libopus", false, "VP9 and Opus"};
+constexpr Format kMkv{Container::matroska, "matroska", "libx264", "aac", false, "H.264 and AAC"};
+constexpr Format kMkvLossless{Container::matroska,      "matroska", "ffv1", "flac", true,
+                              "FFV1 and FLAC, lossless"};
+constexpr Format kGif{Container::gif, "gif", "gif", nullptr, true, "GIF, the screen's colours"};
+
+std::string lower_extension(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+}  // namespace
+
+std::optional<Format> format_for(const std::string& path, bool lossless, std::string& problem) {
+    const std::string extension = lower_extension(path);
+    if (extension == ".mkv") return lossless ? kMkvLossless : kMkv;
+    if (extension == ".gif") return kGif;
+    if (extension == ".mp4" || extension == ".webm") {
+        if (lossless) {
+            problem = "--lossless records into .mkv (FFV1 and FLAC); " + path + " would be " +
+                      (extension == ".mp4" ? kMp4.description : kWebm.description);
+            return std::nullopt;
+        }
+        return extension == ".mp4" ? kMp4 : kWebm;
+    }
+    problem = "cannot tell what to record into " + path +
+              ": give it the extension .mp4, .webm, .mkv or .gif";
+    return std::nullopt;
+}
+
+std::optional<std::string> missing_codec(const Format& format, const std::string& path) {
+    const auto lacks = [&](const char* what, const char* name) {
+        return "this machine's FFmpeg libraries have no " + std::string(name) + " " + what +
+               ", which " + path + " needs";
+    };
+    if (av_guess_format(format.muxer, nullptr, nullptr) == nullptr)
+        return lacks("muxer", format.muxer);
+    if (avcodec_find_encoder_by_name(format.video_codec) == nullptr)
+        return lacks("encoder", format.video_codec);
+    if (format.audio_codec != nullptr &&
+        avcodec_find_encoder_by_name(format.audio_codec) == nullptr)
+        return lacks("encoder", format.audio_codec);
+    return std::nullopt;
+}
+
+}  // namespace host::record

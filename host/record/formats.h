@@ -1,0 +1,30 @@
+// What a recording is made of, chosen by its file's extension: the container and the
+// encoders of FFmpeg's libraries for its picture and sound.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace host::record {
+
+enum class Container { mp4, webm, matroska, gif };
+
+struct Format {
+    Container container;
+    const char* muxer;        // libavformat's name
+    const char* video_codec;  // libavcodec's encoder
+    const char* audio_codec;  // nothing for a GIF, which holds no sound
+    bool lossless;            // every pixel and sample exact
+    const char* description;  // for the help and the messages
+};
+
+// .mp4: H.264 (yuv420p) and AAC; .webm: VP9 and Opus; .mkv: H.264 and AAC, or with
+// lossless FFV1 and FLAC; .gif: the screen's own colours. Nothing, with the reason in
+// `problem`, for another extension or --lossless with a lossy one.
+std::optional<Format> format_for(const std::string& path, bool lossless, std::string& problem);
+
+// Why this machine's FFmpeg cannot write the format (an encoder or the muxer it lacks),
+// in one line; nothing when it can.
+std::optional<std::string> missing_codec(const Format& format, const std::string& path);
+
+}  // namespace host::record

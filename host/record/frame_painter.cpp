@@ -1,0 +1,203 @@
+#include "host/record/frame_painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+#include "host/screen_picture.h"
+
+namespace host::record {
+namespace {
+
+constexpr int kFractionBits = 16;
+constexpr double kOne = 1 << kFractionBits;
+constexpr double kRed = 0.2126, kBlue = 0.0722, kGreen = 1 - kRed - kBlue;
+constexpr double kLumaScale = 219.0 / 255, kChromaScale = 224.0 / 255;
+
+constexpr int fixed(double value) {
+    return static_cast<int>(value * kOne + (value < 0 ? -0.5 : 0.5));
+}
+
+constexpr int kYr = fixed(kRed * kLumaScale), kYg = fixed(kGreen * kLumaScale),
+              kYb = fixed(kBlue * kLumaScale);
+constexpr int kCbr = fixed(-kRed / (2 * (1 - kBlue)) * kChromaScale),
+              kCbg = fixed(-kGreen / (2 * (1 - kBlue)) * kChromaScale), kCbb = -kCbr - kCbg;
+constexpr int kCrg = fixed(-kGreen / (2 * (1 - kRed)) * kChromaScale),
+              kCrb = fixed(-kBlue / (2 * (1 - kRed)) * kChromaScale), kCrr = -kCrg - kCrb;
+constexpr int kRound = 1 << (kFractionBits - 1);
+
+constexpr uint32_t kBlackLevels = 16u << 16 | 128u << 8 | 128u;
+
+void fill(uint32_t* row, int count, uint32_t value) { std::fill(row, row + count, value); }
+
+// Fills everything of a w x h image of 32-bit pixels outside `place` with `value`.
+void fill_bars(uint32_t* image, int pitch, Size frame, Rect place, uint32_t value) {
+    for (int y = 0; y < frame.height; ++y) {
+        uint32_t* row = image + static_cast<size_t>(y) * pitch;
+        if (y < place.y || y >= place.y + place.height) {
+            fill(row, frame.width, value);
+        } else {
+            fill(row, place.x, value);
+            fill(row + place.x + place.width, frame.width - place.x - place.width, value);
+        }
+    }
+}
+
+}  // namespace
+
+uint32_t video_levels(uint32_t xrgb) {
+    const int r = static_cast<int>(xrgb >> 16 & 0xFF), g = static_cast<int>(xrgb >> 8 & 0xFF),
+              b = static_cast<int>(xrgb & 0xFF);
+    const int y = 16 + ((kYr * r + kYg * g + kYb * b + kRound) >> kFractionBits);
+    const int cb = 128 + ((kCbr * r + kCbg * g + kCbb * b + kRound) >> kFractionBits);
+    const int cr = 128 + ((kCrr * r + kCrg * g + kCrb * b + kRound) >> kFractionBits);
+    return static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(cb) << 8 |
+           static_cast<uint32_t>(cr);
+}
+
+FramePainter::FramePainter(Size frame, Scaling scaling, PixelLayout layout)
+    : frame_(frame), scaling_(scaling), layout_(layout) {
+    const Size sources[] = {kGraphicsSize, kTextSize};
+    for (size_t i = 0; i < placements_.size(); ++i) {
+        Placement& placement = placements_[i];
+        placement.source = sources[i];
+        placement.place = picture_rect(sources[i], frame, PictureShape{});
+        placement.columns = scaling_taps(scaling, sources[i].width, placement.place.width);
+        placement.rows = scaling_taps(scaling, sources[i].height, placement.place.height);
+    }
+}
+
+int FramePainter::pixel_format() const {
+    switch (layout_) {
+        case PixelLayout::yuv420p: return AV_PIX_FMT_YUV420P;
+        case PixelLayout::bgr0: return AV_PIX_FMT_BGR0;
+        case PixelLayout::pal8: return AV_PIX_FMT_PAL8;
+    }
+    return AV_PIX_FMT_NONE;
+}
+
+const FramePainter::Placement& FramePainter::placement_for(Size source) const {
+    return source == placements_[0].source ? placements_[0] : placements_[1];
+}
+
+void FramePainter::paint(std::span<const uint32_t> pixels, Size source, AVFrame& frame) const {
+    const Placement& placement = placement_for(source);
+    switch (layout_) {
+        case PixelLayout::yuv420p: paint_video_levels(pixels, placement, frame); break;
+        case PixelLayout::bgr0: paint_rgb(pixels, placement, frame); break;
+        case PixelLayout::pal8: paint_palette(pixels, placement, frame); break;
+    }
+}
+
+void FramePainter::paint_video_levels(std::span<const uint32_t> pixels, const Placement& placement,
+                                      AVFrame& frame) const {
+    std::vector<uint32_t> levels(pixels.size());
+    uint32_t last_colour = ~0u, last_levels = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        if (pixels[i] != last_colour) {
+            last_colour = pixels[i];
+            last_levels = video_levels(last_colour);
+        }
+        levels[i] = last_levels;
+    }
+    const Rect& place = placement.place;
+    std::vector<uint32_t> packed(static_cast<size_t>(frame_.width) * frame_.height);
+    fill_bars(packed.data(), frame_.width, frame_, place, kBlackLevels);
+    scale_pixels(levels, placement.source, placement.columns, placement.rows,
+                 packed.data() + static_cast<size_t>(place.y) * frame_.width + place.x,
+                 frame_.width);
+
+    for (int y = 0; y < frame_.height; ++y) {
+        const uint32_t* row = packed.data() + static_cast<size_t>(y) * frame_.width;
+        uint8_t* luma = frame.data[0] + static_cast<ptrdiff_t>(y) * frame.linesize[0];
+        for (int x = 0; x < frame_.width; ++x) luma[x] = static_cast<uint8_t>(row[x] >> 16);
+    }
+    for (int y = 0; y < frame_.height / 2; ++y) {
+        const uint32_t* upper = packed.data() + static_cast<size_t>(2 * y) * frame_.width;
+        const uint32_t* lower = upper + frame_.width;
+        uint8_t* cb = frame.data[1] + static_cast<ptrdiff_t>(y) * frame.linesize[1];
+        uint8_t* cr = frame.data[2] + static_cast<ptrdiff_t>(y) * frame.linesize[2];
+        for (int x = 0; x < frame_.width / 2; ++x) {
+            const uint32_t a = upper[2 * x], b = upper[2 * x + 1], c = lower[2 * x],
+                           d = lower[2 * x + 1];
+            // Both channels summed at once: Cb in bits 8 to 17, Cr in bits 0 to 9 would
+            // collide, so they are added apart.
+            const uint32_t cb_sum =
+                (a >> 8 & 0xFF) + (b >> 8 & 0xFF) + (c >> 8 & 0xFF) + (d >> 8 & 0xFF);
+            const uint32_t cr_sum = (a & 0xFF) + (b & 0xFF) + (c & 0xFF) + (d & 0xFF);
+            cb[x] = static_cast<uint8_t>((cb_sum + 2) >> 2);
+            cr[x] = static_cast<uint8_t>((cr_sum + 2) >> 2);
+        }
+    }
+}
+
+void FramePainter::paint_rgb(std::span<const uint32_t> pixels, const Placement& placement,
+                             AVFrame& frame) const {
+    uint32_t* image = reinterpret_cast<uint32_t*>(frame.data[0]);
+    const int pitch = frame.linesize[0] / 4;
+    const Rect& place = placement.place;
+    fill_bars(image, pitch, frame_, place, 0);
+    scale_pixels(pixels, placement.source, placement.columns, placement.rows,
+                 image + static_cast<ptrdiff_t>(place.y) * pitch + place.x, pitch);
+}
+
+void FramePainter::paint_palette(std::span<const uint32_t> pixels, const Placement& placement,
+                                 AVFrame& frame) const {
+    // The screen has at most 256 colours (mode 13h through its DAC) or 16 (the text
+    // screen): each becomes a palette entry, in the order first seen.
+    std::vector<uint32_t> palette;
+    std::unordered_map<uint32_t, uint32_t> index_of;
+    std::vector<uint32_t> indices(pixels.size());
+    uint32_t last_colour = ~0u, last_index = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        if (pixels[i] != last_colour) {
+            last_colour = pixels[i];
+            const auto [entry, added] =
+                index_of.try_emplace(last_colour, static_cast<uint32_t>(palette.size()));
+            if (added) palette.push_back(last_colour);
+            last_index = entry->second;
+        }
+        indices[i] = last_index;
+    }
+    // The bars are black; when the screen has 256 colours and black is not among them,
+    // they take the darkest.
+    const Rect& place = placement.place;
+    uint32_t bar_index = 0;
+    if (const auto black = index_of.find(0); black != index_of.end()) {
+        bar_index = black->second;
+    } else if (palette.size() < 256) {
+        bar_index = static_cast<uint32_t>(palette.size());
+        palette.push_back(0);
+    } else {
+        const auto brightness = [](uint32_t c) {
+            return (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF);
+        };
+        bar_index = static_cast<uint32_t>(std::min_element(palette.begin(), palette.end(),
+                                                           [&](uint32_t a, uint32_t b) {
+                                                               return brightness(a) < brightness(b);
+                                                           }) -
+                                          palette.begin());
+    }
+
+    std::vector<uint32_t> scaled(static_cast<size_t>(frame_.width) * frame_.height);
+    fill_bars(scaled.data(), frame_.width, frame_, place, bar_index);
+    scale_pixels(indices, placement.source, placement.columns, placement.rows,
+                 scaled.data() + static_cast<size_t>(place.y) * frame_.width + place.x,
+                 frame_.width);
+    for (int y = 0; y < frame_.height; ++y) {
+        const uint32_t* row = scaled.data() + static_cast<size_t>(y) * frame_.width;
+        uint8_t* out = frame.data[0] + static_cast<ptrdiff_t>(y) * frame.linesize[0];
+        for (int x = 0; x < frame_.width; ++x) out[x] = static_cast<uint8_t>(row[x]);
+    }
+    uint32_t* colours = reinterpret_cast<uint32_t*>(frame.data[1]);
+    for (size_t i = 0; i < 256; ++i)
+        colours[i] = 0xFF000000u | (i < palette.size() ? palette[i] : 0);
+}
+
+}  // namespace host::record

@@ -1,0 +1,244 @@
+#include "host/record/record_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <iomanip>
+#include <ostream>
+#include <thread>
+
+#include "host/key_script.h"
+#include "host/record/audio_encoder.h"
+#include "host/record/audio_track.h"
+#include "host/record/formats.h"
+#include "host/record/frame_painter.h"
+#include "host/record/frame_pipeline.h"
+#include "host/record/frame_plan.h"
+#include "host/record/interruption.h"
+#include "host/record/media_file.h"
+#include "host/record/output_file.h"
+#include "host/record/progress.h"
+#include "host/record/recorder.h"
+#include "host/record/run_survey.h"
+#include "host/record/video_encoder.h"
+#include "host/run_lifecycle.h"
+#include "host/run_watcher.h"
+#include "host/screen_picture.h"
+
+namespace host::record {
+namespace {
+
+// What a first check of the options finds wrong, before the run: one line, exit code 2.
+std::optional<std::string> option_problem(const RecordOptions& options, const Format& format) {
+    const Size size = options.size;
+    if (size.width % 2 != 0 || size.height % 2 != 0 || size.width < kSmallestSide ||
+        size.height < kSmallestSide || size.width > kLargestSide || size.height > kLargestSide) {
+        return "--size " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+               " cannot be recorded: give even numbers from " + std::to_string(kSmallestSide) +
+               " to " + std::to_string(kLargestSide);
+    }
+    if (format.container == Container::gif && options.scaling &&
+        *options.scaling != Scaling::nearest) {
+        return "a GIF keeps the screen's own colours, which only --scaling nearest leaves as "
+               "they are";
+    }
+    if (options.from && options.to && comes_before(*options.to, *options.from)) {
+        return "--to " + span_moment_label(*options.to) + " comes before --from " +
+               span_moment_label(*options.from);
+    }
+    return std::nullopt;
+}
+
+// The refreshes of the span are the survey's: the same run played again.
+std::function<bool(const RunSurvey&)> enough_for(const std::optional<SpanMoment>& to) {
+    if (!to || to->kind == SpanMoment::Kind::exit) return {};
+    return [to = *to](const RunSurvey& survey) {
+        const std::optional<uint64_t> last = refresh_at(survey, to);
+        return last && *last < survey.refresh_ends.size();
+    };
+}
+
+PixelLayout layout_of(const Format& format) {
+    if (format.container == Container::gif) return PixelLayout::pal8;
+    return format.lossless ? PixelLayout::bgr0 : PixelLayout::yuv420p;
+}
+
+// Workers painting frames beside the encoder's own threads.
+int painters() {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::clamp(cores / 2, 1, 8);
+}
+
+std::string size_text(uintmax_t bytes) {
+    std::ostringstream text;
+    if (bytes >= 1'000'000) {
+        text << std::fixed << std::setprecision(1) << static_cast<double>(bytes) / 1e6 << " MB";
+    } else {
+        text << std::fixed << std::setprecision(0) << static_cast<double>(bytes) / 1e3 << " kB";
+    }
+    return text.str();
+}
+
+}  // namespace
+
+std::optional<Size> parse_frame_size(std::string_view text) {
+    const size_t x = text.find('x');
+    if (x == std::string_view::npos) return std::nullopt;
+    Size size;
+    const auto whole = [](std::string_view part, int& value) {
+        const char* end = part.data() + part.size();
+        auto [stop, error] = std::from_chars(part.data(), end, value);
+        return !part.empty() && error == std::errc{} && stop == end;
+    };
+    if (!whole(text.substr(0, x), size.width) || !whole(text.substr(x + 1), size.height))
+        return std::nullopt;
+    return size;
+}
+
+std::optional<int> parse_frame_rate(std::string_view text) {
+    if (text == "native") return 0;
+    if (text == "60") return 60;
+    if (text == "50") return 50;
+    if (text == "30") return 30;
+    return std::nullopt;
+}
+
+int record(const RecordOptions& options, std::ostream& out, std::ostream& err, bool terminal) {
+    std::string problem;
+    const std::optional<Format> format = format_for(options.output, options.lossless, problem);
+    if (!format) {
+        err << "retrace: " << problem << "\n";
+        return kExitUsage;
+    }
+    std::optional<std::string> trouble = option_problem(options, *format);
+    if (!trouble) trouble = missing_codec(*format, options.output);
+    if (!trouble) trouble = OutputFile::problem(options.output);
+    if (trouble) {
+        err << "retrace: " << *trouble << "\n";
+        return kExitUsage;
+    }
+
+    // The first play tells the recording's length and moments; it writes nothing.
+    RunOptions survey_options = options.run;
+    survey_options.trace_path.reset();
+    survey_options.dump_dir.reset();
+    survey_options.audio_out_path.reset();
+    std::optional<PreparedRun> survey_run_files = prepare_run(survey_options, true, err);
+    if (!survey_run_files) return kExitUsage;
+    const RunSurvey survey =
+        survey_run(*survey_run_files, options.run, enough_for(options.to), err);
+    const std::optional<RecordingSpan> span = span_of(survey, options.from, options.to, problem);
+    if (!span) {
+        err << "retrace: " << problem << "\n";
+        return survey.exit_code != 0 ? survey.exit_code : kExitUsage;
+    }
+
+    std::optional<PreparedRun> run = prepare_run(options.run, true, err);
+    if (!run) return kExitUsage;
+    const bool gif = format->container == Container::gif;
+    if (gif && run->music)
+        err << "retrace: a GIF holds no sound: " << options.output << " has the picture alone\n";
+
+    // A GIF shows nothing shorter than 2/100 s: 50 frames a second unless told otherwise.
+    const int fps = options.fps.value_or(gif ? 50 : 0);
+    const FramePlan plan(fps, span->origin);
+    const Scaling scaling = options.scaling.value_or(gif ? Scaling::nearest : Scaling::sharp);
+    const FramePainter painter(options.size, scaling, layout_of(*format));
+
+    Interruption interruption;
+    OutputFile output(options.output);
+    MediaFile file(*format, output.partial());
+    VideoSettings video_settings{options.size, painter.pixel_format(), plan.time_base_denominator(),
+                                 fps != 0 ? fps
+                                          : static_cast<double>(span->last - span->first + 1) /
+                                                pc::to_seconds(span->end - span->origin)};
+    std::optional<VideoEncoder> video;
+    if (file.ok()) video.emplace(*format, video_settings, file);
+    std::optional<AudioEncoder> audio;
+    if (file.ok() && video->ok() && run->music && !gif) audio.emplace(*format, file);
+    const auto failure = [&]() -> std::string {
+        if (!file.ok()) return file.error();
+        if (video && !video->ok()) return video->error();
+        if (audio && !audio->ok()) return audio->error();
+        return {};
+    };
+    if (!failure().empty() || !file.start()) {
+        err << "retrace: cannot record " << options.output << ": " << failure() << "\n";
+        return kExitWriteFailed;
+    }
+
+    const uint64_t total = span->last - span->first + 1;
+    const double seconds = plan.seconds(span->end);
+    Progress progress(err,
+                      options.quiet ? ProgressStyle::quiet
+                      : terminal    ? ProgressStyle::bar
+                                    : ProgressStyle::lines,
+                      total, seconds);
+    FramePipeline pipeline(painters(), [&](const AVFrame& frame, int64_t pts, int64_t duration) {
+        return video->encode(frame, pts, duration);
+    });
+    ScreenPicture picture(*run->font);
+    Recorder recorder(*span, plan, painter, picture, pipeline, progress, gif);
+
+    pc::MachineConfig config;
+    config.refresh_hz = options.run.refresh_hz;
+    pc::Machine machine(config, run->image());
+    KeyScript keys(options.run.presses, options.run.holds);
+    keys.schedule_timed(machine);
+    RunWatcher watcher;
+    machine.add_observer(&watcher);
+    machine.add_observer(&keys);
+    if (run->trace) machine.add_observer(run->trace.get());
+    if (run->dumper) machine.add_observer(run->dumper.get());
+    machine.add_observer(&recorder);
+
+    const uint64_t first_sample = sample_at(span->origin);
+    const uint64_t end_sample =
+        plan.native() ? sample_at(span->end)
+                      : first_sample + static_cast<uint64_t>(plan.end_pts(span->end)) *
+                                           audio::kSampleRate / static_cast<uint64_t>(fps);
+    bool audio_ok = true;
+    AudioTrack track(
+        machine, first_sample, end_sample,
+        [&](std::span<const int16_t> samples) {
+            if (audio && audio_ok) audio_ok = audio->add(samples);
+        },
+        run->audio_out.get());
+    fit_sound_driver(*run, machine, &track, "", err);
+
+    const int played = play_intro(
+        machine, watcher, options.run.max_seconds, [&] { return recorder.stopped(); }, err);
+    bool whole = recorder.finish() && video->finish();
+    track.finish();
+    if (audio) whole = whole && audio_ok && audio->finish();
+    progress.finish();
+    if (recorder.interrupted()) {
+        output.discard();
+        err << "retrace: interrupted: " << options.output << " was not written\n";
+        return Interruption::exit_code();
+    }
+    whole = file.finish() && whole;
+    if (!whole) {
+        std::string reason = failure();
+        if (reason.empty()) reason = "the recording was cut short";
+        err << "retrace: cannot write " << options.output << ": " << reason << "\n";
+        output.discard();
+        return kExitWriteFailed;
+    }
+    if (played != 0) {
+        output.discard();
+        return played;
+    }
+    if (!output.commit(problem)) {
+        err << "retrace: " << problem << "\n";
+        return kExitWriteFailed;
+    }
+    std::error_code ignored;
+    out << "retrace: recorded " << options.output << ": " << recorder.refreshes() << " refreshes, "
+        << std::fixed << std::setprecision(2) << seconds << " s, " << options.size.width << "x"
+        << options.size.height << " " << format->description << ", "
+        << size_text(std::filesystem::file_size(options.output, ignored)) << "\n";
+    return finish_run(*run, 0, out, err);
+}
+
+}  // namespace host::record

@@ -1,0 +1,115 @@
+#include "host/record/recording_span.h"
+
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+
+#include "host/run_options.h"
+
+namespace host::record {
+
+std::optional<SpanMoment> parse_span_moment(std::string_view text) {
+    if (std::optional<double> seconds = parse_emulated_seconds(text))
+        return SpanMoment{SpanMoment::Kind::seconds, 0, *seconds};
+    const std::optional<DumpMoment> moment = parse_dump_moment(text);
+    if (!moment) return std::nullopt;
+    switch (moment->kind) {
+        case DumpMoment::Kind::pass: return SpanMoment{SpanMoment::Kind::pass, moment->pass, 0};
+        case DumpMoment::Kind::exit_hold: return SpanMoment{SpanMoment::Kind::exit_hold, 0, 0};
+        case DumpMoment::Kind::exit: return SpanMoment{SpanMoment::Kind::exit, 0, 0};
+    }
+    return std::nullopt;
+}
+
+std::string span_moment_label(const SpanMoment& moment) {
+    switch (moment.kind) {
+        case SpanMoment::Kind::pass: return "pass:" + std::to_string(moment.pass);
+        case SpanMoment::Kind::exit_hold: return "exit-hold";
+        case SpanMoment::Kind::exit: return "exit";
+        case SpanMoment::Kind::seconds: {
+            std::ostringstream text;
+            text << moment.seconds << " s";
+            return text.str();
+        }
+    }
+    return {};
+}
+
+bool comes_before(const SpanMoment& to, const SpanMoment& from) {
+    using Kind = SpanMoment::Kind;
+    // Passes, then the exit hold, then the exit: the order in which the run has them.
+    const auto rank = [](Kind kind) {
+        return kind == Kind::pass ? 0 : kind == Kind::exit_hold ? 1 : 2;
+    };
+    if (to.kind == Kind::seconds || from.kind == Kind::seconds) {
+        return to.kind == from.kind && to.seconds < from.seconds;
+    }
+    if (to.kind == Kind::pass && from.kind == Kind::pass) return to.pass < from.pass;
+    return rank(to.kind) < rank(from.kind);
+}
+
+std::optional<uint64_t> refresh_at(const RunSurvey& survey, const SpanMoment& moment) {
+    switch (moment.kind) {
+        case SpanMoment::Kind::pass:
+            if (moment.pass == 0 || moment.pass > survey.passes.size()) return std::nullopt;
+            return survey.passes[moment.pass - 1].record.refresh;
+        case SpanMoment::Kind::exit_hold:
+            if (!survey.exit_hold) return std::nullopt;
+            return survey.exit_hold->refresh;
+        case SpanMoment::Kind::exit:
+            if (!survey.exit) return std::nullopt;
+            return survey.exit->refresh;
+        case SpanMoment::Kind::seconds: {
+            const pc::Time at = pc::from_seconds(moment.seconds);
+            const auto after =
+                std::upper_bound(survey.refresh_ends.begin(), survey.refresh_ends.end(), at);
+            if (after != survey.refresh_ends.end())
+                return static_cast<uint64_t>(after - survey.refresh_ends.begin());
+            if (survey.exit && at <= survey.exit->time) return survey.exit->refresh;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<RecordingSpan> span_of(const RunSurvey& survey, const std::optional<SpanMoment>& from,
+                                     const std::optional<SpanMoment>& to, std::string& problem) {
+    RecordingSpan span;
+    if (from) {
+        const std::optional<uint64_t> first = refresh_at(survey, *from);
+        if (!first) {
+            problem = "the run never comes to --from " + span_moment_label(*from);
+            return std::nullopt;
+        }
+        span.first = *first;
+    }
+    if (to) {
+        const std::optional<uint64_t> last = refresh_at(survey, *to);
+        if (!last) {
+            problem = "the run never comes to --to " + span_moment_label(*to);
+            return std::nullopt;
+        }
+        span.last = *last;
+    } else if (survey.exit) {
+        span.last = survey.exit->refresh;
+    } else {
+        problem = "the run does not end: give --to MOMENT, or the keys that end it";
+        return std::nullopt;
+    }
+    if (span.last < span.first) {
+        problem =
+            "--to " + span_moment_label(*to) + " comes before --from " + span_moment_label(*from);
+        return std::nullopt;
+    }
+    span.origin = survey.refresh_start(span.first);
+    span.ends_at_exit = survey.exit && span.last == survey.exit->refresh;
+    if (!span.ends_at_exit && span.last >= survey.refresh_ends.size()) {
+        problem = "the run never comes to the end of --to " + span_moment_label(*to);
+        return std::nullopt;
+    }
+    span.end = span.ends_at_exit ? survey.refresh_start(span.last) + survey.refresh_period_at_end
+                                 : survey.refresh_ends[span.last];
+    return span;
+}
+
+}  // namespace host::record

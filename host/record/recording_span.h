@@ -1,0 +1,46 @@
+// Where a recording begins and ends: --from and --to as moments of the run, and the
+// refreshes they take in, found in the run's survey.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/record/run_survey.h"
+
+namespace host::record {
+
+// pass:N (the refresh whose palette pass N uploaded, the first to show what it drew),
+// exit-hold, exit, or emulated seconds from power-on.
+struct SpanMoment {
+    enum class Kind : uint8_t { pass, exit_hold, exit, seconds };
+    Kind kind = Kind::seconds;
+    uint64_t pass = 0;
+    double seconds = 0;
+};
+
+std::optional<SpanMoment> parse_span_moment(std::string_view text);
+std::string span_moment_label(const SpanMoment& moment);
+
+// Whether `to` comes before `from` whatever the run does: both passes, both times, or
+// the exit's moments against passes and each other.
+bool comes_before(const SpanMoment& to, const SpanMoment& from);
+
+// The refresh on the screen at the moment, once the survey has come to it.
+std::optional<uint64_t> refresh_at(const RunSurvey& survey, const SpanMoment& moment);
+
+struct RecordingSpan {
+    uint64_t first = 0;         // refreshes counted from power-on
+    uint64_t last = 0;          // taken in
+    pc::Time origin = 0;        // the first one's start
+    pc::Time end = 0;           // the last one's end
+    bool ends_at_exit = false;  // the last is the refresh the program ended in
+};
+
+// The refreshes from `from` (or power-on) to `to` (or the program's end). Nothing, with
+// the reason in `problem`, when a moment never came or `to` came before `from`.
+std::optional<RecordingSpan> span_of(const RunSurvey& survey, const std::optional<SpanMoment>& from,
+                                     const std::optional<SpanMoment>& to, std::string& problem);
+
+}  // namespace host::record

@@ -1,0 +1,86 @@
+#include "host/record/run_survey.h"
+
+#include <numeric>
+
+#include "audio/module_driver.h"
+#include "host/key_script.h"
+#include "host/run_watcher.h"
+
+namespace host::record {
+namespace {
+
+class Surveyor final : public pc::Observer, public RecordListener {
+public:
+    Surveyor(RunSurvey& survey, const std::function<bool(const RunSurvey&)>& enough)
+        : survey_(survey), enough_(enough), passes_(*this) {}
+
+    void on_refresh(pc::Machine& machine, uint64_t number) override {
+        if (survey_.refresh_ends.size() <= number) survey_.refresh_ends.resize(number + 1);
+        survey_.refresh_ends[number] = machine.now();
+        if (enough_ && !stopped_ && enough_(survey_)) {
+            stopped_ = true;
+            machine.request_stop();
+        }
+    }
+    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override {
+        passes_.on_checkpoint(machine, what, value);
+    }
+    void on_event(pc::Machine& machine, const pc::MachineEvent& event) override {
+        passes_.on_event(machine, event);
+    }
+
+    void pass_recorded(pc::Machine& machine, const PassRecord& record) override {
+        const std::span<const uint8_t, 768> dac = machine.dac();
+        const double level = std::accumulate(dac.begin(), dac.end(), 0.0) / dac.size();
+        const bool changed = survey_.passes.empty() ||
+                             survey_.passes.back().record.framebuffer_crc != record.framebuffer_crc;
+        survey_.passes.push_back({record, machine.now(), level, changed});
+    }
+    void event_recorded(pc::Machine& machine, const pc::MachineEvent& event,
+                        const Moment& moment) override {
+        const SurveyedEvent seen{event, machine.now(), moment.refresh};
+        survey_.events.push_back(seen);
+        if (event.kind == pc::MachineEvent::Kind::exit) survey_.exit = seen;
+    }
+    void exit_hold_recorded(pc::Machine& machine, const Moment& moment) override {
+        survey_.exit_hold = SurveyedEvent{{}, machine.now(), moment.refresh};
+    }
+
+    bool stopped() const { return stopped_; }
+
+private:
+    RunSurvey& survey_;
+    const std::function<bool(const RunSurvey&)>& enough_;
+    PassRecorder passes_;
+    bool stopped_ = false;
+};
+
+}  // namespace
+
+RunSurvey survey_run(PreparedRun& run, const RunOptions& options,
+                     const std::function<bool(const RunSurvey&)>& enough, std::ostream& err) {
+    RunSurvey survey;
+    pc::MachineConfig config;
+    config.refresh_hz = options.refresh_hz;
+    pc::Machine machine(config, run.image());
+
+    KeyScript keys(options.presses, options.holds);
+    keys.schedule_timed(machine);
+    RunWatcher watcher;
+    Surveyor surveyor(survey, enough);
+    machine.add_observer(&watcher);
+    machine.add_observer(&keys);
+    machine.add_observer(&surveyor);
+    std::optional<audio::ModuleDriver> driver;
+    if (run.music) {
+        driver.emplace(*run.music, nullptr);
+        machine.set_sound_driver(&*driver);
+    }
+    survey.exit_code = play_intro(
+        machine, watcher, options.max_seconds, [&] { return surveyor.stopped(); }, err);
+    survey.end = machine.now();
+    survey.refresh_period_at_end = machine.refresh_period();
+    return survey;
+}
+
+}  // namespace host::record

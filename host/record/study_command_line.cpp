@@ -1,0 +1,121 @@
+// The command lines of `retrace record`, `retrace storyboard` and `retrace timeline`, in
+// one source, since every source that includes CLI11 compiles its whole parser.
+#include <unistd.h>
+
+#include <iostream>
+#include <ostream>
+
+#include <CLI/CLI.hpp>
+
+#include "host/record/record_options.h"
+#include "host/record/study_options.h"
+#include "host/study_commands.h"
+
+namespace host {
+namespace {
+
+using record::parse_frame_rate;
+using record::parse_frame_size;
+using record::parse_span_moment;
+
+template <typename Parse>
+CLI::Validator accepting(Parse parse, const std::string& form) {
+    return CLI::Validator(
+        [parse, form](std::string& item) -> std::string {
+            if (parse(item)) return {};
+            return "'" + item + "' is not " + form;
+        },
+        "", form);
+}
+
+constexpr const char* kMomentForm = "pass:N, exit-hold, exit or emulated seconds";
+
+bool err_is_terminal(const std::ostream& err) {
+    return &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+}
+
+}  // namespace
+
+int run_record_command(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
+    CLI::App app{
+        "retrace record: the run played headless and every refresh encoded, with its sound, "
+        "into a video: .mp4 (H.264 and AAC), .webm (VP9 and Opus), .mkv (H.264 and AAC, or "
+        "with --lossless FFV1 and FLAC) or .gif (the screen's own colours, no sound).",
+        "retrace record"};
+    app.footer("Also: retrace storyboard OUT.png ..., retrace timeline OUT.svg ... (each --help)");
+    record::RecordOptions options;
+    std::string size, fps, scaling, from, to;
+    app.add_option("OUT", options.output, "The video file; its extension chooses the format")
+        ->required();
+    app.add_option("--size", size, "The frame's size, even numbers (default 1280x960)")
+        ->check(accepting(parse_frame_size, "WIDTHxHEIGHT"))
+        ->option_text("WxH");
+    app.add_option("--fps", fps,
+                   "Frames a second: native (the display's own, about 70.086, the default; 50 "
+                   "for a GIF), 60, 50 or 30")
+        ->check(accepting(parse_frame_rate, "native, 60, 50 or 30"))
+        ->option_text("native|60|50|30");
+    app.add_option("--scaling", scaling,
+                   "How the picture is enlarged, as in the window: sharp (the default; nearest "
+                   "for a GIF), nearest or smooth")
+        ->check(accepting(parse_scaling, "sharp, nearest or smooth"))
+        ->option_text("sharp|nearest|smooth");
+    app.add_flag("--lossless", options.lossless, "Every pixel and sample exact (.mkv: FFV1, FLAC)");
+    app.add_option("--from", from, "Begin at MOMENT: pass:N, exit-hold, exit or seconds")
+        ->check(accepting(parse_span_moment, kMomentForm))
+        ->option_text("MOMENT");
+    app.add_option("--to", to, "End at MOMENT (default: the program's end)")
+        ->check(accepting(parse_span_moment, kMomentForm))
+        ->option_text("MOMENT");
+    app.add_flag("--quiet", options.quiet, "No progress");
+    const RunOptionsReader run_options(app);
+    if (std::optional<int> code = parse_arguments(app, argc, argv, "retrace record", out, err))
+        return *code;
+    std::optional<RunOptions> run = run_options.read(true, "retrace record", err);
+    if (!run) return kExitUsage;
+    options.run = std::move(*run);
+    if (!size.empty()) options.size = *parse_frame_size(size);
+    if (!fps.empty()) options.fps = parse_frame_rate(fps);
+    if (!scaling.empty()) options.scaling = parse_scaling(scaling);
+    if (!from.empty()) options.from = parse_span_moment(from);
+    if (!to.empty()) options.to = parse_span_moment(to);
+    return record::record(options, out, err, err_is_terminal(err));
+}
+
+int run_storyboard_command(int argc, const char* const argv[], std::ostream& out,
+                           std::ostream& err) {
+    CLI::App app{
+        "retrace storyboard: one sheet of labelled pictures of the run's moments (the first "
+        "refresh, the reveal, the fades, Space, the exit screen, the cleared screen), as PNG.",
+        "retrace storyboard"};
+    record::StudyOptions options;
+    app.add_option("OUT", options.output, "The PNG file")->required();
+    app.add_option("--columns", options.columns, "Pictures to a row (default 4)")
+        ->check(CLI::Range(1, 16));
+    const RunOptionsReader run_options(app);
+    if (std::optional<int> code = parse_arguments(app, argc, argv, "retrace storyboard", out, err))
+        return *code;
+    std::optional<RunOptions> run = run_options.read(true, "retrace storyboard", err);
+    if (!run) return kExitUsage;
+    options.run = std::move(*run);
+    return record::storyboard(options, out, err);
+}
+
+int run_timeline_command(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
+    CLI::App app{
+        "retrace timeline: the run pass by pass on one time axis, as SVG: the steps of each "
+        "pass, EffectFlags, the palette's brightness, the framebuffer's changes, the sound "
+        "driver's calls and the timer, the exit screen, the storyboard's moments.",
+        "retrace timeline"};
+    record::StudyOptions options;
+    app.add_option("OUT", options.output, "The SVG file")->required();
+    const RunOptionsReader run_options(app);
+    if (std::optional<int> code = parse_arguments(app, argc, argv, "retrace timeline", out, err))
+        return *code;
+    std::optional<RunOptions> run = run_options.read(true, "retrace timeline", err);
+    if (!run) return kExitUsage;
+    options.run = std::move(*run);
+    return record::timeline(options, out, err);
+}
+
+}  // namespace host

@@ -1,0 +1,119 @@
+#include "host/record/video_encoder.h"
+
+#include <algorithm>
+#include <string_view>
+#include <thread>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace host::record {
+namespace {
+
+int cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+// Each encoder's settings: what keeps a run of hundreds of 1280 x 960 frames well
+// ahead of real time on a few cores, at a quality that keeps the screen's hard edges.
+void set_up(AVCodecContext& context, std::string_view codec) {
+    void* options = context.priv_data;
+    if (codec == "libx264") {
+        av_opt_set(options, "preset", "veryfast", 0);
+        av_opt_set(options, "tune", "animation", 0);
+        av_opt_set(options, "crf", "18", 0);
+        context.thread_count = 0;  // x264's own choice: one and a half threads a core
+    } else if (codec == "libvpx-vp9") {
+        av_opt_set(options, "deadline", "realtime", 0);
+        av_opt_set_int(options, "cpu-used", 8, 0);
+        av_opt_set_int(options, "row-mt", 1, 0);
+        av_opt_set_int(options, "tile-columns", 2, 0);
+        av_opt_set_int(options, "crf", 30, 0);
+        context.bit_rate = 0;
+        context.thread_count = std::min(cores(), 16);
+    } else if (codec == "ffv1") {
+        av_opt_set_int(options, "slicecrc", 1, 0);
+        av_opt_set_int(options, "coder", 1, 0);
+        context.level = 3;
+        context.slices = 16;
+        context.thread_count = std::min(cores(), 16);
+    }
+    if (codec != "ffv1" && codec != "gif") {
+        context.color_primaries = AVCOL_PRI_BT709;
+        context.color_trc = AVCOL_TRC_BT709;
+        context.colorspace = AVCOL_SPC_BT709;
+        context.color_range = AVCOL_RANGE_MPEG;
+    }
+}
+
+}  // namespace
+
+VideoEncoder::VideoEncoder(const Format& format, const VideoSettings& settings, MediaFile& file)
+    : file_(file), packet_(av_packet_alloc()) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(format.video_codec);
+    if (codec == nullptr) {
+        error_ = std::string("no ") + format.video_codec + " encoder";
+        return;
+    }
+    context_.reset(avcodec_alloc_context3(codec));
+    if (!context_ || !packet_) {
+        fail("cannot set up the picture's encoder", AVERROR(ENOMEM));
+        return;
+    }
+    AVCodecContext& context = *context_;
+    context.width = settings.size.width;
+    context.height = settings.size.height;
+    context.pix_fmt = static_cast<AVPixelFormat>(settings.pixel_format);
+    context.time_base = AVRational{1, settings.time_base_denominator};
+    context.framerate = av_d2q(settings.frame_rate, 1 << 20);
+    context.sample_aspect_ratio = AVRational{1, 1};
+    if (file.wants_global_header()) context.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    set_up(context, format.video_codec);
+    const int opened = avcodec_open2(&context, codec, nullptr);
+    if (opened < 0) {
+        fail(std::string("cannot open the ") + format.video_codec + " encoder", opened);
+        return;
+    }
+    stream_ = file.add_stream(context);
+    if (stream_ == nullptr) error_ = file.error();
+}
+
+const char* VideoEncoder::codec_name() const { return context_ ? context_->codec->name : ""; }
+
+bool VideoEncoder::fail(const std::string& what, int code) {
+    if (error_.empty()) error_ = what + ": " + av_error_text(code);
+    return false;
+}
+
+bool VideoEncoder::encode(const AVFrame& frame, int64_t pts, int64_t duration) {
+    if (!ok()) return false;
+    FramePtr shown(av_frame_clone(&frame));
+    if (!shown) return fail("cannot encode a frame", AVERROR(ENOMEM));
+    shown->pts = pts;
+    shown->pkt_duration = duration;
+    const int sent = avcodec_send_frame(context_.get(), shown.get());
+    if (sent < 0) return fail("cannot encode a frame", sent);
+    return drain();
+}
+
+bool VideoEncoder::drain() {
+    for (;;) {
+        const int received = avcodec_receive_packet(context_.get(), packet_.get());
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return true;
+        if (received < 0) return fail("cannot encode a frame", received);
+        const bool written = file_.write(*packet_, stream_, *context_);
+        av_packet_unref(packet_.get());
+        if (!written) {
+            error_ = file_.error();
+            return false;
+        }
+    }
+}
+
+bool VideoEncoder::finish() {
+    if (!ok()) return false;
+    const int sent = avcodec_send_frame(context_.get(), nullptr);
+    if (sent < 0) return fail("cannot finish the picture", sent);
+    return drain();
+}
+
+}  // namespace host::record

@@ -1,0 +1,50 @@
+// The recording's picture: libavcodec's encoder for the format, set up for speed on
+// every core (the emulated run itself takes milliseconds, so the encoder is the work),
+// its packets written into the media file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/record/av_error.h"
+#include "host/record/formats.h"
+#include "host/record/media_file.h"
+#include "host/scaling.h"
+
+namespace host::record {
+
+struct VideoSettings {
+    Size size;
+    int pixel_format = 0;
+    int time_base_denominator = 0;  // timestamps count 1 / this seconds
+    double frame_rate = 0;          // frames a second, for the encoder's rate control
+};
+
+class VideoEncoder {
+public:
+    // Opens the format's video encoder and adds its stream to `file`; ok() says whether
+    // it could.
+    VideoEncoder(const Format& format, const VideoSettings& settings, MediaFile& file);
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    const char* codec_name() const;
+
+    // Encodes a frame shown from `pts` for `duration`, in the settings' time base. The
+    // frame is only read.
+    bool encode(const AVFrame& frame, int64_t pts, int64_t duration);
+    // The frames the encoder still holds.
+    bool finish();
+
+private:
+    bool drain();
+    bool fail(const std::string& what, int code);
+
+    MediaFile& file_;
+    CodecContextPtr context_;
+    AVStream* stream_ = nullptr;
+    PacketPtr packet_;
+    std::string error_;
+};
+
+}  // namespace host::record
