@@ -12,12 +12,12 @@ extern "C" {
 namespace host::record {
 namespace {
 
-constexpr Format kMp4{Container::mp4, "mp4", "libx264", "aac", false, "H.264 and AAC"};
-constexpr Format kWebm{Container::webm, "webm", "libvpx-vp9", "libopus", false, "VP9 and Opus"};
-constexpr Format kMkv{Container::matroska, "matroska", "libx264", "aac", false, "H.264 and AAC"};
-constexpr Format kMkvLossless{Container::matroska,      "matroska", "ffv1", "flac", true,
-                              "FFV1 and FLAC, lossless"};
-constexpr Format kGif{Container::gif, "gif", "gif", nullptr, true, "GIF, the screen's colours"};
+constexpr Format kMp4{Container::mp4, "mp4", "libx264", "H.264", "aac", "AAC", false};
+constexpr Format kWebm{Container::webm, "webm", "libvpx-vp9", "VP9", "libopus", "Opus", false};
+constexpr Format kMkv{Container::matroska, "matroska", "libx264", "H.264", "aac", "AAC", false};
+constexpr Format kMkvLossless{
+    Container::matroska, "matroska", "ffv1", "FFV1", "flac", "FLAC", true};
+constexpr Format kGif{Container::gif, "gif", "gif", "GIF", nullptr, nullptr, true};
 
 std::string lower_extension(const std::string& path) {
     std::string extension = std::filesystem::path(path).extension().string();
@@ -28,6 +28,14 @@ std::string lower_extension(const std::string& path) {
 
 }  // namespace
 
+std::string describe(const Format& format, bool with_sound) {
+    std::string text = format.video_name;
+    if (with_sound && format.audio_name != nullptr)
+        text += std::string(" and ") + format.audio_name;
+    if (format.lossless) text += ", lossless";
+    return text;
+}
+
 std::optional<Format> format_for(const std::string& path, bool lossless, std::string& problem) {
     const std::string extension = lower_extension(path);
     if (extension == ".mkv") return lossless ? kMkvLossless : kMkv;
@@ -35,7 +43,7 @@ std::optional<Format> format_for(const std::string& path, bool lossless, std::st
     if (extension == ".mp4" || extension == ".webm") {
         if (lossless) {
             problem = "--lossless records into .mkv (FFV1 and FLAC); " + path + " would be " +
-                      (extension == ".mp4" ? kMp4.description : kWebm.description);
+                      describe(extension == ".mp4" ? kMp4 : kWebm, true);
             return std::nullopt;
         }
         return extension == ".mp4" ? kMp4 : kWebm;

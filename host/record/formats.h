@@ -13,10 +13,14 @@ struct Format {
     Container container;
     const char* muxer;        // libavformat's name
     const char* video_codec;  // libavcodec's encoder
+    const char* video_name;   // as people call it
     const char* audio_codec;  // nothing for a GIF, which holds no sound
-    bool lossless;            // every pixel and sample exact
-    const char* description;  // for the help and the messages
+    const char* audio_name;
+    bool lossless;  // every pixel and sample exact
 };
+
+// "H.264 and AAC", or the picture's codec alone for a recording without sound.
+std::string describe(const Format& format, bool with_sound);
 
 // .mp4: H.264 (yuv420p) and AAC; .webm: VP9 and Opus; .mkv: H.264 and AAC, or with
 // lossless FFV1 and FLAC; .gif: the screen's own colours. Nothing, with the reason in

@@ -33,6 +33,8 @@ constexpr int kCrg = fixed(-kGreen / (2 * (1 - kRed)) * kChromaScale),
 constexpr int kRound = 1 << (kFractionBits - 1);
 
 constexpr uint32_t kBlackLevels = 16u << 16 | 128u << 8 | 128u;
+// A source row taken as it is: the one row of a row's own scaling.
+constexpr Tap kPlainRow{0, 0};
 
 void fill(uint32_t* row, int count, uint32_t value) { std::fill(row, row + count, value); }
 
@@ -97,43 +99,80 @@ void FramePainter::paint(std::span<const uint32_t> pixels, Size source, AVFrame&
 
 void FramePainter::paint_video_levels(std::span<const uint32_t> pixels, const Placement& placement,
                                       AVFrame& frame) const {
-    std::vector<uint32_t> levels(pixels.size());
-    uint32_t last_colour = ~0u, last_levels = 0;
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        if (pixels[i] != last_colour) {
-            last_colour = pixels[i];
-            last_levels = video_levels(last_colour);
-        }
-        levels[i] = last_levels;
-    }
+    const Size source = placement.source;
     const Rect& place = placement.place;
-    std::vector<uint32_t> packed(static_cast<size_t>(frame_.width) * frame_.height);
-    fill_bars(packed.data(), frame_.width, frame_, place, kBlackLevels);
-    scale_pixels(levels, placement.source, placement.columns, placement.rows,
-                 packed.data() + static_cast<size_t>(place.y) * frame_.width + place.x,
-                 frame_.width);
+    const size_t width = static_cast<size_t>(frame_.width);
+    const size_t half_width = width / 2;
+    // Each painting thread keeps its buffers from frame to frame: every source row
+    // widened once to the frame's width, as Y and as Cb and Cr already halved across;
+    // the frame's rows are then copies or blends of two of them.
+    thread_local std::vector<uint32_t> levels, widened;
+    thread_local std::vector<uint8_t> luma_rows, cb_rows, cr_rows, upper, lower;
+    levels.resize(static_cast<size_t>(source.width));
+    widened.resize(width);
+    luma_rows.resize(width * static_cast<size_t>(source.height));
+    cb_rows.resize(half_width * static_cast<size_t>(source.height));
+    cr_rows.resize(half_width * static_cast<size_t>(source.height));
+    upper.resize(2 * half_width);
+    lower.resize(2 * half_width);
 
+    uint32_t last_colour = ~0u, last_levels = 0;
+    fill(widened.data(), frame_.width, kBlackLevels);
+    const std::span<const Tap> one_row{&kPlainRow, 1};
+    for (int row = 0; row < source.height; ++row) {
+        for (int x = 0; x < source.width; ++x) {
+            const uint32_t colour = pixels[static_cast<size_t>(row) * source.width + x];
+            if (colour != last_colour) {
+                last_colour = colour;
+                last_levels = video_levels(colour);
+            }
+            levels[static_cast<size_t>(x)] = last_levels;
+        }
+        scale_pixels(levels, {source.width, 1}, placement.columns, one_row,
+                     widened.data() + place.x, frame_.width);
+        uint8_t* luma = luma_rows.data() + static_cast<size_t>(row) * width;
+        for (size_t x = 0; x < width; ++x) luma[x] = static_cast<uint8_t>(widened[x] >> 16);
+        uint8_t* cb = cb_rows.data() + static_cast<size_t>(row) * half_width;
+        uint8_t* cr = cr_rows.data() + static_cast<size_t>(row) * half_width;
+        for (size_t x = 0; x < half_width; ++x) {
+            const uint32_t a = widened[2 * x], b = widened[2 * x + 1];
+            cb[x] = static_cast<uint8_t>(((a >> 8 & 0xFF) + (b >> 8 & 0xFF) + 1) >> 1);
+            cr[x] = static_cast<uint8_t>(((a & 0xFF) + (b & 0xFF) + 1) >> 1);
+        }
+    }
+
+    // One row of the frame from the widened rows: a bar, a copy or a blend.
+    const auto frame_row = [&](int line, const std::vector<uint8_t>& rows, size_t row_width,
+                               uint8_t bar, uint8_t* out) {
+        if (line < place.y || line >= place.y + place.height) {
+            std::memset(out, bar, row_width);
+            return;
+        }
+        const Tap& tap = placement.rows[static_cast<size_t>(line - place.y)];
+        const uint8_t* first = rows.data() + static_cast<size_t>(tap.first) * row_width;
+        if (tap.next_weight == 0) {
+            std::memcpy(out, first, row_width);
+            return;
+        }
+        const uint8_t* next = first + row_width;
+        const unsigned keep = 256u - static_cast<unsigned>(tap.next_weight),
+                       take = static_cast<unsigned>(tap.next_weight);
+        for (size_t x = 0; x < row_width; ++x)
+            out[x] = static_cast<uint8_t>((first[x] * keep + next[x] * take) >> 8);
+    };
     for (int y = 0; y < frame_.height; ++y) {
-        const uint32_t* row = packed.data() + static_cast<size_t>(y) * frame_.width;
-        uint8_t* luma = frame.data[0] + static_cast<ptrdiff_t>(y) * frame.linesize[0];
-        for (int x = 0; x < frame_.width; ++x) luma[x] = static_cast<uint8_t>(row[x] >> 16);
+        frame_row(y, luma_rows, width, 16,
+                  frame.data[0] + static_cast<ptrdiff_t>(y) * frame.linesize[0]);
     }
     for (int y = 0; y < frame_.height / 2; ++y) {
-        const uint32_t* upper = packed.data() + static_cast<size_t>(2 * y) * frame_.width;
-        const uint32_t* lower = upper + frame_.width;
-        uint8_t* cb = frame.data[1] + static_cast<ptrdiff_t>(y) * frame.linesize[1];
-        uint8_t* cr = frame.data[2] + static_cast<ptrdiff_t>(y) * frame.linesize[2];
-        for (int x = 0; x < frame_.width / 2; ++x) {
-            const uint32_t a = upper[2 * x], b = upper[2 * x + 1], c = lower[2 * x],
-                           d = lower[2 * x + 1];
-            // Both channels summed at once: Cb in bits 8 to 17, Cr in bits 0 to 9 would
-            // collide, so they are added apart.
-            const uint32_t cb_sum =
-                (a >> 8 & 0xFF) + (b >> 8 & 0xFF) + (c >> 8 & 0xFF) + (d >> 8 & 0xFF);
-            const uint32_t cr_sum = (a & 0xFF) + (b & 0xFF) + (c & 0xFF) + (d & 0xFF);
-            cb[x] = static_cast<uint8_t>((cb_sum + 2) >> 2);
-            cr[x] = static_cast<uint8_t>((cr_sum + 2) >> 2);
-        }
+        const auto halve_down = [&](const std::vector<uint8_t>& rows, uint8_t* out) {
+            frame_row(2 * y, rows, half_width, 128, upper.data());
+            frame_row(2 * y + 1, rows, half_width, 128, lower.data());
+            for (size_t x = 0; x < half_width; ++x)
+                out[x] = static_cast<uint8_t>((upper[x] + lower[x] + 1) >> 1);
+        };
+        halve_down(cb_rows, frame.data[1] + static_cast<ptrdiff_t>(y) * frame.linesize[1]);
+        halve_down(cr_rows, frame.data[2] + static_cast<ptrdiff_t>(y) * frame.linesize[2]);
     }
 }
 
@@ -153,7 +192,8 @@ void FramePainter::paint_palette(std::span<const uint32_t> pixels, const Placeme
     // screen): each becomes a palette entry, in the order first seen.
     std::vector<uint32_t> palette;
     std::unordered_map<uint32_t, uint32_t> index_of;
-    std::vector<uint32_t> indices(pixels.size());
+    thread_local std::vector<uint32_t> indices, scaled;
+    indices.resize(pixels.size());
     uint32_t last_colour = ~0u, last_index = 0;
     for (size_t i = 0; i < pixels.size(); ++i) {
         if (pixels[i] != last_colour) {
@@ -185,7 +225,7 @@ void FramePainter::paint_palette(std::span<const uint32_t> pixels, const Placeme
                                           palette.begin());
     }
 
-    std::vector<uint32_t> scaled(static_cast<size_t>(frame_.width) * frame_.height);
+    scaled.resize(static_cast<size_t>(frame_.width) * frame_.height);
     fill_bars(scaled.data(), frame_.width, frame_, place, bar_index);
     scale_pixels(indices, placement.source, placement.columns, placement.rows,
                  scaled.data() + static_cast<size_t>(place.y) * frame_.width + place.x,

@@ -25,6 +25,10 @@
 #include "host/run_watcher.h"
 #include "host/screen_picture.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace host::record {
 namespace {
 
@@ -145,6 +149,8 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     const Scaling scaling = options.scaling.value_or(gif ? Scaling::nearest : Scaling::sharp);
     const FramePainter painter(options.size, scaling, layout_of(*format));
 
+    // The libraries' own chatter stays out of the way; their errors come back in words.
+    av_log_set_level(AV_LOG_QUIET);
     Interruption interruption;
     OutputFile output(options.output);
     MediaFile file(*format, output.partial());
@@ -236,7 +242,7 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     std::error_code ignored;
     out << "retrace: recorded " << options.output << ": " << recorder.refreshes() << " refreshes, "
         << std::fixed << std::setprecision(2) << seconds << " s, " << options.size.width << "x"
-        << options.size.height << " " << format->description << ", "
+        << options.size.height << " " << describe(*format, audio.has_value()) << ", "
         << size_text(std::filesystem::file_size(options.output, ignored)) << "\n";
     return finish_run(*run, 0, out, err);
 }

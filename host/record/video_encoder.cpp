@@ -18,8 +18,7 @@ int cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurr
 void set_up(AVCodecContext& context, std::string_view codec) {
     void* options = context.priv_data;
     if (codec == "libx264") {
-        av_opt_set(options, "preset", "veryfast", 0);
-        av_opt_set(options, "tune", "animation", 0);
+        av_opt_set(options, "preset", "superfast", 0);
         av_opt_set(options, "crf", "18", 0);
         context.thread_count = 0;  // x264's own choice: one and a half threads a core
     } else if (codec == "libvpx-vp9") {
