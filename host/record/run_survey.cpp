@@ -17,16 +17,20 @@ public:
     void on_refresh(pc::Machine& machine, uint64_t number) override {
         if (survey_.refresh_ends.size() <= number) survey_.refresh_ends.resize(number + 1);
         survey_.refresh_ends[number] = machine.now();
+        note_end(machine);
         if (enough_ && !stopped_ && enough_(survey_)) {
             stopped_ = true;
             machine.request_stop();
         }
     }
     void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override {
+        if (what == retrace::Checkpoint::pass_begin) pass_begin_ = machine.now();
         passes_.on_checkpoint(machine, what, value);
+        note_end(machine);
     }
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override {
         passes_.on_event(machine, event);
+        note_end(machine);
     }
 
     void pass_recorded(pc::Machine& machine, const PassRecord& record) override {
@@ -34,7 +38,7 @@ public:
         const double level = std::accumulate(dac.begin(), dac.end(), 0.0) / dac.size();
         const bool changed = survey_.passes.empty() ||
                              survey_.passes.back().record.framebuffer_crc != record.framebuffer_crc;
-        survey_.passes.push_back({record, machine.now(), level, changed});
+        survey_.passes.push_back({record, pass_begin_, machine.now(), level, changed});
     }
     void event_recorded(pc::Machine& machine, const pc::MachineEvent& event,
                         const Moment& moment) override {
@@ -49,37 +53,49 @@ public:
     bool stopped() const { return stopped_; }
 
 private:
+    // Where the run stands, in case it stops here.
+    void note_end(const pc::Machine& machine) {
+        survey_.end = machine.now();
+        survey_.refresh_period_at_end = machine.refresh_period();
+    }
+
     RunSurvey& survey_;
     const std::function<bool(const RunSurvey&)>& enough_;
     PassRecorder passes_;
+    pc::Time pass_begin_ = 0;
     bool stopped_ = false;
 };
 
 }  // namespace
 
-RunSurvey survey_run(PreparedRun& run, const RunOptions& options,
-                     const std::function<bool(const RunSurvey&)>& enough, std::ostream& err) {
-    RunSurvey survey;
+int play_silently(PreparedRun& run, const RunOptions& options,
+                  const std::vector<pc::Observer*>& observers, const std::function<bool()>& stopped,
+                  std::ostream& err) {
     pc::MachineConfig config;
     config.refresh_hz = options.refresh_hz;
     pc::Machine machine(config, run.image());
-
     KeyScript keys(options.presses, options.holds);
     keys.schedule_timed(machine);
     RunWatcher watcher;
-    Surveyor surveyor(survey, enough);
     machine.add_observer(&watcher);
     machine.add_observer(&keys);
-    machine.add_observer(&surveyor);
+    for (pc::Observer* observer : observers) machine.add_observer(observer);
+    // The driver is fitted, so that the run is the same as one with sound, but renders
+    // nothing.
     std::optional<audio::ModuleDriver> driver;
     if (run.music) {
         driver.emplace(*run.music, nullptr);
         machine.set_sound_driver(&*driver);
     }
-    survey.exit_code = play_intro(
-        machine, watcher, options.max_seconds, [&] { return surveyor.stopped(); }, err);
-    survey.end = machine.now();
-    survey.refresh_period_at_end = machine.refresh_period();
+    return play_intro(machine, watcher, options.max_seconds, stopped, err);
+}
+
+RunSurvey survey_run(PreparedRun& run, const RunOptions& options,
+                     const std::function<bool(const RunSurvey&)>& enough, std::ostream& err) {
+    RunSurvey survey;
+    Surveyor surveyor(survey, enough);
+    survey.exit_code = play_silently(
+        run, options, {&surveyor}, [&] { return surveyor.stopped(); }, err);
     return survey;
 }
 

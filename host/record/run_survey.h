@@ -23,6 +23,7 @@ struct SurveyedEvent {
 
 struct SurveyedPass {
     PassRecord record;
+    pc::Time begin = 0;                // the pass's start
     pc::Time time = 0;                 // the pass's end
     double dac_level = 0;              // the mean six-bit level of the 768 DAC bytes it uploaded
     bool framebuffer_changed = false;  // since the pass before
@@ -43,8 +44,14 @@ struct RunSurvey {
 };
 
 // Plays the run headless with its keys and its sound driver fitted silent, writing
-// nothing; `enough` (may be empty), asked at every refresh's end, stops the play early
-// (the exit code is then 0). Problems go to err as play_intro says them.
+// nothing, with `observers` watching; `stopped` says whether one of them stopped the run
+// itself. Returns play_intro's exit code.
+int play_silently(PreparedRun& run, const RunOptions& options,
+                  const std::vector<pc::Observer*>& observers, const std::function<bool()>& stopped,
+                  std::ostream& err);
+
+// The survey: the run played silently (above); `enough` (may be empty), asked at every refresh's
+// end, stops the play early (the exit code is then 0). Problems go to err as play_intro says them.
 RunSurvey survey_run(PreparedRun& run, const RunOptions& options,
                      const std::function<bool(const RunSurvey&)>& enough, std::ostream& err);
 

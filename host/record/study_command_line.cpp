@@ -34,6 +34,14 @@ bool err_is_terminal(const std::ostream& err) {
     return &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
 }
 
+// The study commands play the run silently: they have no sound to write.
+bool without_sound_file(const RunOptions& run, std::ostream& err) {
+    if (!run.audio_out_path) return true;
+    err << "retrace: --audio-out writes the sound of a run that plays it: give it to retrace "
+           "record or retrace --headless\n";
+    return false;
+}
+
 }  // namespace
 
 int run_record_command(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
@@ -96,7 +104,7 @@ int run_storyboard_command(int argc, const char* const argv[], std::ostream& out
     if (std::optional<int> code = parse_arguments(app, argc, argv, "retrace storyboard", out, err))
         return *code;
     std::optional<RunOptions> run = run_options.read(true, "retrace storyboard", err);
-    if (!run) return kExitUsage;
+    if (!run || !without_sound_file(*run, err)) return kExitUsage;
     options.run = std::move(*run);
     return record::storyboard(options, out, err);
 }
@@ -113,7 +121,7 @@ int run_timeline_command(int argc, const char* const argv[], std::ostream& out, 
     if (std::optional<int> code = parse_arguments(app, argc, argv, "retrace timeline", out, err))
         return *code;
     std::optional<RunOptions> run = run_options.read(true, "retrace timeline", err);
-    if (!run) return kExitUsage;
+    if (!run || !without_sound_file(*run, err)) return kExitUsage;
     options.run = std::move(*run);
     return record::timeline(options, out, err);
 }
