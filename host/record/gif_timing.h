@@ -10,12 +10,14 @@
 
 namespace host::record {
 
+inline constexpr int kGifTicksPerSecond = 100;
 inline constexpr int64_t kShortestGifDelay = 2;  // hundredths of a second
 
 struct GifFrame {
     uint64_t picture = 0;  // the caller's number for it
     int64_t start = 0;     // hundredths from the recording's start
     int64_t delay = 0;     // hundredths it is shown
+    bool operator==(const GifFrame&) const = default;
 };
 
 class GifTiming {

@@ -34,7 +34,8 @@ MediaFile::~MediaFile() {
 }
 
 bool MediaFile::fail(const std::string& what, int code) {
-    if (error_.empty()) error_ = what + ": " + av_error_text(code);
+    if (error_.empty())
+        error_ = what.empty() ? av_error_text(code) : what + ": " + av_error_text(code);
     return false;
 }
 
@@ -71,19 +72,19 @@ bool MediaFile::write(AVPacket& packet, AVStream* stream, const AVCodecContext& 
     av_packet_rescale_ts(&packet, encoder.time_base, stream->time_base);
     packet.stream_index = stream->index;
     const int written = av_interleaved_write_frame(context_, &packet);
-    if (written < 0) return fail("cannot write", written);
-    if (context_->pb->error < 0) return fail("cannot write", context_->pb->error);
+    if (written < 0) return fail("", written);
+    if (context_->pb->error < 0) return fail("", context_->pb->error);
     return true;
 }
 
 bool MediaFile::finish() {
     if (!ok()) return false;
     const int trailer = av_write_trailer(context_);
-    if (trailer < 0) fail("cannot finish", trailer);
-    if (context_->pb->error < 0) fail("cannot write", context_->pb->error);
+    if (trailer < 0) fail("", trailer);
+    if (context_->pb->error < 0) fail("", context_->pb->error);
     const int closed = avio_closep(&context_->pb);
     open_ = false;
-    if (closed < 0) fail("cannot close", closed);
+    if (closed < 0) fail("", closed);
     return ok();
 }
 

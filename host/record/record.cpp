@@ -62,6 +62,17 @@ std::function<bool(const RunSurvey&)> enough_for(const std::optional<SpanMoment>
     };
 }
 
+// The display's mean rate over the span, for the stream's declared frame rate; the first
+// refresh after power-on or a mode set may be shorter than the rest.
+double display_rate(const RunSurvey& survey, const RecordingSpan& span) {
+    const uint64_t last = std::min<uint64_t>(span.last, survey.refresh_ends.size() - 1);
+    if (last > span.first) {
+        return static_cast<double>(last - span.first) /
+               pc::to_seconds(survey.refresh_ends[last] - survey.refresh_ends[span.first]);
+    }
+    return 1 / pc::to_seconds(span.end - span.origin);
+}
+
 PixelLayout layout_of(const Format& format) {
     if (format.container == Container::gif) return PixelLayout::pal8;
     return format.lossless ? PixelLayout::bgr0 : PixelLayout::yuv420p;
@@ -154,10 +165,10 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     Interruption interruption;
     OutputFile output(options.output);
     MediaFile file(*format, output.partial());
-    VideoSettings video_settings{options.size, painter.pixel_format(), plan.time_base_denominator(),
-                                 fps != 0 ? fps
-                                          : static_cast<double>(span->last - span->first + 1) /
-                                                pc::to_seconds(span->end - span->origin)};
+    // A GIF's frames are stamped in its own hundredths (host/record/gif_timing).
+    VideoSettings video_settings{options.size, painter.pixel_format(),
+                                 gif ? kGifTicksPerSecond : plan.time_base_denominator(),
+                                 fps != 0 ? fps : display_rate(survey, *span)};
     std::optional<VideoEncoder> video;
     if (file.ok()) video.emplace(*format, video_settings, file);
     std::optional<AudioEncoder> audio;

@@ -91,11 +91,14 @@ int play_silently(PreparedRun& run, const RunOptions& options,
 }
 
 RunSurvey survey_run(PreparedRun& run, const RunOptions& options,
-                     const std::function<bool(const RunSurvey&)>& enough, std::ostream& err) {
+                     const std::function<bool(const RunSurvey&)>& enough, std::ostream& err,
+                     const std::vector<pc::Observer*>& also) {
     RunSurvey survey;
     Surveyor surveyor(survey, enough);
+    std::vector<pc::Observer*> observers = also;
+    observers.push_back(&surveyor);
     survey.exit_code = play_silently(
-        run, options, {&surveyor}, [&] { return surveyor.stopped(); }, err);
+        run, options, observers, [&] { return surveyor.stopped(); }, err);
     return survey;
 }
 

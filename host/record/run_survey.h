@@ -52,7 +52,9 @@ int play_silently(PreparedRun& run, const RunOptions& options,
 
 // The survey: the run played silently (above); `enough` (may be empty), asked at every refresh's
 // end, stops the play early (the exit code is then 0). Problems go to err as play_intro says them.
+// `also` watch the run as well (a trace, the dumps).
 RunSurvey survey_run(PreparedRun& run, const RunOptions& options,
-                     const std::function<bool(const RunSurvey&)>& enough, std::ostream& err);
+                     const std::function<bool(const RunSurvey&)>& enough, std::ostream& err,
+                     const std::vector<pc::Observer*>& also = {});
 
 }  // namespace host::record

@@ -76,7 +76,10 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
     }
     std::optional<PreparedRun> run = prepare_run(options.run, false, err);
     if (!run) return kExitUsage;
-    const RunSurvey survey = survey_run(*run, options.run, {}, err);
+    std::vector<pc::Observer*> writers;
+    if (run->trace) writers.push_back(run->trace.get());
+    if (run->dumper) writers.push_back(run->dumper.get());
+    const RunSurvey survey = survey_run(*run, options.run, {}, err, writers);
     if (survey.exit_code != 0) return survey.exit_code;
     const std::vector<StudyMoment> moments = study_moments(survey);
 
