@@ -119,6 +119,9 @@ std::optional<int> parse_frame_rate(std::string_view text) {
 }
 
 int record(const RecordOptions& options, std::ostream& out, std::ostream& err, bool terminal) {
+    // From the first check on, a signal is noted and the run stopped cleanly, so that
+    // nothing half made (the check's probe among them) is left behind.
+    Interruption interruption;
     std::string problem;
     const std::optional<Format> format = format_for(options.output, options.lossless, problem);
     if (!format) {
@@ -160,9 +163,12 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     const Scaling scaling = options.scaling.value_or(gif ? Scaling::nearest : Scaling::sharp);
     const FramePainter painter(options.size, scaling, layout_of(*format));
 
+    if (Interruption::signal() != 0) {
+        err << "retrace: interrupted: " << options.output << " was not written\n";
+        return Interruption::exit_code();
+    }
     // The libraries' own chatter stays out of the way; their errors come back in words.
     av_log_set_level(AV_LOG_QUIET);
-    Interruption interruption;
     OutputFile output(options.output);
     MediaFile file(*format, output.partial());
     // A GIF's frames are stamped in its own hundredths (host/record/gif_timing).

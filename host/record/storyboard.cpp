@@ -7,6 +7,7 @@
 
 #include "host/png_writer.h"
 #include "host/processor_scaler.h"
+#include "host/record/interruption.h"
 #include "host/record/output_file.h"
 #include "host/record/run_survey.h"
 #include "host/record/sheet_text.h"
@@ -75,6 +76,7 @@ void draw_thumbnail(Canvas sheet, int x, int y, const std::vector<uint32_t>& pix
 }  // namespace
 
 int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err) {
+    Interruption interruption;
     std::string extension = std::filesystem::path(options.output).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -133,9 +135,14 @@ int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err
     OutputFile output(options.output);
     std::string error;
     if (!write_rgb_png(output.partial(), static_cast<uint32_t>(width),
-                       static_cast<uint32_t>(height), rgb, error) ||
-        !output.commit(error)) {
+                       static_cast<uint32_t>(height), rgb, error)) {
         err << "retrace: cannot write " << options.output << ": " << error << "\n";
+        return kExitWriteFailed;
+    }
+    // A signal meanwhile: the sheet is not put in place (the partial goes with `output`).
+    if (Interruption::signal() != 0) return Interruption::exit_code();
+    if (!output.commit(error)) {
+        err << "retrace: " << error << "\n";
         return kExitWriteFailed;
     }
     out << "retrace: storyboard " << options.output << ": " << moments.size() << " moments\n";

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "host/record/interruption.h"
 #include "host/record/output_file.h"
 #include "host/record/run_survey.h"
 #include "host/record/study_moments.h"
@@ -62,6 +63,7 @@ void tick(std::ostream& svg, double x, double y, double height, const char* colo
 }  // namespace
 
 int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) {
+    Interruption interruption;
     std::string extension = std::filesystem::path(options.output).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -241,6 +243,7 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
         err << "retrace: cannot write " << options.output << ": " << std::strerror(errno) << "\n";
         return kExitWriteFailed;
     }
+    if (Interruption::signal() != 0) return Interruption::exit_code();
     if (!output.commit(error)) {
         err << "retrace: " << error << "\n";
         return kExitWriteFailed;
