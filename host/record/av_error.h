@@ -26,8 +26,4 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
 
-// A frame with buffers for `width` x `height` pixels of `pixel_format`; null when memory
-// runs out.
-FramePtr video_frame(int width, int height, int pixel_format);
-
 }  // namespace host::record

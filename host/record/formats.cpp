@@ -16,7 +16,7 @@ constexpr Format kMp4{Container::mp4, "mp4", "libx264", "H.264", "aac", "AAC", f
 constexpr Format kWebm{Container::webm, "webm", "libvpx-vp9", "VP9", "libopus", "Opus", false};
 constexpr Format kMkv{Container::matroska, "matroska", "libx264", "H.264", "aac", "AAC", false};
 constexpr Format kMkvLossless{
-    Container::matroska, "matroska", "ffv1", "FFV1", "flac", "FLAC", true};
+    Container::matroska, "matroska", "libx264rgb", "H.264 RGB", "flac", "FLAC", true};
 constexpr Format kGif{Container::gif, "gif", "gif", "GIF", nullptr, nullptr, true};
 
 std::string lower_extension(const std::string& path) {
@@ -42,7 +42,7 @@ std::optional<Format> format_for(const std::string& path, bool lossless, std::st
     if (extension == ".gif") return kGif;
     if (extension == ".mp4" || extension == ".webm") {
         if (lossless) {
-            problem = "--lossless records into .mkv (FFV1 and FLAC); " + path + " would be " +
+            problem = "--lossless records into .mkv (H.264 RGB and FLAC); " + path + " would be " +
                       describe(extension == ".mp4" ? kMp4 : kWebm, true);
             return std::nullopt;
         }

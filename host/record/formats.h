@@ -23,8 +23,8 @@ struct Format {
 std::string describe(const Format& format, bool with_sound);
 
 // .mp4: H.264 (yuv420p) and AAC; .webm: VP9 and Opus; .mkv: H.264 and AAC, or with
-// lossless FFV1 and FLAC; .gif: the screen's own colours. Nothing, with the reason in
-// `problem`, for another extension or --lossless with a lossy one.
+// lossless H.264 in RGB at quantiser 0 and FLAC; .gif: the screen's own colours. Nothing, with the
+// reason in `problem`, for another extension or --lossless with a lossy one.
 std::optional<Format> format_for(const std::string& path, bool lossless, std::string& problem);
 
 // Why this machine's FFmpeg cannot write the format (an encoder or the muxer it lacks),

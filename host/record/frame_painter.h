@@ -24,7 +24,7 @@ namespace host::record {
 
 enum class PixelLayout {
     yuv420p,  // H.264 and VP9
-    bgr0,     // FFV1: every pixel exact
+    bgr0,     // H.264 in RGB at quantiser 0: every pixel exact
     pal8,     // GIF: the picture's own colours as a palette
 };
 

@@ -1,8 +1,10 @@
-// Frames painted on worker threads and handed back in the order they were asked for:
-// while the encoder works on one frame (on threads of its own), the next pictures are
-// scaled and converted beside it.
+// Frames painted on worker threads and handed, in the order they were asked for, to the
+// encoder on a thread of its own: the emulation, the painting and the encoder (with its
+// own threads) all work at once, and the run waits only when the frames in hand reach
+// a bound.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -23,7 +25,7 @@ public:
     // Takes each frame in order, with the timing given along with it; false stops.
     using Take = std::function<bool(const AVFrame& frame, int64_t pts, int64_t duration)>;
 
-    FramePipeline(int workers, Take take);
+    FramePipeline(int painters, Take take);
     ~FramePipeline();
     FramePipeline(const FramePipeline&) = delete;
     FramePipeline& operator=(const FramePipeline&) = delete;
@@ -33,7 +35,7 @@ public:
     bool add(Paint paint, int64_t first_pts, uint64_t count, int64_t duration);
     // The picture added last, taken again.
     bool repeat(int64_t first_pts, uint64_t count, int64_t duration);
-    // Takes everything added.
+    // Waits until everything added is taken; false when a take failed.
     bool finish();
 
 private:
@@ -44,20 +46,23 @@ private:
         uint64_t count;
         int64_t duration;
     };
-    bool take_oldest();
-    bool keep_within_depth();
-    void work();
+    bool push(Entry entry);
+    void paint_work();
+    void take_work();
 
     Take take_;
     size_t depth_;
-    std::deque<Entry> entries_;
     std::shared_future<Painted> last_;
+
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable painting_, taking_, room_;
     std::deque<std::packaged_task<Painted()>> tasks_;
+    std::deque<Entry> entries_;
     bool stopping_ = false;
-    bool failed_ = false;
-    std::vector<std::thread> threads_;
+    bool finishing_ = false;
+    std::atomic<bool> failed_ = false;
+    std::vector<std::thread> painters_;
+    std::thread taker_;
 };
 
 }  // namespace host::record

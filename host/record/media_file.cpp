@@ -33,6 +33,16 @@ MediaFile::~MediaFile() {
     avformat_free_context(context_);
 }
 
+bool MediaFile::ok() const {
+    std::lock_guard lock(writing_);
+    return error_.empty();
+}
+
+std::string MediaFile::error() const {
+    std::lock_guard lock(writing_);
+    return error_;
+}
+
 bool MediaFile::fail(const std::string& what, int code) {
     if (error_.empty())
         error_ = what.empty() ? av_error_text(code) : what + ": " + av_error_text(code);
@@ -68,7 +78,8 @@ bool MediaFile::start() {
 }
 
 bool MediaFile::write(AVPacket& packet, AVStream* stream, const AVCodecContext& encoder) {
-    if (!ok()) return false;
+    std::lock_guard lock(writing_);
+    if (!ok_locked()) return false;
     av_packet_rescale_ts(&packet, encoder.time_base, stream->time_base);
     packet.stream_index = stream->index;
     const int written = av_interleaved_write_frame(context_, &packet);
@@ -78,14 +89,15 @@ bool MediaFile::write(AVPacket& packet, AVStream* stream, const AVCodecContext& 
 }
 
 bool MediaFile::finish() {
-    if (!ok()) return false;
+    std::lock_guard lock(writing_);
+    if (!ok_locked()) return false;
     const int trailer = av_write_trailer(context_);
     if (trailer < 0) fail("", trailer);
     if (context_->pb->error < 0) fail("", context_->pb->error);
     const int closed = avio_closep(&context_->pb);
     open_ = false;
     if (closed < 0) fail("", closed);
-    return ok();
+    return ok_locked();
 }
 
 }  // namespace host::record

@@ -2,6 +2,7 @@
 // time, into the file (the partial name of host/record/output_file).
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "host/record/formats.h"
@@ -21,9 +22,9 @@ public:
     MediaFile(const MediaFile&) = delete;
     MediaFile& operator=(const MediaFile&) = delete;
 
-    bool ok() const { return error_.empty(); }
+    bool ok() const;
     // What went wrong first, in words.
-    const std::string& error() const { return error_; }
+    std::string error() const;
 
     // Whether the container wants the codecs' global headers apart from the packets.
     bool wants_global_header() const;
@@ -31,14 +32,17 @@ public:
     AVStream* add_stream(const AVCodecContext& encoder);
     // After every stream is added.
     bool start();
-    // A packet of `stream`, in the encoder's time base `encoder`.
+    // A packet of `stream`, in the encoder's time base `encoder`. The picture's and the
+    // sound's encoders write from threads of their own.
     bool write(AVPacket& packet, AVStream* stream, const AVCodecContext& encoder);
     // Writes the end of the file and closes it; false when any write failed.
     bool finish();
 
 private:
     bool fail(const std::string& what, int code);
+    bool ok_locked() const { return error_.empty(); }
 
+    mutable std::mutex writing_;
     AVFormatContext* context_ = nullptr;
     std::string path_;
     bool open_ = false;

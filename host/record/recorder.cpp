@@ -6,8 +6,9 @@ namespace host::record {
 
 Recorder::Recorder(const RecordingSpan& span, const FramePlan& plan, const FramePainter& painter,
                    ScreenPicture& picture, FramePipeline& pipeline, Progress& progress, bool gif)
-    : span_(span), plan_(plan), painter_(painter), picture_(picture), pipeline_(pipeline),
-      progress_(progress), gif_(gif) {}
+    : span_(span), plan_(plan), painter_(painter), picture_(picture),
+      frames_(painter.frame_size().width, painter.frame_size().height, painter.pixel_format()),
+      pipeline_(pipeline), progress_(progress), gif_(gif) {}
 
 void Recorder::stop(pc::Machine& machine) {
     if (stopped_) return;
@@ -54,8 +55,7 @@ void Recorder::record(pc::Machine& machine, uint64_t number, pc::Time start, pc:
 
 FramePipeline::Paint Recorder::paint_of(std::vector<uint32_t> pixels, Size size) const {
     return [this, pixels = std::move(pixels), size]() -> FramePtr {
-        const Size frame_size = painter_.frame_size();
-        FramePtr frame = video_frame(frame_size.width, frame_size.height, painter_.pixel_format());
+        FramePtr frame = frames_.frame();
         if (frame) painter_.paint(pixels, size, *frame);
         return frame;
     };

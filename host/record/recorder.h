@@ -14,6 +14,7 @@
 #include "host/record/frame_painter.h"
 #include "host/record/frame_pipeline.h"
 #include "host/record/frame_plan.h"
+#include "host/record/frame_pool.h"
 #include "host/record/gif_timing.h"
 #include "host/record/progress.h"
 #include "host/record/recording_span.h"
@@ -49,6 +50,7 @@ private:
     const FramePlan& plan_;
     const FramePainter& painter_;
     ScreenPicture& picture_;
+    FramePool frames_;
     FramePipeline& pipeline_;
     Progress& progress_;
     bool gif_;

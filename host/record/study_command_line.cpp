@@ -48,7 +48,8 @@ int run_record_command(int argc, const char* const argv[], std::ostream& out, st
     CLI::App app{
         "retrace record: the run played headless and every refresh encoded, with its sound, "
         "into a video: .mp4 (H.264 and AAC), .webm (VP9 and Opus), .mkv (H.264 and AAC, or "
-        "with --lossless FFV1 and FLAC) or .gif (the screen's own colours, no sound).",
+        "with --lossless H.264 in RGB at quantiser 0 and FLAC) or .gif (the screen's own colours, "
+        "no sound).",
         "retrace record"};
     app.footer("Also: retrace storyboard OUT.png ..., retrace timeline OUT.svg ... (each --help)");
     record::RecordOptions options;
@@ -68,7 +69,8 @@ int run_record_command(int argc, const char* const argv[], std::ostream& out, st
                    "for a GIF), nearest or smooth")
         ->check(accepting(parse_scaling, "sharp, nearest or smooth"))
         ->option_text("sharp|nearest|smooth");
-    app.add_flag("--lossless", options.lossless, "Every pixel and sample exact (.mkv: FFV1, FLAC)");
+    app.add_flag("--lossless", options.lossless,
+                 "Every pixel and sample exact (.mkv: H.264 RGB at quantiser 0, FLAC)");
     app.add_option("--from", from, "Begin at MOMENT: pass:N, exit-hold, exit or seconds")
         ->check(accepting(parse_span_moment, kMomentForm))
         ->option_text("MOMENT");

@@ -14,12 +14,14 @@ namespace {
 int cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
 // Each encoder's settings: what keeps a run of hundreds of 1280 x 960 frames well
-// ahead of real time on a few cores, at a quality that keeps the screen's hard edges.
+// ahead of real time on a few cores, at a quality that keeps the screen's hard edges
+// (x264's fastest preset leaves out the deblocking filter, which would only blur them).
 void set_up(AVCodecContext& context, std::string_view codec) {
     void* options = context.priv_data;
-    if (codec == "libx264") {
-        av_opt_set(options, "preset", "superfast", 0);
-        av_opt_set(options, "crf", "18", 0);
+    if (codec == "libx264" || codec == "libx264rgb") {
+        av_opt_set(options, "preset", "ultrafast", 0);
+        // Quantiser 0 in RGB is lossless: every pixel comes back as it went in.
+        av_opt_set(options, codec == "libx264" ? "crf" : "qp", codec == "libx264" ? "18" : "0", 0);
         context.thread_count = 0;  // x264's own choice: one and a half threads a core
     } else if (codec == "libvpx-vp9") {
         av_opt_set(options, "deadline", "realtime", 0);
@@ -29,18 +31,15 @@ void set_up(AVCodecContext& context, std::string_view codec) {
         av_opt_set_int(options, "crf", 30, 0);
         context.bit_rate = 0;
         context.thread_count = std::min(cores(), 16);
-    } else if (codec == "ffv1") {
-        av_opt_set_int(options, "slicecrc", 1, 0);
-        av_opt_set_int(options, "coder", 1, 0);
-        context.level = 3;
-        context.slices = 16;
-        context.thread_count = std::min(cores(), 16);
     }
-    if (codec != "ffv1" && codec != "gif") {
+    if (codec == "libx264" || codec == "libvpx-vp9") {
         context.color_primaries = AVCOL_PRI_BT709;
         context.color_trc = AVCOL_TRC_BT709;
         context.colorspace = AVCOL_SPC_BT709;
         context.color_range = AVCOL_RANGE_MPEG;
+    } else if (codec == "libx264rgb") {
+        context.colorspace = AVCOL_SPC_RGB;
+        context.color_range = AVCOL_RANGE_JPEG;
     }
 }
 

@@ -44,7 +44,7 @@ TEST_F(RecordVideo, LosslessFramesAreTheDumpsScaledOnePerRefresh) {
     const std::optional<DecodedMedia> media =
         decode_media(path("reveal.mkv"), [&](size_t i) { return i == shown; });
     ASSERT_TRUE(media);
-    EXPECT_EQ(media->video_codec, "ffv1");
+    EXPECT_EQ(media->video_codec, "h264");
     ASSERT_EQ(media->frames.size(), last + 1);
     EXPECT_EQ(media->frames[shown].rgb, expected_reveal_frame({400, 240}, host::Scaling::sharp));
     EXPECT_NEAR(media->frame_rate, kVgaHz, 0.01);
