@@ -15,7 +15,7 @@ trap 'rm -rf "$out"' EXIT
 
 seconds=10.76
 printf '%-26s %8s %10s %12s %10s\n' "format" "wall" "speed" "processor" "size"
-for case in "mp4:H.264 + AAC" "webm:VP9 + Opus" "mkv --lossless:FFV1 + FLAC" "gif:GIF"; do
+for case in "mp4:H.264 + AAC" "webm:VP9 + Opus" "mkv --lossless:H.264 RGB + FLAC" "gif:GIF"; do
     spec=${case%%:*} label=${case#*:}
     extension=${spec%% *} options=()
     [ "$spec" != "$extension" ] && options=(${spec#* })
