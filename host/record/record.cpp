@@ -145,6 +145,10 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     if (!survey_run_files) return kExitUsage;
     const RunSurvey survey =
         survey_run(*survey_run_files, options.run, enough_for(options.to), err);
+    if (Interruption::signal() != 0) {
+        err << "retrace: interrupted: " << options.output << " was not written\n";
+        return Interruption::exit_code();
+    }
     const std::optional<RecordingSpan> span = span_of(survey, options.from, options.to, problem);
     if (!span) {
         err << "retrace: " << problem << "\n";
@@ -163,10 +167,6 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     const Scaling scaling = options.scaling.value_or(gif ? Scaling::nearest : Scaling::sharp);
     const FramePainter painter(options.size, scaling, layout_of(*format));
 
-    if (Interruption::signal() != 0) {
-        err << "retrace: interrupted: " << options.output << " was not written\n";
-        return Interruption::exit_code();
-    }
     // The libraries' own chatter stays out of the way; their errors come back in words.
     av_log_set_level(AV_LOG_QUIET);
     OutputFile output(options.output);
@@ -235,7 +235,7 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     track.finish();
     if (audio) whole = whole && audio_ok && audio->finish();
     progress.finish();
-    if (recorder.interrupted()) {
+    if (recorder.interrupted() || Interruption::signal() != 0) {
         output.discard();
         err << "retrace: interrupted: " << options.output << " was not written\n";
         return Interruption::exit_code();

@@ -4,6 +4,7 @@
 
 #include "audio/module_driver.h"
 #include "host/key_script.h"
+#include "host/record/interruption.h"
 #include "host/run_watcher.h"
 
 namespace host::record {
@@ -18,7 +19,8 @@ public:
         if (survey_.refresh_ends.size() <= number) survey_.refresh_ends.resize(number + 1);
         survey_.refresh_ends[number] = machine.now();
         note_end(machine);
-        if (enough_ && !stopped_ && enough_(survey_)) {
+        // A signal stops the survey too; the command then says so and leaves.
+        if (!stopped_ && (Interruption::signal() != 0 || (enough_ && enough_(survey_)))) {
             stopped_ = true;
             machine.request_stop();
         }

@@ -50,9 +50,10 @@ int play_silently(PreparedRun& run, const RunOptions& options,
                   const std::vector<pc::Observer*>& observers, const std::function<bool()>& stopped,
                   std::ostream& err);
 
-// The survey: the run played silently (above); `enough` (may be empty), asked at every refresh's
-// end, stops the play early (the exit code is then 0). Problems go to err as play_intro says them.
-// `also` watch the run as well (a trace, the dumps).
+// The survey: the run played silently (above). `enough` (may be empty), asked at every
+// refresh's end, stops the play early, and so does a signal (host/record/interruption);
+// the exit code is then 0. Problems go to err as play_intro says them. `also` watch the
+// run as well (a trace, the dumps).
 RunSurvey survey_run(PreparedRun& run, const RunOptions& options,
                      const std::function<bool(const RunSurvey&)>& enough, std::ostream& err,
                      const std::vector<pc::Observer*>& also = {});

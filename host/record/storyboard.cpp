@@ -92,6 +92,7 @@ int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err
     std::optional<PreparedRun> run = prepare_run(options.run, true, err);
     if (!run) return kExitUsage;
     const RunSurvey survey = survey_run(*run, options.run, {}, err);
+    if (Interruption::signal() != 0) return Interruption::exit_code();
     if (survey.exit_code != 0) return survey.exit_code;
     const std::vector<StudyMoment> moments = study_moments(survey);
 

@@ -82,6 +82,7 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
     if (run->trace) writers.push_back(run->trace.get());
     if (run->dumper) writers.push_back(run->dumper.get());
     const RunSurvey survey = survey_run(*run, options.run, {}, err, writers);
+    if (Interruption::signal() != 0) return Interruption::exit_code();
     if (survey.exit_code != 0) return survey.exit_code;
     const std::vector<StudyMoment> moments = study_moments(survey);
 
