@@ -238,7 +238,7 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     if (recorder.interrupted() || Interruption::signal() != 0) {
         output.discard();
         err << "retrace: interrupted: " << options.output << " was not written\n";
-        return Interruption::exit_code();
+        return finish_run(*run, Interruption::exit_code(), out, err);
     }
     whole = file.finish() && whole;
     if (!whole) {
@@ -246,11 +246,11 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         if (reason.empty()) reason = "the recording was cut short";
         err << "retrace: cannot write " << options.output << ": " << reason << "\n";
         output.discard();
-        return kExitWriteFailed;
+        return finish_run(*run, kExitWriteFailed, out, err);
     }
     if (played != 0) {
         output.discard();
-        return played;
+        return finish_run(*run, played, out, err);
     }
     if (!output.commit(problem)) {
         err << "retrace: " << problem << "\n";

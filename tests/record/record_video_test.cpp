@@ -94,7 +94,10 @@ TEST_F(RecordVideo, SteadyRatesShowTheRefreshesOnTheScreenAtTheirTimes) {
         args.insert(args.end(), run.begin(), run.end());
         return args;
     };
-    ASSERT_EQ(record(with({path("native.mkv"), "--lossless"})), 0) << err_;
+    ASSERT_EQ(record(with({path("native.mkv"), "--lossless", "--dump", path("dumps"), "--dump-at",
+                           "pass:30,pass:31", "--trace", path("trace.jsonl")})),
+              0)
+        << err_;
     ASSERT_EQ(record(with({path("sixty.mkv"), "--lossless", "--fps", "60"})), 0) << err_;
     ASSERT_EQ(record(with({path("steady.gif")})), 0) << err_;
     const auto all = [](size_t) { return true; };
@@ -103,6 +106,10 @@ TEST_F(RecordVideo, SteadyRatesShowTheRefreshesOnTheScreenAtTheirTimes) {
     const std::optional<DecodedMedia> gif = decode_media(path("steady.gif"), all);
     ASSERT_TRUE(native && sixty && gif);
     EXPECT_NEAR(sixty->frame_rate, 60, 1e-9);
+    // The native frames themselves are the dumps, scaled with nearest sampling.
+    const uint64_t named = *pass_refresh(read_trace(path("trace.jsonl")), kPass);
+    ASSERT_LT(named, native->frames.size());
+    EXPECT_EQ(native->frames[named].rgb, expected_reveal_frame({320, 240}, host::Scaling::nearest));
 
     // Each steady frame is the native frame on the screen at its time, found in order.
     const auto shown_refreshes = [&](const DecodedMedia& steady, double period) {
