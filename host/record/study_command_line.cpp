@@ -55,7 +55,8 @@ int run_record_command(int argc, const char* const argv[], std::ostream& out, st
     record::RecordOptions options;
     std::string size, fps, scaling, from, to;
     app.add_option("OUT", options.output, "The video file; its extension chooses the format")
-        ->required();
+        ->required()
+        ->option_text("FILE");
     app.add_option("--size", size, "The frame's size, even numbers (default 1280x960)")
         ->check(accepting(parse_frame_size, "WIDTHxHEIGHT"))
         ->option_text("WxH");
@@ -99,9 +100,10 @@ int run_storyboard_command(int argc, const char* const argv[], std::ostream& out
         "refresh, the reveal, the fades, Space, the exit screen, the cleared screen), as PNG.",
         "retrace storyboard"};
     record::StudyOptions options;
-    app.add_option("OUT", options.output, "The PNG file")->required();
+    app.add_option("OUT", options.output, "The PNG file")->required()->option_text("FILE.png");
     app.add_option("--columns", options.columns, "Pictures to a row (default 4)")
-        ->check(CLI::Range(1, 16));
+        ->check(CLI::Range(1, 16))
+        ->option_text("N");
     const RunOptionsReader run_options(app);
     if (std::optional<int> code = parse_arguments(app, argc, argv, "retrace storyboard", out, err))
         return *code;
@@ -118,7 +120,7 @@ int run_timeline_command(int argc, const char* const argv[], std::ostream& out, 
         "driver's calls and the timer, the exit screen, the storyboard's moments.",
         "retrace timeline"};
     record::StudyOptions options;
-    app.add_option("OUT", options.output, "The SVG file")->required();
+    app.add_option("OUT", options.output, "The SVG file")->required()->option_text("FILE.svg");
     const RunOptionsReader run_options(app);
     if (std::optional<int> code = parse_arguments(app, argc, argv, "retrace timeline", out, err))
         return *code;
