@@ -1,8 +1,6 @@
 #include "host/trace_writer.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -14,7 +12,13 @@ constexpr std::array<std::string_view, 8> kStepNames = {
     "scroller_step",     "fade_in_step",        "fade_out_step", "sound_poll",
 };
 
-constexpr size_t kWriteBufferBytes = 1 << 20;
+output::OutputFile open_output(const std::string& path) {
+    try {
+        return output::OutputFile(path);
+    } catch (const output::OutputError& error) {
+        throw TraceError(error.what());
+    }
+}
 
 void add_moment(nlohmann::ordered_json& line, const Moment& at) {
     line["time"] = at.time;
@@ -88,14 +92,7 @@ std::string exit_hold_line(const Moment& at) {
     return line.dump();
 }
 
-TraceWriter::TraceWriter(const std::string& path) : path_(path), buffer_(kWriteBufferBytes) {
-    // The buffer is given before the file opens: libstdc++ takes it only then.
-    out_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    out_.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out_) {
-        throw TraceError("cannot create the trace file " + path + ": " + std::strerror(errno));
-    }
-}
+TraceWriter::TraceWriter(const std::string& path) : file_(open_output(path)) {}
 
 void TraceWriter::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) {
     recorder_.on_checkpoint(machine, what, value);
@@ -115,11 +112,17 @@ void TraceWriter::event_recorded(pc::Machine&, const pc::MachineEvent& event, co
 
 void TraceWriter::exit_hold_recorded(pc::Machine&, const Moment& at) { write(exit_hold_line(at)); }
 
-void TraceWriter::write(const std::string& line) { out_ << line << '\n'; }
+void TraceWriter::write(std::string line) {
+    if (problem_) return;
+    line += '\n';
+    file_.write(line);
+    if (file_.failed()) problem_ = file_.error()->what();
+}
 
 bool TraceWriter::finish() {
-    out_.flush();
-    return static_cast<bool>(out_);
+    const bool written = file_.commit();
+    if (!written && !problem_) problem_ = file_.error()->what();
+    return written;
 }
 
 }  // namespace host

@@ -33,16 +33,17 @@ std::filesystem::path free_screenshot_path() {
 }  // namespace
 
 WindowHost::WindowHost(Presenter& presenter, ScreenPicture& picture, RefreshPacer& pacer,
-                       std::optional<DumpMoment> pause_at, std::ostream& out, std::ostream& err)
-    : presenter_(presenter), picture_(picture), pacer_(pacer), pause_at_(pause_at), out_(out),
-      err_(err), start_(Clock::now()) {}
+                       const RunStop& stop, std::optional<DumpMoment> pause_at, std::ostream& out,
+                       std::ostream& err)
+    : presenter_(presenter), picture_(picture), pacer_(pacer), stop_(stop), pause_at_(pause_at),
+      out_(out), err_(err), start_(Clock::now()) {}
 
 double WindowHost::wall_seconds() const {
     return std::chrono::duration<double>(Clock::now() - start_).count();
 }
 
 void WindowHost::on_refresh(pc::Machine& machine, uint64_t number) {
-    if (closed_) return;
+    if (done()) return;
     ++figures_.refreshes;
     const pc::Time end = machine.now();
     const pc::Time next_end = end + static_cast<pc::Time>(kTicksPerSecond / machine.refresh_hz());
@@ -59,7 +60,7 @@ void WindowHost::on_refresh(pc::Machine& machine, uint64_t number) {
                                                    std::chrono::duration<double>(due)));
     // Keys pressed meanwhile reach the PC at this refresh's end.
     pump_events(machine);
-    if (closed_) return;
+    if (done()) return;
 
     // Until presents are seen to wait for the monitor, every refresh goes to it and
     // the monitor keeps the last one at each of its blanks.
@@ -91,7 +92,7 @@ void WindowHost::present(bool changed, bool count_it) {
 
 void WindowHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t) {
     if (what == retrace::Checkpoint::pass_begin) ++pass_;
-    if (!pause_at_ || closed_) return;
+    if (!pause_at_ || done()) return;
     if ((what == retrace::Checkpoint::pass_end &&
          *pause_at_ == DumpMoment{DumpMoment::Kind::pass, pass_}) ||
         (what == retrace::Checkpoint::exit_hold &&
@@ -102,32 +103,33 @@ void WindowHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, u
 
 void WindowHost::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
     if (event.kind == pc::MachineEvent::Kind::exit && pause_at_ &&
-        pause_at_->kind == DumpMoment::Kind::exit && !closed_) {
+        pause_at_->kind == DumpMoment::Kind::exit && !done()) {
         pause(machine, *pause_at_);
     }
 }
 
 // Emulation stands still inside this call; the window keeps showing the moment, takes
-// screenshots and toggles full screen until it is closed.
+// screenshots and toggles full screen until it is closed or the run is stopped.
 void WindowHost::pause(pc::Machine& machine, const DumpMoment& moment) {
     paused_ = true;
     picture_.take(machine, machine.refresh_count());
     present(true, false);
     out_ << "retrace: paused at " << moment_label(moment) << "; close the window to end"
          << std::endl;
-    while (!closed_) {
+    while (!done()) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, kPausedRedrawMilliseconds) != 0) {
             handle(machine, event);
             pump_events(machine);
         }
-        if (!closed_) present(false, false);
+        if (!done()) present(false, false);
     }
+    machine.request_stop();
 }
 
 void WindowHost::pump_events(pc::Machine& machine) {
     SDL_Event event;
-    while (!closed_ && SDL_PollEvent(&event) != 0) handle(machine, event);
+    while (!done() && SDL_PollEvent(&event) != 0) handle(machine, event);
 }
 
 void WindowHost::handle(pc::Machine& machine, const SDL_Event& event) {

@@ -14,6 +14,7 @@
 #include <SDL.h>
 
 #include "host/run_options.h"
+#include "host/run_stop.h"
 #include "host/window/presenter.h"
 #include "host/window/refresh_pacer.h"
 #include "host/window/screen_picture.h"
@@ -31,8 +32,10 @@ struct PacingFigures {
 
 class WindowHost final : public pc::Observer {
 public:
+    // stop: the run's; once it is requested the window stops showing and pausing.
     WindowHost(Presenter& presenter, ScreenPicture& picture, RefreshPacer& pacer,
-               std::optional<DumpMoment> pause_at, std::ostream& out, std::ostream& err);
+               const RunStop& stop, std::optional<DumpMoment> pause_at, std::ostream& out,
+               std::ostream& err);
 
     void on_refresh(pc::Machine& machine, uint64_t number) override;
     void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
@@ -41,6 +44,8 @@ public:
     // The window was closed: the run was stopped on purpose.
     bool closed() const { return closed_; }
     bool paused() const { return paused_; }
+    // The window has nothing more to do: closed, or the run is being stopped.
+    bool done() const { return closed_ || stop_.requested(); }
     const PacingFigures& figures() const { return figures_; }
 
 private:
@@ -59,6 +64,7 @@ private:
     Presenter& presenter_;
     ScreenPicture& picture_;
     RefreshPacer& pacer_;
+    const RunStop& stop_;
     std::optional<DumpMoment> pause_at_;
     std::ostream& out_;
     std::ostream& err_;

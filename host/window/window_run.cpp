@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,8 +13,10 @@
 
 #include "host/key_script.h"
 #include "host/run_lifecycle.h"
+#include "host/run_stop.h"
 #include "host/run_watcher.h"
 #include "host/window/audio_output.h"
+#include "host/window/display_loss.h"
 #include "host/window/presenter.h"
 #include "host/window/refresh_pacer.h"
 #include "host/window/screen_picture.h"
@@ -32,6 +36,9 @@ public:
         const bool x11 = SDL_getenv("DISPLAY") != nullptr;
         const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr;
         const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+        // The run catches the signals itself (host/run_stop), the same in a window as
+        // headless.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (requested == nullptr) {
             std::string drivers;
             if (x11) drivers += "x11,";
@@ -118,6 +125,23 @@ int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) 
         return kExitUsage;
     }
     const double monitor_hz = presenter->monitor_hz();
+    if (!open_outputs(*run, err)) return kExitUsage;
+    std::ostream& messages = run->output_on_standard_output ? err : out;
+    RunStop stop([&run] { return run->output_went_wrong(); });
+    // A window destroyed from outside stops the run as a hangup would; a broken
+    // connection lets nothing go on, so the outputs are finished here and then.
+    std::optional<int> finished_code;
+    window::DisplayLoss display_loss(
+        [&stop](const std::string& what) { stop.stop_for(what, kExitSignalBase + SIGHUP); },
+        [&](const std::string& what) {
+            if (!finished_code) {
+                stop.stop_for(what, kExitSignalBase + SIGHUP);
+                finished_code = finish_run(*run, 0, stop, messages, err);
+            }
+            out.flush();
+            err.flush();
+            std::_Exit(*finished_code);
+        });
 
     pc::MachineConfig config;
     config.refresh_hz = options.refresh_hz;
@@ -135,7 +159,9 @@ int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) 
     RunWatcher watcher;
     window::ScreenPicture picture(*run->font);
     window::RefreshPacer pacer(monitor_hz);
-    window::WindowHost host(*presenter, picture, pacer, options.window.pause_at, out, err);
+    window::WindowHost host(*presenter, picture, pacer, stop, options.window.pause_at, messages,
+                            err);
+    machine.add_observer(&stop);
     machine.add_observer(&watcher);
     machine.add_observer(&keys);
     if (run->trace) machine.add_observer(run->trace.get());
@@ -159,16 +185,24 @@ int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) 
     const std::optional<double> limit =
         options.max_seconds_given ? std::optional<double>(options.max_seconds) : std::nullopt;
     const int exit_code = play_intro(
-        machine, watcher, limit, [&host] { return host.closed(); }, err);
-    if (options.window.pause_at && !host.paused() && !host.closed()) {
-        out << "retrace: did not pause at " << moment_label(*options.window.pause_at)
-            << ": the run never came to that moment\n";
+        machine, watcher, limit, [&] { return host.closed() || stop.requested(); }, err);
+    if (options.window.pause_at && !host.paused() && !host.closed() && !stop.requested()) {
+        messages << "retrace: did not pause at " << moment_label(*options.window.pause_at)
+                 << ": the run never came to that moment\n";
     }
     if (options.window.pacing_report) {
-        report_pacing(host.figures(), *presenter, monitor_hz, out);
-        if (speaker) speaker->report(out);
+        report_pacing(host.figures(), *presenter, monitor_hz, messages);
+        if (speaker) speaker->report(messages);
     }
-    return finish_run(*run, exit_code, out, err);
+    finished_code = finish_run(*run, exit_code, stop, messages, err);
+    if (stop.host_reason()) {
+        // With the window gone, taking it down would fail at every step: the program
+        // ends here, its outputs finished.
+        out.flush();
+        err.flush();
+        std::_Exit(*finished_code);
+    }
+    return *finished_code;
 }
 
 }  // namespace host
