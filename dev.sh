@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev zlib1g-dev libcli11-dev nlohmann-json3-dev console-data libopenmpt-dev
+          libpng-dev zlib1g-dev libdeflate-dev libcli11-dev nlohmann-json3-dev console-data libopenmpt-dev
           gcc-multilib g++-multilib nasm dosbox xvfb xauth xdotool
           libsdl2-dev imagemagick clang-format)
 
