@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/module_driver.h"
-#include "audio/music_player.h"
 #include "audio/wav_writer.h"
 #include "host/dumps.h"
+#include "host/music_on_first_call.h"
 #include "host/run_options.h"
 #include "host/run_watcher.h"
 #include "host/trace_writer.h"
@@ -28,6 +27,12 @@ inline constexpr int kExitWriteFailed = 1;  // the run ended, but a trace line o
 inline constexpr int kExitTimeLimit = 3;    // --max-seconds reached
 inline constexpr int kExitMachineFault = 4;
 
+struct RunMusic {
+    std::vector<uint8_t> file;  // --music's bytes; empty for the built-in tune
+    std::string name;
+    std::span<const uint8_t> bytes() const;
+};
+
 // Everything a run needs, checked before it starts.
 struct PreparedRun {
     std::vector<uint8_t> image_bytes;  // empty for the embedded image
@@ -35,11 +40,12 @@ struct PreparedRun {
     std::optional<pc::TextFont> font;  // when the display or a picture needs it
     std::unique_ptr<Dumper> dumper;
     std::unique_ptr<TraceWriter> trace;
-    // The music the sound driver plays: --music or the intro's own tune; loaded when
-    // the image offers sound or --music is given.
-    std::unique_ptr<audio::MusicPlayer> music;
+    // The music the sound driver plays, when the image offers sound or --music is given:
+    // --music's file, read and its header checked, or the intro's own tune. It is loaded
+    // only when the intro first calls the driver and there is somewhere to play it.
+    std::optional<RunMusic> music;
     std::unique_ptr<audio::WavWriter> audio_out;  // --audio-out
-    std::unique_ptr<audio::ModuleDriver> sound_driver;
+    std::unique_ptr<MusicOnFirstCall> sound_driver;
     std::unique_ptr<pc::Observer> silent_notice;
 
     std::span<const uint8_t> image() const;
@@ -54,7 +60,9 @@ std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_d
 
 // Fits the sound driver into the machine, playing the run's music into `sink`. With no
 // sink (or no music) the intro runs as chosen and silent: when sound is chosen, its first
-// driver call writes one line on err saying so and why (`silent_reason`).
+// driver call writes one line on err saying so and why (`silent_reason`), and the music
+// is never loaded. Music that fails to load at that call says so in one line, and the
+// intro runs silent.
 void fit_sound_driver(PreparedRun& run, pc::Machine& machine, audio::AudioSink* sink,
                       const std::string& silent_reason, std::ostream& err);
 
@@ -65,7 +73,8 @@ int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<do
                const std::function<bool()>& host_stopped, std::ostream& err);
 
 // After the run: the trace flushed, the audio file finished, the pictures reported. A
-// write that failed turns an exit code of 0 into kExitWriteFailed.
+// write that failed, or music that could not be loaded, turns an exit code of 0 into
+// kExitWriteFailed.
 int finish_run(PreparedRun& run, int exit_code, std::ostream& out, std::ostream& err);
 
 }  // namespace host
