@@ -65,7 +65,7 @@ case "${1:-}" in
         ;;
     bench)
         install_missing
-        build default
+        build default >&2
         shift
         bench/speed_table.sh build "$@"
         ;;

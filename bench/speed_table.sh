@@ -5,8 +5,9 @@
 # Xvfb (bench/window_bench.sh), and DOSBox playing RETRACE.EXE beside retrace
 # (bench/dos_vs_emulated.sh). Progress goes to stderr, the table to stdout, in Markdown.
 #   bench/speed_table.sh [BUILD_DIR] [--cpu N]      (default: build, the idlest CPU)
-# What runs alone is pinned to one CPU, the idlest over half a second unless --cpu names
-# one, and gives medians of many runs; the window and DOSBox scripts run as they are.
+# What runs alone is pinned to one CPU, the idlest over half a second when it starts
+# unless --cpu names one, and gives medians of many runs; the window and DOSBox scripts
+# run as they are.
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
@@ -15,7 +16,7 @@ cpu=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --cpu) cpu=${2:?"--cpu needs a CPU number"}; shift 2 ;;
-        -h|--help) sed -n '2,9s/^# \{0,1\}//p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
         -*) echo "$0: unknown option $1" >&2; exit 2 ;;
         *) build=$1; shift ;;
     esac
@@ -49,8 +50,14 @@ idlest_cpu() {
         if (cpu == "" || share > best) { best = share; cpu = substr($1, 4) }
     } END { print cpu }'
 }
-[ -n "$cpu" ] || cpu=$(idlest_cpu)
-pinned=(taskset -c "$cpu")
+# Each measure that runs alone goes to the CPU then idlest, unless --cpu named one.
+chosen_cpu=$cpu
+pin() {
+    [ -n "$chosen_cpu" ] || cpu=$(idlest_cpu)
+    pinned=(taskset -c "$cpu")
+    cpus_used+=("$cpu")
+}
+cpus_used=()
 
 # Median wall seconds of a command over many runs on the pinned CPU (its exit code
 # aside), and its mean processor seconds, user and system together.
@@ -76,6 +83,7 @@ real_time_factor() {  # emulated seconds, wall seconds
 }
 
 # --- the emulated run inside one process ---
+pin
 progress "the emulated stored run in one process (bench/intro_bench, 9 repetitions, CPU $cpu)"
 "${pinned[@]}" "$intro_bench" --benchmark_filter=WholeStoredIntro --benchmark_repetitions=9 \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null \
@@ -87,6 +95,7 @@ in_process_row="$(awk -v m="$in_process_ms" 'BEGIN { printf "%.2f ms", m }') ($(
 stored_run=("$retrace" --headless --press space@pass:420)
 "${stored_run[@]}" --trace "$work/trace.jsonl" >/dev/null
 emulated=$(grep '"event":"exit"' "$work/trace.jsonl" | sed 's/.*"time":\([0-9.]*\).*/\1/')
+pin
 progress "the whole headless process, plain and traced (hyperfine, 200 runs each, CPU $cpu)"
 process_row() {  # wall seconds, processor seconds
     echo "$(ms "$1") ($(real_time_factor "$emulated" "$1")), $(ms "$2") of processor time"
@@ -128,6 +137,7 @@ if command -v Xvfb >/dev/null && [ -x /usr/bin/time ]; then
         window_start_row=$window_cpu_row
         stop_display
     else
+        pin
         progress "the window's start to its first refresh on Xvfb (30 runs, CPU $cpu)"
         read -r start _ < <(median_seconds 30 "${first_refresh[@]}")
         peak_kb=0
@@ -193,5 +203,5 @@ if [ ${#dos_rows[@]} -eq 0 ]; then
     echo "| DOSBox beside retrace | not measured: $(head -1 "$work/dos_vs_emulated.txt") | |"
 fi
 echo
-echo "CPU $cpu; medians of 9 repetitions in one process, of 200 headless processes and of"
-echo "30 window starts; the window's processor time and DOSBox beside retrace are one run each."
+echo "CPUs $(echo "${cpus_used[*]}" | tr ' ' ','): medians of 9 repetitions in one process, of 200 headless processes"
+echo "and of 30 window starts; the window's processor time and DOSBox beside retrace are one run each."
