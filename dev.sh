@@ -5,14 +5,16 @@
 #   ./dev.sh test   every test, in the optimised build and under the sanitizers, and those
 #                   of a build without the window, as a machine without SDL2 makes it
 #   ./dev.sh golden write the golden traces of tests/golden anew, after a change that is meant
+#   ./dev.sh bench  every benchmark, in the optimised build, and one table of the figures
+#                   beside the goals (bench/speed_table.sh; a few minutes)
 #   ./dev.sh setup  only install what is missing
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev zlib1g-dev libcli11-dev nlohmann-json3-dev console-data libopenmpt-dev
+          libpng-dev zlib1g-dev libdeflate-dev libcli11-dev nlohmann-json3-dev console-data libopenmpt-dev
           gcc-multilib g++-multilib nasm dosbox xvfb xauth xdotool
-          libsdl2-dev libx11-dev imagemagick clang-format)
+          libsdl2-dev libx11-dev imagemagick clang-format hyperfine time)
 
 install_missing() {
     local missing=()
@@ -61,8 +63,14 @@ case "${1:-}" in
         build default
         cmake --build --preset default --target golden
         ;;
+    bench)
+        install_missing
+        build default >&2
+        shift
+        bench/speed_table.sh build "$@"
+        ;;
     *)
-        echo "usage: ./dev.sh run|test|golden|setup" >&2
+        echo "usage: ./dev.sh run|test|golden|bench|setup" >&2
         exit 2
         ;;
 esac

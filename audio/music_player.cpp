@@ -37,6 +37,15 @@ std::vector<uint8_t> read_music_file(const std::string& path) {
     return bytes;
 }
 
+void check_music_header(std::span<const uint8_t> module, const std::string& name) {
+    const size_t probed =
+        std::min(module.size(), openmpt::probe_file_header_get_recommended_size());
+    if (openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, module.data(), probed,
+                                   module.size()) != openmpt::probe_file_header_result_success) {
+        throw MusicError(name + " is not music that libopenmpt can play");
+    }
+}
+
 MusicPlayer::MusicPlayer(std::span<const uint8_t> module, const std::string& name) {
     try {
         module_ =

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "audio/embedded_music.h"
+#include "audio/music_player.h"
 #include "host/psf_font.h"
 #include "image/embedded_image.h"
 #include "image/image.h"
@@ -35,16 +36,17 @@ bool load_image(const RunOptions& options, PreparedRun& run, std::ostream& err) 
     return true;
 }
 
-bool load_music(const RunOptions& options, PreparedRun& run, std::ostream& err) {
+// Reads and checks the music; loading it waits for the intro's first driver call.
+bool check_music(const RunOptions& options, PreparedRun& run, std::ostream& err) {
     if (!options.music_path && run.image()[retrace::image::kSoundIrq] == 0) return true;
+    if (!options.music_path) {
+        run.music = RunMusic{{}, "the built-in tune"};
+        return true;
+    }
     try {
-        if (options.music_path) {
-            run.music = std::make_unique<audio::MusicPlayer>(
-                audio::read_music_file(*options.music_path), *options.music_path);
-        } else {
-            run.music =
-                std::make_unique<audio::MusicPlayer>(audio::embedded_music(), "the built-in tune");
-        }
+        RunMusic music{audio::read_music_file(*options.music_path), *options.music_path};
+        audio::check_music_header(music.file, music.name);
+        run.music = std::move(music);
     } catch (const audio::MusicError& error) {
         err << "retrace: " << error.what() << "\n";
         return false;
@@ -128,6 +130,10 @@ bool check_files(const RunOptions& options, PreparedRun& run, std::vector<output
 
 }  // namespace
 
+std::span<const uint8_t> RunMusic::bytes() const {
+    return file.empty() ? audio::embedded_music() : std::span<const uint8_t>(file);
+}
+
 std::span<const uint8_t> PreparedRun::image() const {
     return image_bytes.empty() ? image::embedded_image() : std::span<const uint8_t>(image_bytes);
 }
@@ -141,7 +147,7 @@ std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_d
                                        std::ostream& err) {
     PreparedRun run;
     if (!load_image(options, run, err)) return std::nullopt;
-    if (!load_music(options, run, err)) return std::nullopt;
+    if (!check_music(options, run, err)) return std::nullopt;
 
     std::vector<output::RunFile> outputs;
     if (options.dump_dir && !check_dumps(options, outputs, err)) return std::nullopt;
@@ -222,12 +228,18 @@ int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<do
 void fit_sound_driver(PreparedRun& run, pc::Machine& machine, audio::AudioSink* sink,
                       const std::string& silent_reason, std::ostream& err) {
     if (!run.music) return;
-    run.sound_driver = std::make_unique<audio::ModuleDriver>(*run.music, sink);
-    machine.set_sound_driver(run.sound_driver.get());
     if (sink == nullptr) {
+        // No driver: a driver with nowhere to play changes nothing the intro sees, so its
+        // calls reach none, as on a PC without a card, and the music is never loaded.
         run.silent_notice = std::make_unique<SilentSoundNotice>(silent_reason, err);
         machine.add_observer(run.silent_notice.get());
+        return;
     }
+    run.sound_driver = std::make_unique<MusicOnFirstCall>(
+        run.music->bytes(), run.music->name, *sink, [&err](const std::string& reason) {
+            err << "retrace: " << reason << ": the intro runs silent\n";
+        });
+    machine.set_sound_driver(run.sound_driver.get());
 }
 
 int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostream& out,
@@ -259,6 +271,9 @@ int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostrea
         err << "\n";
         return kExitSignalBase + signal;
     }
+    // Music that would not load has been said already; the run played silent.
+    if (run.sound_driver && run.sound_driver->failed() && exit_code == 0)
+        exit_code = kExitWriteFailed;
     return exit_code;
 }
 

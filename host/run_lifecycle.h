@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/module_driver.h"
-#include "audio/music_player.h"
 #include "audio/wav_writer.h"
 #include "host/dumps.h"
+#include "host/music_on_first_call.h"
 #include "host/run_options.h"
 #include "host/run_stop.h"
 #include "host/run_watcher.h"
@@ -30,16 +29,23 @@ inline constexpr int kExitWriteFailed = 1;  // an output could not be written: t
 inline constexpr int kExitTimeLimit = 3;    // --max-seconds reached
 inline constexpr int kExitMachineFault = 4;
 
+struct RunMusic {
+    std::vector<uint8_t> file;  // --music's bytes; empty for the built-in tune
+    std::string name;
+    std::span<const uint8_t> bytes() const;
+};
+
 // Everything a run needs, checked before it starts.
 struct PreparedRun {
     std::vector<uint8_t> image_bytes;  // empty for the embedded image
     std::string image_name;
     std::optional<pc::TextFont> font;  // when the display or a picture needs it
     std::unique_ptr<Dumper> dumper;
-    // The music the sound driver plays: --music or the intro's own tune; loaded when
-    // the image offers sound or --music is given.
-    std::unique_ptr<audio::MusicPlayer> music;
-    std::unique_ptr<audio::ModuleDriver> sound_driver;
+    // The music the sound driver plays, when the image offers sound or --music is given:
+    // --music's file, read and its header checked, or the intro's own tune. It is loaded
+    // only when the intro first calls the driver and there is somewhere to play it.
+    std::optional<RunMusic> music;
+    std::unique_ptr<MusicOnFirstCall> sound_driver;
     std::unique_ptr<pc::Observer> silent_notice;
 
     // The output files, checked by prepare_run and created by open_outputs.
@@ -70,7 +76,9 @@ bool open_outputs(PreparedRun& run, std::ostream& err);
 
 // Fits the sound driver into the machine, playing the run's music into `sink`. With no
 // sink (or no music) the intro runs as chosen and silent: when sound is chosen, its first
-// driver call writes one line on err saying so and why (`silent_reason`).
+// driver call writes one line on err saying so and why (`silent_reason`), and the music
+// is never loaded. Music that fails to load at that call says so in one line, and the
+// intro runs silent.
 void fit_sound_driver(PreparedRun& run, pc::Machine& machine, audio::AudioSink* sink,
                       const std::string& silent_reason, std::ostream& err);
 
@@ -84,7 +92,8 @@ int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<do
 // header filled in, each put in place) and the one that went wrong removed, the pictures
 // reported, and the exit code: kExitWriteFailed with one line for each output that went
 // wrong, otherwise the host's reason or signal that stopped the run (one line, its exit
-// code), otherwise exit_code.
+// code), otherwise exit_code, turned into kExitWriteFailed when it is 0 and the music,
+// checked before the run, could not be loaded.
 int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostream& out,
                std::ostream& err);
 
