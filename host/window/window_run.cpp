@@ -1,4 +1,4 @@
-#include "host/window_run.h"
+#include "host/window/window_run.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +19,7 @@
 #include "host/window/window_host.h"
 #include "model/image_layout.h"
 
-namespace host {
+namespace host::window {
 namespace {
 
 // SDL's video for the length of the run. Only the drivers that can reach a display
@@ -62,8 +62,8 @@ private:
     std::optional<std::string> problem_;
 };
 
-void report_pacing(const window::PacingFigures& figures, const window::Presenter& presenter,
-                   double monitor_hz, std::ostream& out) {
+void report_pacing(const PacingFigures& figures, const Presenter& presenter, double monitor_hz,
+                   std::ostream& out) {
     out << "retrace: pacing: " << presenter.renderer_name() << " renderer, monitor at ";
     if (monitor_hz > 0) {
         out << monitor_hz << " Hz";
@@ -95,7 +95,7 @@ void report_pacing(const window::PacingFigures& figures, const window::Presenter
 
 }  // namespace
 
-int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) {
+int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& err) {
     SdlVideo video;
     if (video.problem()) {
         err << "retrace: no display to open a window on (" << *video.problem()
@@ -106,14 +106,14 @@ int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) 
     std::optional<PreparedRun> run = prepare_run(options, true, err);
     if (!run) return kExitUsage;
 
-    window::PresenterSettings settings;
+    PresenterSettings settings;
     settings.scaling = options.window.scaling;
     settings.shape = {options.window.square_pixels, options.window.integer_scale};
     settings.fullscreen = options.window.fullscreen;
-    std::optional<window::Presenter> presenter;
+    std::optional<Presenter> presenter;
     try {
         presenter.emplace(settings);
-    } catch (const window::WindowError& error) {
+    } catch (const WindowError& error) {
         err << "retrace: " << error.what() << "\n";
         return kExitUsage;
     }
@@ -133,16 +133,16 @@ int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) 
     KeyScript keys(options.presses, options.holds);
     keys.schedule_timed(machine);
     RunWatcher watcher;
-    window::ScreenPicture picture(*run->font);
-    window::RefreshPacer pacer(monitor_hz);
-    window::WindowHost host(*presenter, picture, pacer, options.window.pause_at, out, err);
+    ScreenPicture picture(*run->font);
+    RefreshPacer pacer(monitor_hz);
+    WindowHost host(*presenter, picture, pacer, options.window.pause_at, out, err);
     machine.add_observer(&watcher);
     machine.add_observer(&keys);
     if (run->trace) machine.add_observer(run->trace.get());
     if (run->dumper) machine.add_observer(run->dumper.get());
     // The sound device is opened only for an image that offers sound; --audio-out writes
     // the window's audio to a file instead.
-    std::optional<window::AudioOutput> speaker;
+    std::optional<AudioOutput> speaker;
     audio::AudioSink* sink = run->audio_out.get();
     std::string silent_reason = "the image offers no sound";
     if (sink == nullptr && run->image()[retrace::image::kSoundIrq] != 0) {
@@ -171,4 +171,4 @@ int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) 
     return finish_run(*run, exit_code, out, err);
 }
 
-}  // namespace host
+}  // namespace host::window

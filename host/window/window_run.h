@@ -1,0 +1,13 @@
+// The run in a window, in real time: what the window's plugin does with the run
+// options (host/window_plugin.h); host/window_run.h says what it does.
+#pragma once
+
+#include <iosfwd>
+
+#include "host/run_options.h"
+
+namespace host::window {
+
+int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace host::window
