@@ -54,31 +54,42 @@ void WindowHost::on_refresh(pc::Machine& machine, uint64_t number) {
         ++figures_.reanchors;
         due = now;
     }
-    if (due > now)
+    // Until presents are seen to wait for the monitor, every refresh goes to it and
+    // the monitor keeps the last one at each of its blanks. What it shows is drawn
+    // before the refresh is due, so that only the present waits for that.
+    bool shown = !monitor_blanks_seen_ || pacer_.shown(end, next_end) || redraw_;
+    bool drawn = shown && draw(machine, number);
+    if (due > wall_seconds())
         std::this_thread::sleep_until(start_ + std::chrono::duration_cast<Clock::duration>(
                                                    std::chrono::duration<double>(due)));
     // Keys pressed meanwhile reach the PC at this refresh's end.
     pump_events(machine);
     if (closed_) return;
-
-    // Until presents are seen to wait for the monitor, every refresh goes to it and
-    // the monitor keeps the last one at each of its blanks.
-    if (!monitor_blanks_seen_ || pacer_.shown(end, next_end) || redraw_) {
-        const bool changed = picture_.take(machine, number);
-        // An unchanged picture stays in the window as it is (the text screen between
-        // two blinks of its cursor).
-        if (changed || redraw_ || !last_present_) {
-            present(changed, true);
-        } else {
-            ++figures_.shown;
-        }
+    // Exposed or resized meanwhile: drawn again.
+    if (redraw_) {
+        shown = true;
+        drawn = draw(machine, number);
+    }
+    if (drawn) {
+        present(true);
+    } else if (shown) {
+        ++figures_.shown;
     }
 }
 
-void WindowHost::present(bool changed, bool count_it) {
-    const double waited = presenter_.show(picture_, changed);
-    const double now = wall_seconds();
+bool WindowHost::draw(pc::Machine& machine, uint64_t number) {
+    const bool changed = picture_.take(machine, number);
+    // An unchanged picture stays in the window as it is (the text screen between two
+    // blinks of its cursor).
+    if (!changed && !redraw_ && last_present_) return false;
+    presenter_.draw(picture_, changed);
     redraw_ = false;
+    return true;
+}
+
+void WindowHost::present(bool count_it) {
+    const double waited = presenter_.present();
+    const double now = wall_seconds();
     if (waited >= kBlankWaitSeconds && pacer_.monitor_hz() > 0) {
         pacer_.monitor_blank_at(now);
         monitor_blanks_seen_ = true;
@@ -112,7 +123,8 @@ void WindowHost::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
 void WindowHost::pause(pc::Machine& machine, const DumpMoment& moment) {
     paused_ = true;
     picture_.take(machine, machine.refresh_count());
-    present(true, false);
+    presenter_.draw(picture_, true);
+    present(false);
     out_ << "retrace: paused at " << moment_label(moment) << "; close the window to end"
          << std::endl;
     while (!closed_) {
@@ -121,7 +133,9 @@ void WindowHost::pause(pc::Machine& machine, const DumpMoment& moment) {
             handle(machine, event);
             pump_events(machine);
         }
-        if (!closed_) present(false, false);
+        if (closed_) break;
+        presenter_.draw(picture_, false);
+        present(false);
     }
 }
 
@@ -141,12 +155,13 @@ void WindowHost::handle(pc::Machine& machine, const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_keys(machine);
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                presenter_.redraw_all();
                 redraw_ = true;
             }
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            presenter_.contents_lost();
+            presenter_.redraw_all();
             redraw_ = true;
             break;
         case SDL_KEYDOWN: key_down(machine, event.key); break;

@@ -64,7 +64,7 @@ private:
 
 void report_pacing(const PacingFigures& figures, const Presenter& presenter, double monitor_hz,
                    std::ostream& out) {
-    out << "retrace: pacing: " << presenter.renderer_name() << " renderer, monitor at ";
+    out << "retrace: pacing: " << presenter.drawing_name() << ", monitor at ";
     if (monitor_hz > 0) {
         out << monitor_hz << " Hz";
     } else {
