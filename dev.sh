@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev zlib1g-dev libcli11-dev nlohmann-json3-dev console-data libopenmpt-dev
-          gcc-multilib g++-multilib nasm dosbox xvfb xauth xdotool
+          gcc-multilib g++-multilib nasm dosbox xvfb xauth xdotool time
           libsdl2-dev libx11-dev imagemagick clang-format)
 
 install_missing() {

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -14,6 +15,9 @@
 
 namespace host {
 namespace {
+
+// Taken as the program's static objects are made, before main.
+const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
 
 std::filesystem::path plugin_path() {
     std::error_code error;
@@ -47,6 +51,7 @@ int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) 
     call.options = &options;
     call.out = &out;
     call.err = &err;
+    call.program_start = kProgramStart;
     return entry(call);
 }
 

@@ -5,6 +5,7 @@
 // crosses over but the options and the two output streams.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -25,6 +26,8 @@ struct WindowPluginCall {
     const RunOptions* options = nullptr;
     std::ostream* out = nullptr;
     std::ostream* err = nullptr;
+    // When the program started, for the pacing report's time to the first refresh.
+    std::chrono::steady_clock::time_point program_start;
 };
 
 // The plugin's entry: the exit code of the run, as host/window_run.h's run_window.

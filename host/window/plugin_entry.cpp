@@ -13,5 +13,5 @@ extern "C" __attribute__((visibility("default"))) int retrace_window_run(
                      "--headless or install the two together\n";
         return host::kExitUsage;
     }
-    return host::window::run_in_window(*call.options, *call.out, *call.err);
+    return host::window::run_in_window(*call.options, *call.out, *call.err, call.program_start);
 }

@@ -47,6 +47,9 @@ void WindowHost::on_refresh(pc::Machine& machine, uint64_t number) {
     const pc::Time end = machine.now();
     const pc::Time next_end = end + static_cast<pc::Time>(kTicksPerSecond / machine.refresh_hz());
 
+    // Emulated time follows the wall clock from the first refresh on: the power-on
+    // before it is not waited for, so the first picture is shown as soon as it is drawn.
+    if (figures_.refreshes == 1) pacer_.reanchor(end, wall_seconds());
     double due = pacer_.due_seconds(end);
     const double now = wall_seconds();
     if (now > due + kLatenessLimitSeconds) {
@@ -95,6 +98,7 @@ void WindowHost::present(bool count_it) {
         monitor_blanks_seen_ = true;
     }
     if (!count_it) return;
+    if (!figures_.first_shown) figures_.first_shown = Clock::now();
     ++figures_.shown;
     if (last_present_) figures_.intervals.push_back(now - *last_present_);
     last_present_ = now;

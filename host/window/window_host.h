@@ -27,6 +27,7 @@ struct PacingFigures {
     uint64_t shown = 0;
     uint64_t reanchors = 0;         // times the host fell too far behind and let time slip
     std::vector<double> intervals;  // seconds between successive presents
+    std::optional<std::chrono::steady_clock::time_point> first_shown;
 };
 
 class WindowHost final : public pc::Observer {

@@ -1,6 +1,7 @@
 #include "host/window/window_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <ostream>
@@ -32,6 +33,9 @@ public:
         const bool x11 = SDL_getenv("DISPLAY") != nullptr;
         const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr;
         const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+        // retrace reads keys, never text, so Xlib's input method need not read the
+        // locale's table of compose sequences, a tenth of the window's start.
+        if (SDL_getenv("XCOMPOSEFILE") == nullptr) SDL_setenv("XCOMPOSEFILE", "/dev/null", 0);
         if (requested == nullptr) {
             std::string drivers;
             if (x11) drivers += "x11,";
@@ -63,7 +67,7 @@ private:
 };
 
 void report_pacing(const PacingFigures& figures, const Presenter& presenter, double monitor_hz,
-                   std::ostream& out) {
+                   std::chrono::steady_clock::time_point program_start, std::ostream& out) {
     out << "retrace: pacing: " << presenter.drawing_name() << ", monitor at ";
     if (monitor_hz > 0) {
         out << monitor_hz << " Hz";
@@ -71,6 +75,12 @@ void report_pacing(const PacingFigures& figures, const Presenter& presenter, dou
         out << "an unknown rate";
     }
     out << "; " << figures.refreshes << " refreshes, " << figures.shown << " shown";
+    if (figures.first_shown) {
+        const std::chrono::duration<double, std::milli> first =
+            *figures.first_shown - program_start;
+        out << ", the first " << std::round(first.count() * 10) / 10
+            << " ms after the program started";
+    }
     if (figures.reanchors != 0) out << ", fell behind " << figures.reanchors << " times";
     std::vector<double> intervals = figures.intervals;
     if (intervals.empty()) {
@@ -95,7 +105,8 @@ void report_pacing(const PacingFigures& figures, const Presenter& presenter, dou
 
 }  // namespace
 
-int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& err) {
+int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& err,
+                  std::chrono::steady_clock::time_point program_start) {
     SdlVideo video;
     if (video.problem()) {
         err << "retrace: no display to open a window on (" << *video.problem()
@@ -165,7 +176,7 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
             << ": the run never came to that moment\n";
     }
     if (options.window.pacing_report) {
-        report_pacing(host.figures(), *presenter, monitor_hz, out);
+        report_pacing(host.figures(), *presenter, monitor_hz, program_start, out);
         if (speaker) speaker->report(out);
     }
     return finish_run(*run, exit_code, out, err);

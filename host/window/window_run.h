@@ -2,12 +2,15 @@
 // options (host/window_plugin.h); host/window_run.h says what it does.
 #pragma once
 
+#include <chrono>
 #include <iosfwd>
 
 #include "host/run_options.h"
 
 namespace host::window {
 
-int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& err);
+// program_start: when the program started, for the pacing report.
+int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& err,
+                  std::chrono::steady_clock::time_point program_start);
 
 }  // namespace host::window
