@@ -28,6 +28,7 @@ struct PacingFigures {
     uint64_t shown = 0;
     uint64_t reanchors = 0;         // times the host fell too far behind and let time slip
     std::vector<double> intervals;  // seconds between successive presents
+    std::optional<std::chrono::steady_clock::time_point> first_shown;
 };
 
 class WindowHost final : public pc::Observer {
@@ -57,7 +58,10 @@ private:
     void key_down(pc::Machine& machine, const SDL_KeyboardEvent& key);
     void key_up(pc::Machine& machine, SDL_Scancode scancode);
     void release_keys(pc::Machine& machine);
-    void present(bool changed, bool count_it);
+    // Takes the picture of refresh `number` and draws it unless it is what the window
+    // already shows; returns whether it drew.
+    bool draw(pc::Machine& machine, uint64_t number);
+    void present(bool count_it);
     void pause(pc::Machine& machine, const DumpMoment& moment);
     void screenshot();
 

@@ -1,6 +1,7 @@
-#include "host/window_run.h"
+#include "host/window/window_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -23,7 +24,7 @@
 #include "host/window/window_host.h"
 #include "model/image_layout.h"
 
-namespace host {
+namespace host::window {
 namespace {
 
 // SDL's video for the length of the run. Only the drivers that can reach a display
@@ -39,6 +40,9 @@ public:
         // The run catches the signals itself (host/run_stop), the same in a window as
         // headless.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // retrace reads keys, never text, so Xlib's input method need not read the
+        // locale's table of compose sequences, a tenth of the window's start.
+        if (SDL_getenv("XCOMPOSEFILE") == nullptr) SDL_setenv("XCOMPOSEFILE", "/dev/null", 0);
         if (requested == nullptr) {
             std::string drivers;
             if (x11) drivers += "x11,";
@@ -69,15 +73,21 @@ private:
     std::optional<std::string> problem_;
 };
 
-void report_pacing(const window::PacingFigures& figures, const window::Presenter& presenter,
-                   double monitor_hz, std::ostream& out) {
-    out << "retrace: pacing: " << presenter.renderer_name() << " renderer, monitor at ";
+void report_pacing(const PacingFigures& figures, const Presenter& presenter, double monitor_hz,
+                   std::chrono::steady_clock::time_point program_start, std::ostream& out) {
+    out << "retrace: pacing: " << presenter.drawing_name() << ", monitor at ";
     if (monitor_hz > 0) {
         out << monitor_hz << " Hz";
     } else {
         out << "an unknown rate";
     }
     out << "; " << figures.refreshes << " refreshes, " << figures.shown << " shown";
+    if (figures.first_shown) {
+        const std::chrono::duration<double, std::milli> first =
+            *figures.first_shown - program_start;
+        out << ", the first " << std::round(first.count() * 10) / 10
+            << " ms after the program started";
+    }
     if (figures.reanchors != 0) out << ", fell behind " << figures.reanchors << " times";
     std::vector<double> intervals = figures.intervals;
     if (intervals.empty()) {
@@ -102,7 +112,8 @@ void report_pacing(const window::PacingFigures& figures, const window::Presenter
 
 }  // namespace
 
-int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) {
+int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& err,
+                  std::chrono::steady_clock::time_point program_start) {
     SdlVideo video;
     if (video.problem()) {
         err << "retrace: no display to open a window on (" << *video.problem()
@@ -113,14 +124,14 @@ int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) 
     std::optional<PreparedRun> run = prepare_run(options, true, err);
     if (!run) return kExitUsage;
 
-    window::PresenterSettings settings;
+    PresenterSettings settings;
     settings.scaling = options.window.scaling;
     settings.shape = {options.window.square_pixels, options.window.integer_scale};
     settings.fullscreen = options.window.fullscreen;
-    std::optional<window::Presenter> presenter;
+    std::optional<Presenter> presenter;
     try {
         presenter.emplace(settings);
-    } catch (const window::WindowError& error) {
+    } catch (const WindowError& error) {
         err << "retrace: " << error.what() << "\n";
         return kExitUsage;
     }
@@ -168,7 +179,7 @@ int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) 
     if (run->dumper) machine.add_observer(run->dumper.get());
     // The sound device is opened only for an image that offers sound; --audio-out writes
     // the window's audio to a file instead.
-    std::optional<window::AudioOutput> speaker;
+    std::optional<AudioOutput> speaker;
     audio::AudioSink* sink = run->audio_out.get();
     std::string silent_reason = "the image offers no sound";
     if (sink == nullptr && run->image()[retrace::image::kSoundIrq] != 0) {
@@ -191,7 +202,7 @@ int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) 
                  << ": the run never came to that moment\n";
     }
     if (options.window.pacing_report) {
-        report_pacing(host.figures(), *presenter, monitor_hz, messages);
+        report_pacing(host.figures(), *presenter, monitor_hz, program_start, messages);
         if (speaker) speaker->report(messages);
     }
     finished_code = finish_run(*run, exit_code, stop, messages, err);
@@ -205,4 +216,4 @@ int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) 
     return *finished_code;
 }
 
-}  // namespace host
+}  // namespace host::window

@@ -147,7 +147,7 @@ export DISPLAY=":$number"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 # --- Pictures of the same moments from a headless run.
-"$retrace" --headless --press space@pass:420 --dump "$work/reference" --dump-at pass:300,exit-hold >/dev/null ||
+"$retrace" --headless --press space@pass:420 --dump "$work/reference" --dump-at pass:300,pass:450,exit-hold >/dev/null ||
     fail "headless reference run"
 
 # --- Paused in mode 13h: the window against the picture, F12 against the picture.
@@ -177,6 +177,29 @@ else
     fail "the window never paused at pass 300: $(cat "$work/window.out")"
     close_window "pass 300"
 fi
+
+# --- Sharp scaling, as the processor draws it into the window, resized while it plays
+# --- (to 1280 x 1000: each pixel 4 across, 4.8 down, bars above and below) and paused in
+# --- the fade-out, after rows redrawn where they changed and palettes changed: the
+# --- plain form of the scaling of the headless picture, pixel for pixel.
+start_window --press space@pass:420 --pause-at pass:450
+for _ in $(seq 1 100); do wid=$(window_id); [ -n "$wid" ] && break; sleep 0.1; done
+if [ -n "$wid" ]; then
+    sleep 1
+    xdotool windowmove "$wid" 0 0 windowsize "$wid" 1280 1000
+fi
+if wait_for_line "$work/window.out" 60 "paused at pass:450"; then
+    sleep 0.3
+    import -window "$(window_id)" "$work/pass-450-window.png"
+    if "$check" "$work/pass-450-window.png" "$work/reference/pass-450.png" --sharp; then
+        pass "sharp scaling at pass 450 after a resize is the plain scaling of the headless picture"
+    else
+        fail "sharp scaling at pass 450 differs from the plain scaling of the headless picture"
+    fi
+else
+    fail "the window never paused at pass 450: $(cat "$work/window.out")"
+fi
+close_window "paused at pass 450"
 
 # --- The exit screen in the 4:3 shape at whole-number scale (720 x 400 text at 1 x 1).
 start_window --scaling nearest --integer-scale --press space@pass:420 --pause-at exit-hold
