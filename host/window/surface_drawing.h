@@ -37,7 +37,7 @@ private:
     SDL_Window* window_;
     PictureShape shape_;
     SharpScaler scaler_;
-    SDL_Surface* surface_ = nullptr;  // the surface the last show drew into
+    SDL_Surface* surface_ = nullptr;  // the surface the last draw drew into
     Rect picture_{};
     bool redraw_all_ = true;
     bool whole_window_ = true;     // the next present sends all of the window
