@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "image/image.h"
@@ -48,6 +49,30 @@ void read_from_bytes(png_structp png, png_bytep data, png_size_t length) {
     source->at += length;
 }
 
+// libpng allocates what a chunk's length claims before it reads the chunk, up to 2 GiB
+// for a file of a few bytes (a length past its limit is only a warning for an ancillary
+// chunk). So the chunks are walked first: one that claims more than the file holds is
+// damage, told before libpng sees it. Gives that chunk's name and length.
+std::optional<std::string> chunk_past_the_end(std::string_view bytes) {
+    size_t at = kSignatureSize;
+    while (bytes.size() - at >= 8) {
+        const auto byte = [&](size_t i) { return uint32_t{static_cast<uint8_t>(bytes[at + i])}; };
+        const uint32_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        std::string type(bytes.substr(at + 4, 4));
+        const uint64_t whole = uint64_t{length} + 12;  // length, type, data, CRC
+        if (whole > bytes.size() - at) {
+            const bool named = std::all_of(type.begin(), type.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            });
+            return (named ? type : std::string("a")) + " chunk of " + std::to_string(length) +
+                   " bytes, more than the file holds";
+        }
+        if (type == "IEND") break;
+        at += whole;
+    }
+    return std::nullopt;
+}
+
 // The libpng calls that may end in on_png_error run in these two functions. Its longjmp
 // comes back to their setjmp through libpng's C frames only, and everything they write
 // lives outside them, so no destructor is skipped and no local value is lost.
@@ -59,6 +84,9 @@ bool read_header(png_structp png, png_infop info, ByteSource& source, Header& he
     // A short PLTE is part of the format (missing entries are black), so a pixel index
     // past its end is no error.
     png_set_benign_errors(png, 1);
+    // What a compressed text or colour profile chunk unpacks to stays within the file's
+    // own bound.
+    png_set_chunk_malloc_max(png, kAssetPngFile.bytes);
     png_read_info(png, info);
     png_get_IHDR(png, info, &header.width, &header.height, &header.bit_depth, &header.colour_type,
                  &header.interlace, nullptr, nullptr);
@@ -162,6 +190,8 @@ IndexedPng decode_indexed_png(std::string_view bytes, const std::string& name, u
         png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, kSignatureSize) != 0) {
         throw ImageError(name + ": not a PNG file");
     }
+    if (const auto damage = chunk_past_the_end(bytes))
+        throw ImageError(name + ": damaged PNG (" + *damage + ")");
     ByteSource source{bytes, kSignatureSize};
 
     ErrorMessage error;

@@ -199,6 +199,18 @@ TEST(AssetInput, APipeIsReadLikeAFile) {
     EXPECT_EQ(result.exit_code, 0) << result.err;
 }
 
+// libpng allocates what a chunk's length claims before reading it: this 44-byte file,
+// found by fuzzing, claims a text chunk of 2 GB.
+TEST(AssetInput, APngChunkLongerThanTheFileIsRefusedBeforeLibpngAllocatesIt) {
+    AssetFolder folder;
+    folder.write_bytes("picture.png",
+                       testing::read_bytes(std::string(RETRACE_FUZZ_DIR) +
+                                           "/indexed_png/findings/chunk-longer-than-the-file.png"));
+    expect_refused(folder, folder.file("picture.png") +
+                               ": damaged PNG (tEXt chunk of 2027552768 bytes, more than the "
+                               "file holds)");
+}
+
 TEST(AssetInput, TheImageOfAnEndlessDeviceIsRefused) {
     const CommandResult result = run({"check", "/dev/zero"});
     EXPECT_EQ(result.exit_code, 2);
