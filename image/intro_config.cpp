@@ -56,7 +56,11 @@ std::string shown(const json& value) {
     if (value.is_object()) return "an object";
     constexpr size_t kLongest = 40;
     std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
-    if (text.size() > kLongest) text = text.substr(0, kLongest) + "...";
+    if (text.size() > kLongest) {
+        size_t cut = kLongest;
+        while ((static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;  // a whole character
+        text = text.substr(0, cut) + "...";
+    }
     return text;
 }
 

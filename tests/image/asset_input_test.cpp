@@ -80,6 +80,18 @@ const std::string kExponent =
     std::string("sound_irq is 2e0, written with a fraction or an exponent") + kByte;
 const std::string kPast64Bits = std::string("sound_irq is 18446744073709551616") + kByte;
 const std::string kArray = std::string("sound_irq is an array") + kByte;
+const std::string kLongValue = "\"sound_irq\": \"" + std::string(30 * 2, 'x') + "\"";
+const std::string kLongValueCut = "sound_irq is \"" + std::string(39, 'x') + "..." + kByte;
+const std::string kLongAccents = [] {
+    std::string text = "\"sound_irq\": \"";
+    for (int i = 0; i < 30; ++i) text += "é";
+    return text + "\"";
+}();
+const std::string kLongAccentsCut = [] {
+    std::string text = "sound_irq is \"";  // cut at 40 bytes, before a character's second byte
+    for (int i = 0; i < 19; ++i) text += "é";
+    return text + "..." + kByte;
+}();
 const std::string kRowTooLarge =
     std::string("star_rows[1] is 1e999, too large for a number") + kByte;
 
@@ -110,6 +122,9 @@ const IntroCase kIntroCases[] = {
      "duplicate key \"byte_count\" in cycle_table[0]; each key may be given once"},
     {"UnknownKeyWithALineEnd", "\"sound_irq\": 0", "\"sound_irq\": 0, \"a\\nb\": 1",
      "unknown key \"a\\nb\""},
+    {"LongValueIsCut", "\"sound_irq\": 0", kLongValue.c_str(), kLongValueCut.c_str()},
+    {"LongValueIsCutBetweenCharacters", "\"sound_irq\": 0", kLongAccents.c_str(),
+     kLongAccentsCut.c_str()},
     {"NumberFieldHoldingAnArray", "\"sound_irq\": 0", "\"sound_irq\": [[[0]]]", kArray.c_str()},
 };
 
