@@ -3,16 +3,22 @@
 #   ./dev.sh run    play the intro in a window; with no display, headless with Space pressed
 #                   after the reveal and pictures in out/
 #   ./dev.sh test   every test, in the optimised build and under the sanitizers, and those
-#                   of a build without the window, as a machine without SDL2 makes it
+#                   of a build without the window, as a machine without SDL2 makes it; then
+#                   each fuzzer for a short while (FUZZ_CI_SECONDS each, default 10)
+#   ./dev.sh fuzz [SECONDS]
+#                   build the fuzzers (clang's libFuzzer, build-fuzz/) and run each for
+#                   SECONDS (default 60); FUZZ_JOBS=N runs N processes for each
 #   ./dev.sh golden write the golden traces of tests/golden anew, after a change that is meant
+#   ./dev.sh bench  every benchmark, in the optimised build, and one table of the figures
+#                   beside the goals (bench/speed_table.sh; a few minutes)
 #   ./dev.sh setup  only install what is missing
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev zlib1g-dev libcli11-dev nlohmann-json3-dev console-data libopenmpt-dev
+          libpng-dev zlib1g-dev libdeflate-dev libcli11-dev nlohmann-json3-dev console-data libopenmpt-dev
           gcc-multilib g++-multilib nasm dosbox xvfb xauth xdotool
-          libsdl2-dev imagemagick clang-format
+          libsdl2-dev libx11-dev imagemagick clang-format hyperfine time clang-14 libclang-rt-14-dev
           libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev)
 
 install_missing() {
@@ -31,6 +37,37 @@ install_missing() {
 build() {
     cmake --preset "$1" >/dev/null
     cmake --build --preset "$1"
+}
+
+# Runs every fuzzer of tests/fuzz for $1 seconds: from its committed corpus, into a
+# working corpus in build-fuzz/corpus/, with its dictionary. A finding (a crash, a
+# sanitizer report, a hang, memory past the limit) is left in build-fuzz/findings/NAME/
+# and fails the run; minimised (fuzz_NAME -minimize_crash=1 -runs=10000 FILE), it belongs
+# in tests/fuzz/NAME/findings/, which fuzz_tests replays in every build.
+fuzz_all() {
+    local seconds="$1" jobs="${FUZZ_JOBS:-1}" failed=()
+    local harnesses=(image_check headless_run indexed_png text_assets intro_json console_font)
+    for name in "${harnesses[@]}"; do
+        local corpus="build-fuzz/corpus/$name" findings="build-fuzz/findings/$name"
+        mkdir -p "$corpus" "$findings"
+        local fork=()
+        [ "$jobs" -gt 1 ] && fork=(-fork="$jobs")
+        echo "dev.sh: fuzzing $name for $seconds s"
+        if ! "build-fuzz/tests/fuzz/fuzz_$name" "${fork[@]}" -max_total_time="$seconds" \
+                -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+                -dict="tests/fuzz/$name/$name.dict" -artifact_prefix="$findings/" \
+                "$corpus" "tests/fuzz/$name/corpus" > "build-fuzz/$name.log" 2>&1; then
+            failed+=("$name")
+        fi
+        grep -E "^stat::number_of_executed_units|^#[0-9]+ +DONE" "build-fuzz/$name.log" || true
+    done
+    if [ ${#failed[@]} -gt 0 ]; then
+        for name in "${failed[@]}"; do
+            echo "dev.sh: fuzz_$name found a fault: build-fuzz/$name.log, build-fuzz/findings/$name/" >&2
+            grep -E "^(==[0-9]+==ERROR|SUMMARY|.*runtime error)" "build-fuzz/$name.log" | head -5 >&2 || true
+        done
+        return 1
+    fi
 }
 
 case "${1:-}" in
@@ -56,14 +93,27 @@ case "${1:-}" in
         ctest --preset headless-only
         build sanitize
         ctest --preset sanitize
+        build fuzz
+        fuzz_all "${FUZZ_CI_SECONDS:-10}"
+        ;;
+    fuzz)
+        install_missing
+        build fuzz
+        fuzz_all "${2:-60}"
         ;;
     golden)
         install_missing
         build default
         cmake --build --preset default --target golden
         ;;
+    bench)
+        install_missing
+        build default >&2
+        shift
+        bench/speed_table.sh build "$@"
+        ;;
     *)
-        echo "usage: ./dev.sh run|test|golden|setup" >&2
+        echo "usage: ./dev.sh run|test|fuzz [SECONDS]|golden|bench|setup" >&2
         exit 2
         ;;
 esac

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -15,7 +16,7 @@ namespace audio {
 namespace {
 
 // Far above any module, and small enough to read whole.
-constexpr std::streamoff kLargestMusicFile = 64 << 20;
+constexpr size_t kLargestMusicFile = 64 << 20;
 
 // No dither: the 16-bit samples are the mixer's own, so every run renders the same.
 const std::map<std::string, std::string> kInitialControls = {{"dither", "0"}};
@@ -23,18 +24,39 @@ const std::map<std::string, std::string> kInitialControls = {{"dither", "0"}};
 }  // namespace
 
 std::vector<uint8_t> read_music_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(path, std::ios::binary);
     if (!in) throw MusicError("cannot read the music file " + path + ": " + std::strerror(errno));
-    const std::streamoff size = in.tellg();
-    if (size < 0) throw MusicError("cannot read the music file " + path);
-    if (size > kLargestMusicFile) {
-        throw MusicError("the music file " + path + " is larger than 64 MiB");
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (std::filesystem::is_directory(status))
+        throw MusicError("the music file " + path + " is a folder");
+    if (std::filesystem::is_regular_file(status)) {
+        const uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error && size > kLargestMusicFile) {
+            throw MusicError("the music file " + path + " is " + std::to_string(size) +
+                             " bytes, larger than 64 MiB");
+        }
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    if (!in) throw MusicError("cannot read the music file " + path);
+    // A pipe or a device has no size to check first: reading stops one chunk past the limit.
+    std::vector<uint8_t> bytes;
+    char chunk[1 << 16];
+    while (in) {
+        in.read(chunk, sizeof chunk);
+        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+        if (bytes.size() > kLargestMusicFile)
+            throw MusicError("the music file " + path + " is larger than 64 MiB");
+    }
+    if (in.bad()) throw MusicError("cannot read the music file " + path);
     return bytes;
+}
+
+void check_music_header(std::span<const uint8_t> module, const std::string& name) {
+    const size_t probed =
+        std::min(module.size(), openmpt::probe_file_header_get_recommended_size());
+    if (openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, module.data(), probed,
+                                   module.size()) != openmpt::probe_file_header_result_success) {
+        throw MusicError(name + " is not music that libopenmpt can play");
+    }
 }
 
 MusicPlayer::MusicPlayer(std::span<const uint8_t> module, const std::string& name) {

@@ -23,6 +23,10 @@ struct MusicError : std::runtime_error {
 // The bytes of a music file; throws MusicError, naming the file, when it cannot be read.
 std::vector<uint8_t> read_music_file(const std::string& path);
 
+// Throws MusicError, naming `name`, unless the bytes begin as a module libopenmpt reads:
+// a look at the header only, far quicker than loading the module.
+void check_music_header(std::span<const uint8_t> module, const std::string& name);
+
 class MusicPlayer {
 public:
     // Throws MusicError, naming `name`, when libopenmpt does not read the module.

@@ -1,9 +1,7 @@
 #include "audio/wav_writer.h"
 
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 namespace audio {
@@ -13,8 +11,8 @@ namespace {
 constexpr uint16_t kPcmFormat = 1;
 constexpr uint16_t kBitsPerSample = 16;
 constexpr uint32_t kBlockAlign = kChannels * kBitsPerSample / 8;
-// RIFF sizes are 32 bits; the RIFF size counts everything after its own field.
-constexpr uint64_t kLargestData = std::numeric_limits<uint32_t>::max() - (kWavHeaderBytes - 8);
+// The sizes of a file whose length is not known when its header is written.
+constexpr uint32_t kUnknownSize = 0xFFFF'FFFF;
 
 void put16(std::array<char, kWavHeaderBytes>& header, size_t at, uint16_t value) {
     header[at] = static_cast<char>(value & 0xFF);
@@ -25,10 +23,11 @@ void put32(std::array<char, kWavHeaderBytes>& header, size_t at, uint32_t value)
     for (size_t i = 0; i < 4; ++i) header[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
+// data_bytes of kUnknownSize: a file streamed into a pipe.
 std::array<char, kWavHeaderBytes> header_for(uint32_t data_bytes) {
     std::array<char, kWavHeaderBytes> header{};
     std::memcpy(header.data(), "RIFF", 4);
-    put32(header, 4, data_bytes + kWavHeaderBytes - 8);
+    put32(header, 4, data_bytes == kUnknownSize ? kUnknownSize : data_bytes + kWavHeaderBytes - 8);
     std::memcpy(header.data() + 8, "WAVEfmt ", 8);
     put32(header, 16, 16);
     put16(header, 20, kPcmFormat);
@@ -42,39 +41,63 @@ std::array<char, kWavHeaderBytes> header_for(uint32_t data_bytes) {
     return header;
 }
 
+output::OutputFile open_output(const std::string& path) {
+    try {
+        return output::OutputFile(path);
+    } catch (const output::OutputError& error) {
+        throw AudioOutputError(error.what());
+    }
+}
+
+std::string_view as_chars(const std::array<char, kWavHeaderBytes>& header) {
+    return {header.data(), header.size()};
+}
+
 }  // namespace
 
-WavWriter::WavWriter(const std::string& path) : path_(path) {
-    out_.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out_) {
-        throw AudioOutputError("cannot create the audio file " + path + ": " +
-                               std::strerror(errno));
-    }
-    const auto header = header_for(0);
-    out_.write(header.data(), header.size());
-    if (!out_) throw AudioOutputError("cannot write the audio file " + path);
+std::string playing_time(uint64_t data_bytes) {
+    const uint64_t seconds = data_bytes / kWavFrameBytes / kSampleRate;
+    return std::to_string(seconds / 3600) + " h " + std::to_string(seconds / 60 % 60) + " min " +
+           std::to_string(seconds % 60) + " s";
+}
+
+WavWriter::WavWriter(const std::string& path, uint64_t largest_data)
+    : file_(open_output(path)), largest_data_(largest_data / kWavFrameBytes * kWavFrameBytes) {
+    file_.write(as_chars(header_for(file_.can_rewrite() ? 0 : kUnknownSize)));
+    if (file_.failed()) throw AudioOutputError(file_.error()->what());
 }
 
 void WavWriter::write(std::span<const int16_t> samples) {
+    if (problem_) return;
+    if (file_.failed()) {
+        problem_ = file_.error()->what();
+        return;
+    }
+    size_t count = samples.size();
+    if (data_bytes_ + count * 2 > largest_data_) {
+        count = static_cast<size_t>((largest_data_ - data_bytes_) / 2);
+        problem_ = "the audio file " + output::display_name(path()) +
+                   " is full: a WAV file holds at most 4 GiB, " + playing_time(kLargestWavData) +
+                   " of 48,000 Hz 16-bit stereo";
+    }
     // Little-endian on disk whatever the host's order.
-    std::vector<char> bytes(samples.size() * 2);
-    for (size_t i = 0; i < samples.size(); ++i) {
+    std::vector<char> bytes(count * 2);
+    for (size_t i = 0; i < count; ++i) {
         const auto value = static_cast<uint16_t>(samples[i]);
         bytes[2 * i] = static_cast<char>(value & 0xFF);
         bytes[2 * i + 1] = static_cast<char>(value >> 8);
     }
-    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file_.write({bytes.data(), bytes.size()});
     data_bytes_ += bytes.size();
+    if (file_.failed()) problem_ = file_.error()->what();
 }
 
 bool WavWriter::finish() {
-    if (!out_.is_open()) return false;
-    const bool fits = data_bytes_ <= kLargestData;
-    const auto header = header_for(static_cast<uint32_t>(fits ? data_bytes_ : 0));
-    out_.seekp(0);
-    out_.write(header.data(), header.size());
-    out_.close();
-    return fits && !out_.fail();
+    if (file_.can_rewrite())
+        file_.rewrite(0, as_chars(header_for(static_cast<uint32_t>(data_bytes_))));
+    const bool written = file_.commit();
+    if (!written && !problem_) problem_ = file_.error()->what();
+    return written;
 }
 
 }  // namespace audio

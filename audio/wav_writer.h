@@ -1,18 +1,26 @@
 // A run's audio as a WAV file: RIFF, one PCM format chunk (16-bit, stereo, 48,000 Hz)
-// and the data chunk, whose sizes are filled in when the file is finished.
+// and the data chunk, whose sizes are filled in when the file is finished. Written as
+// every output is (output/output_file.h); into a pipe, where nothing can be filled in
+// afterwards, the sizes say "unknown" (FFFFFFFFh), as streamed WAV files do.
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 
 #include "audio/audio_sink.h"
+#include "output/output_file.h"
 
 namespace audio {
 
 inline constexpr uint32_t kWavHeaderBytes = 44;
+inline constexpr uint32_t kWavFrameBytes = kChannels * 2;
+// The RIFF sizes are 32 bits and the RIFF size counts the header after its own field:
+// whole frames up to that, 6 h 12 min 49 s at 48,000 Hz.
+inline constexpr uint64_t kLargestWavData =
+    (uint64_t{0xFFFF'FFFF} - (kWavHeaderBytes - 8)) / kWavFrameBytes * kWavFrameBytes;
 
 struct AudioOutputError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -21,21 +29,33 @@ struct AudioOutputError : std::runtime_error {
 class WavWriter final : public AudioSink {
 public:
     // Creates the file with its header; throws AudioOutputError, naming the file, when
-    // it cannot.
-    explicit WavWriter(const std::string& path);
+    // it cannot. largest_data: the most audio the file takes, in bytes.
+    explicit WavWriter(const std::string& path, uint64_t largest_data = kLargestWavData);
 
+    // Audio past largest_data is not written: the file is full, and problem() says so.
     void write(std::span<const int16_t> samples) override;
-    // Writes the chunk sizes and closes the file; false when any write failed or the
-    // audio outgrew what a WAV file can hold (4 GiB).
-    bool finish();
 
-    const std::string& path() const { return path_; }
-    uint64_t frames_written() const { return data_bytes_ / (kChannels * 2); }
+    // What went wrong while writing, in one line: a write that failed (the file will be
+    // removed) or the file full (it keeps what fits); the run should stop.
+    const std::optional<std::string>& problem() const { return problem_; }
+
+    // Writes the chunk sizes and puts the file in place; false when a write failed, and
+    // then nothing is left of it (problem() says why). A full file is finished whole.
+    bool finish();
+    // Drops the file: a run that never started.
+    void abandon() { file_.abandon(); }
+
+    const std::string& path() const { return file_.name(); }
+    uint64_t frames_written() const { return data_bytes_ / kWavFrameBytes; }
 
 private:
-    std::string path_;
-    std::ofstream out_;
+    output::OutputFile file_;
+    uint64_t largest_data_;
     uint64_t data_bytes_ = 0;
+    std::optional<std::string> problem_;
 };
+
+// "6 h 12 min 49 s": how long an audio file of this many data bytes plays.
+std::string playing_time(uint64_t data_bytes);
 
 }  // namespace audio

@@ -1,16 +1,18 @@
 #include "host/dumps.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <system_error>
 
 #include "host/dac_colours.h"
 #include "host/png_writer.h"
 #include "host/text_screen.h"
+#include "output/output_file.h"
 #include "pc/vga/text_renderer.h"
 
 namespace host {
@@ -21,25 +23,40 @@ constexpr uint32_t kGraphicsHeight = 200;
 constexpr uint32_t kTextWidth = pc::kTextScreenWidth;
 constexpr uint32_t kTextHeight = pc::kTextScreenHeight;
 
+namespace fs = std::filesystem;
+
 std::string file_in(const std::string& dir, const std::string& name) {
-    return (std::filesystem::path(dir) / name).string();
+    return (fs::path(dir) / name).string();
 }
 
 }  // namespace
 
 std::optional<std::string> check_dump_folder(const std::string& dir) {
     std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error) return "cannot create the dump folder " + dir + ": " + error.message();
-    if (!std::filesystem::is_directory(dir, error))
-        return "the dump folder " + dir + " is not a folder";
-    const std::string probe = file_in(dir, ".retrace-write-check");
-    {
-        std::ofstream file(probe, std::ios::out | std::ios::trunc);
-        if (!file) return "cannot write in the dump folder " + dir + ": " + std::strerror(errno);
+    fs::path existing = dir;
+    while (!fs::exists(existing, error)) {
+        if (!existing.has_relative_path()) break;
+        existing = existing.has_parent_path() ? existing.parent_path() : fs::path(".");
     }
-    std::filesystem::remove(probe, error);
+    if (!fs::is_directory(existing, error)) {
+        if (existing == fs::path(dir)) return "the dump folder " + dir + " is not a folder";
+        return "cannot create the dump folder " + dir + ": " + existing.string() +
+               " is not a folder";
+    }
+    if (::access(existing.c_str(), W_OK | X_OK) != 0) {
+        return "cannot write in the dump folder " + dir + ": " + std::strerror(errno);
+    }
     return std::nullopt;
+}
+
+std::vector<std::string> dump_files(const std::string& dir,
+                                    const std::vector<DumpMoment>& moments) {
+    std::vector<std::string> files;
+    for (const DumpMoment& moment : moments) {
+        for (const char* extension : {".png", ".text"})
+            files.push_back(file_in(dir, moment_file_stem(moment) + extension));
+    }
+    return files;
 }
 
 bool shows_text_screen(const std::vector<DumpMoment>& moments) {
@@ -71,11 +88,13 @@ void Dumper::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
 }
 
 void Dumper::dump_if_wanted(pc::Machine& machine, const DumpMoment& moment) {
+    if (problem_) return;
     const auto wanted = std::find(moments_.begin(), moments_.end(), moment);
     if (wanted == moments_.end()) return;
     const size_t index = static_cast<size_t>(wanted - moments_.begin());
     if (done_[index]) return;
     done_[index] = true;
+    if (!folder_made()) return;
     const std::string stem = moment_file_stem(moment);
     if (machine.video_mode() == pc::kModeGraphics) {
         dump_graphics(machine, stem);
@@ -84,39 +103,50 @@ void Dumper::dump_if_wanted(pc::Machine& machine, const DumpMoment& moment) {
     }
 }
 
+bool Dumper::folder_made() {
+    std::error_code error;
+    fs::create_directories(dir_, error);
+    if (error) problem_ = "cannot create the dump folder " + dir_ + ": " + error.message();
+    return !error;
+}
+
+void Dumper::picture_written(bool written, const std::string& error) {
+    if (written) {
+        ++pictures_written_;
+    } else if (!problem_) {
+        problem_ = error;
+    }
+}
+
 void Dumper::dump_graphics(pc::Machine& machine, const std::string& stem) {
     const std::array<uint8_t, 768> palette = palette_rgb8(machine.dac());
     std::string error;
-    if (write_indexed_png(file_in(dir_, stem + ".png"), kGraphicsWidth, kGraphicsHeight,
-                          machine.framebuffer(), palette, error)) {
-        ++pictures_written_;
-    } else {
-        failures_.push_back(error);
-    }
+    const bool written = write_indexed_png(file_in(dir_, stem + ".png"), kGraphicsWidth,
+                                           kGraphicsHeight, machine.framebuffer(), palette, error);
+    picture_written(written, error);
 }
 
 void Dumper::dump_text(pc::Machine& machine, const std::string& stem) {
     const std::span<const uint8_t> cells = machine.text_memory();
-    const std::string text_path = file_in(dir_, stem + ".text");
-    std::ofstream text(text_path, std::ios::out | std::ios::trunc | std::ios::binary);
-    text.write(reinterpret_cast<const char*>(cells.data()),
-               static_cast<std::streamsize>(cells.size()));
-    text.close();
-    if (!text) failures_.push_back(text_path + ": " + std::strerror(errno));
+    try {
+        output::write_file(file_in(dir_, stem + ".text"),
+                           {reinterpret_cast<const char*>(cells.data()), cells.size()});
+    } catch (const output::OutputError& error) {
+        problem_ = error.what();
+        return;
+    }
     if (!font_) return;
 
     const pc::TextScreen screen = text_screen_of(machine, machine.refresh_count());
     text_rgb_.resize(pc::kTextScreenRgbBytes);
     pc::render_text_screen(screen, *font_, text_rgb_);
     std::string error;
-    if (write_rgb_png(file_in(dir_, stem + ".png"), kTextWidth, kTextHeight, text_rgb_, error)) {
-        ++pictures_written_;
-    } else {
-        failures_.push_back(error);
-    }
+    const bool written =
+        write_rgb_png(file_in(dir_, stem + ".png"), kTextWidth, kTextHeight, text_rgb_, error);
+    picture_written(written, error);
 }
 
-bool Dumper::report(std::ostream& out, std::ostream& err) const {
+void Dumper::report(std::ostream& out) const {
     out << "retrace: wrote " << pictures_written_
         << (pictures_written_ == 1 ? " picture" : " pictures") << " to " << dir_ << "\n";
     for (size_t i = 0; i < moments_.size(); ++i) {
@@ -125,9 +155,6 @@ bool Dumper::report(std::ostream& out, std::ostream& err) const {
                 << ": the run never came to that moment\n";
         }
     }
-    for (const std::string& failure : failures_)
-        err << "retrace: could not write " << failure << "\n";
-    return failures_.empty();
 }
 
 }  // namespace host

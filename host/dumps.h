@@ -14,14 +14,21 @@
 
 namespace host {
 
-// Creates the folder if it is missing and makes sure a file can be created in it;
-// otherwise the reason, in one line naming the folder.
+// Makes sure the pictures can go into the folder: it is a folder we may write in, or the
+// nearest folder above it that exists is, for the pictures to create it; otherwise the
+// reason, in one line naming the folder. Creates nothing: a run that never takes a
+// picture leaves no folder behind.
 std::optional<std::string> check_dump_folder(const std::string& dir);
+
+// Every file the moments' pictures may be written to (DIR/STEM.png and DIR/STEM.text).
+std::vector<std::string> dump_files(const std::string& dir, const std::vector<DumpMoment>& moments);
 
 // Whether any of the moments comes after the return to text mode, so that its
 // picture needs a console font.
 bool shows_text_screen(const std::vector<DumpMoment>& moments);
 
+// Each picture is written whole as its moment comes, as every output is
+// (output/output_file.h); the folder is made for the first.
 class Dumper final : public pc::Observer {
 public:
     // font: for pictures of the text screen; without it those moments get only their
@@ -31,9 +38,12 @@ public:
     void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
-    // After the run: where the pictures went, which moments never came, what failed.
-    // Returns false when a file could not be written.
-    bool report(std::ostream& out, std::ostream& err) const;
+    // The first file that could not be written, in one line naming it: no more pictures
+    // are taken, and the run should stop.
+    const std::optional<std::string>& problem() const { return problem_; }
+
+    // After the run: where the pictures went and which moments never came.
+    void report(std::ostream& out) const;
 
     int pictures_written() const { return pictures_written_; }
 
@@ -41,6 +51,8 @@ private:
     void dump_if_wanted(pc::Machine& machine, const DumpMoment& moment);
     void dump_graphics(pc::Machine& machine, const std::string& stem);
     void dump_text(pc::Machine& machine, const std::string& stem);
+    bool folder_made();
+    void picture_written(bool written, const std::string& error);
 
     std::string dir_;
     std::vector<DumpMoment> moments_;
@@ -49,7 +61,7 @@ private:
     std::vector<uint8_t> text_rgb_;
     uint64_t pass_ = 0;
     int pictures_written_ = 0;
-    std::vector<std::string> failures_;
+    std::optional<std::string> problem_;
 };
 
 }  // namespace host

@@ -12,6 +12,8 @@ namespace host {
 int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err) {
     std::optional<PreparedRun> run = prepare_run(options, false, err);
     if (!run) return kExitUsage;
+    if (!open_outputs(*run, err)) return kExitUsage;
+    RunStop stop([&run] { return run->output_went_wrong(); });
 
     pc::MachineConfig config;
     config.refresh_hz = options.refresh_hz;
@@ -20,6 +22,7 @@ int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err
     KeyScript keys(options.presses, options.holds);
     keys.schedule_timed(machine);
     RunWatcher watcher;
+    machine.add_observer(&stop);
     machine.add_observer(&watcher);
     machine.add_observer(&keys);
     if (run->trace) machine.add_observer(run->trace.get());
@@ -27,8 +30,9 @@ int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err
     fit_sound_driver(*run, machine, run->audio_out.get(),
                      "no audio output was given (--audio-out FILE.wav)", err);
 
-    const int exit_code = play_intro(machine, watcher, options.max_seconds, {}, err);
-    return finish_run(*run, exit_code, out, err);
+    const int exit_code = play_intro(
+        machine, watcher, options.max_seconds, [&stop] { return stop.requested(); }, err);
+    return finish_run(*run, exit_code, stop, run->output_on_standard_output ? err : out, err);
 }
 
 }  // namespace host

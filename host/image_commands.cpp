@@ -12,6 +12,7 @@
 #include "image/image.h"
 #include "image/number_text.h"
 #include "image/showcase.h"
+#include "output/output_file.h"
 
 namespace {
 
@@ -113,6 +114,20 @@ struct BuildCommand {
             std::string error;
             options.cycle_table = image::parse_cycle_table(cycle_table, error);
         }
+        // The image file is made only once everything is known to be right.
+        const std::filesystem::path folder = assets.empty() ? RETRACE_DATA_DIR : assets;
+        std::vector<output::RunFile> inputs;
+        for (std::string_view name : image::kAssetFiles)
+            inputs.push_back({"the asset", (folder / name).string()});
+        if (const auto problem = output::check_output(output)) {
+            err << output::display_name(output) << ": cannot be written (" << problem->reason()
+                << ")\n";
+            return kExitFailure;
+        }
+        if (const auto clash = output::find_clash(inputs, {{"-o", output}})) {
+            err << *clash << "\n";
+            return kExitFailure;
+        }
         try {
             image::write_image_file(output, image::build_image(options));
         } catch (const image::ImageError& error) {
@@ -191,6 +206,8 @@ struct ExtractCommand {
             options.charset = charset.empty() ? image::embedded_font_charset()
                                               : image::read_font_charset(charset);
             options.force = force;
+            options.inputs.push_back({"the image", file});
+            if (!charset.empty()) options.inputs.push_back({"--charset", charset});
             image::extract_image(bytes, file, folder, options);
             return kExitDone;
         } catch (const image::ImageError& error) {

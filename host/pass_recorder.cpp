@@ -1,6 +1,6 @@
 #include "host/pass_recorder.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 namespace host {
 namespace {
@@ -13,9 +13,10 @@ Moment moment_of(const pc::Machine& machine) {
 
 }  // namespace
 
+// libdeflate's CRC-32 is zlib's, several times as fast: a traced run takes one of every
+// pass's 64,000 framebuffer bytes.
 uint32_t crc32_of(std::span<const uint8_t> bytes) {
-    return static_cast<uint32_t>(
-        crc32(crc32(0, nullptr, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+    return libdeflate_crc32(0, bytes.data(), bytes.size());
 }
 
 PassRecorder::PassRecorder(RecordListener& listener) : listener_(listener) {

@@ -3,13 +3,10 @@
 #include <png.h>
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 
 #include "image/image.h"
 #include "image/indexed_png.h"
+#include "output/output_file.h"
 
 namespace host {
 namespace {
@@ -17,16 +14,16 @@ namespace {
 bool has_size(const std::string& path, std::span<const uint8_t> pixels, size_t expected,
               std::string& error) {
     if (pixels.size() == expected) return true;
-    error = path + ": the picture has " + std::to_string(pixels.size()) + " bytes, not " +
-            std::to_string(expected);
+    error = "cannot write " + path + ": the picture has " + std::to_string(pixels.size()) +
+            " bytes, not " + std::to_string(expected);
     return false;
 }
 
 bool write_file(const std::string& path, const std::string& bytes, std::string& error) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
-        std::fclose(file.release()) != 0) {
-        error = path + ": " + std::strerror(errno);
+    try {
+        output::write_file(path, bytes);
+    } catch (const output::OutputError& failure) {
+        error = failure.what();
         return false;
     }
     return true;
@@ -48,7 +45,7 @@ bool write_indexed_png(const std::string& path, uint32_t width, uint32_t height,
     try {
         bytes = image::encode_indexed_png(width, height, pixels, entries);
     } catch (const image::ImageError& failure) {
-        error = path + ": " + failure.what();
+        error = "cannot write " + path + ": " + failure.what();
         return false;
     }
     return write_file(path, bytes, error);
@@ -62,12 +59,23 @@ bool write_rgb_png(const std::string& path, uint32_t width, uint32_t height,
     image.width = width;
     image.height = height;
     image.format = PNG_FORMAT_RGB;
-    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
-        error = path + ": " + image.message;
+    // Encoded in memory first (the first call measures), then written as every output is.
+    png_alloc_size_t size = 0;
+    std::string bytes;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) != 0) {
+        bytes.resize(size);
+        if (png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), 0, nullptr) ==
+            0) {
+            bytes.clear();
+        }
+    }
+    if (bytes.empty()) {
+        error = "cannot write " + path + ": " + image.message;
         png_image_free(&image);
         return false;
     }
-    return true;
+    bytes.resize(size);
+    return write_file(path, bytes, error);
 }
 
 }  // namespace host

@@ -1,5 +1,5 @@
 // PNG files of what the display shows: 8-bit indexed pictures with their palette, and
-// plain RGB pictures.
+// plain RGB pictures, written as every output is (output/output_file.h).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,8 @@
 namespace host {
 
 // width x height palette indices, row-major; the palette is 256 entries of red, green,
-// blue at 8 bits. Returns false with the reason in error when the file cannot be written.
+// blue at 8 bits. Returns false with the reason in error ("cannot write PATH: REASON")
+// when the file cannot be written.
 bool write_indexed_png(const std::string& path, uint32_t width, uint32_t height,
                        std::span<const uint8_t> pixels, std::span<const uint8_t, 768> palette,
                        std::string& error);

@@ -12,6 +12,7 @@
 // accent) are skipped.
 #include "host/psf_font.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -68,6 +69,14 @@ struct GzClose {
 
 // gzread passes uncompressed files through unchanged, so one path reads both kinds.
 std::vector<uint8_t> read_file(const std::string& path) {
+    // A file past the limit is refused before it is read, compressed or not: a console
+    // font is far smaller either way.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<uintmax_t>(status.st_size) > kMaxFileBytes) {
+        throw FontError(path + ": not a console font: " + std::to_string(status.st_size) +
+                        " bytes, more than " + std::to_string(kMaxFileBytes));
+    }
     errno = 0;
     std::unique_ptr<gzFile_s, GzClose> file(gzopen(path.c_str(), "rb"));
     if (!file) {
@@ -312,9 +321,10 @@ private:
 
 }  // namespace
 
-TextFont load_psf_font(const std::string& path) {
-    const std::vector<uint8_t> bytes = read_file(path);
-    return PsfReader(path, bytes).read();
+TextFont load_psf_font(const std::string& path) { return parse_psf_font(read_file(path), path); }
+
+TextFont parse_psf_font(std::span<const uint8_t> bytes, const std::string& name) {
+    return PsfReader(name, bytes).read();
 }
 
 }  // namespace host

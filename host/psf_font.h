@@ -4,6 +4,8 @@
 // font without one is taken to hold them in code order.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -17,5 +19,8 @@ struct FontError : std::runtime_error {
 
 // Throws FontError with a one-line message naming the file and what is wrong.
 pc::TextFont load_psf_font(const std::string& path);
+
+// The same for a font's bytes, uncompressed; name stands for the file in messages.
+pc::TextFont parse_psf_font(std::span<const uint8_t> bytes, const std::string& name);
 
 }  // namespace host

@@ -1,12 +1,17 @@
 #include "host/run_lifecycle.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <ostream>
 
 #include "audio/embedded_music.h"
+#include "audio/music_player.h"
 #include "host/psf_font.h"
 #include "image/embedded_image.h"
 #include "image/image.h"
 #include "model/image_layout.h"
+#include "output/output_file.h"
 #include "runner/intro.h"
 
 namespace host {
@@ -31,16 +36,17 @@ bool load_image(const RunOptions& options, PreparedRun& run, std::ostream& err) 
     return true;
 }
 
-bool load_music(const RunOptions& options, PreparedRun& run, std::ostream& err) {
+// Reads and checks the music; loading it waits for the intro's first driver call.
+bool check_music(const RunOptions& options, PreparedRun& run, std::ostream& err) {
     if (!options.music_path && run.image()[retrace::image::kSoundIrq] == 0) return true;
+    if (!options.music_path) {
+        run.music = RunMusic{{}, "the built-in tune"};
+        return true;
+    }
     try {
-        if (options.music_path) {
-            run.music = std::make_unique<audio::MusicPlayer>(
-                audio::read_music_file(*options.music_path), *options.music_path);
-        } else {
-            run.music =
-                std::make_unique<audio::MusicPlayer>(audio::embedded_music(), "the built-in tune");
-        }
+        RunMusic music{audio::read_music_file(*options.music_path), *options.music_path};
+        audio::check_music_header(music.file, music.name);
+        run.music = std::move(music);
     } catch (const audio::MusicError& error) {
         err << "retrace: " << error.what() << "\n";
         return false;
@@ -65,24 +71,86 @@ private:
     bool said_ = false;
 };
 
+bool waits_for_reader(const std::optional<std::string>& path) {
+    struct stat status;
+    return path && ::stat(path->c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+// The dump folder, and each picture's file where the folder is already there; every
+// one of them an output.
+bool check_dumps(const RunOptions& options, std::vector<output::RunFile>& outputs,
+                 std::ostream& err) {
+    if (std::optional<std::string> problem = check_dump_folder(*options.dump_dir)) {
+        err << "retrace: " << *problem << "\n";
+        return false;
+    }
+    outputs.push_back({"--dump", *options.dump_dir});
+    std::error_code no_folder;
+    const bool folder_there = std::filesystem::is_directory(*options.dump_dir, no_folder);
+    for (const std::string& file : dump_files(*options.dump_dir, options.dump_moments)) {
+        outputs.push_back({"--dump", file});
+        if (!folder_there) continue;  // in a folder still to be made, every file is new
+        if (const auto problem = output::check_output(file)) {
+            err << "retrace: " << problem->what() << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The audio file and the trace file, then the outputs against the inputs and one
+// another.
+bool check_files(const RunOptions& options, PreparedRun& run, std::vector<output::RunFile>& outputs,
+                 std::ostream& err) {
+    for (const auto& [role, path] : {std::pair{"--audio-out", &options.audio_out_path},
+                                     std::pair{"--trace", &options.trace_path}}) {
+        if (!*path) continue;
+        if (const auto problem = output::check_output(**path)) {
+            err << "retrace: " << problem->what() << "\n";
+            return false;
+        }
+        outputs.push_back({role, **path});
+    }
+    std::vector<output::RunFile> inputs;
+    if (options.image_path) inputs.push_back({"--image", *options.image_path});
+    if (options.music_path) inputs.push_back({"--music", *options.music_path});
+    if (run.font) inputs.push_back({"--font", options.font_path});
+    if (const auto clash = output::find_clash(inputs, outputs)) {
+        err << "retrace: " << *clash << "\n";
+        return false;
+    }
+    const output::FileIdentity standard_output =
+        output::identify(std::string(output::kStandardOutput));
+    for (const output::RunFile& file : outputs) {
+        if (output::identify(file.name).same_file(standard_output))
+            run.output_on_standard_output = true;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::span<const uint8_t> RunMusic::bytes() const {
+    return file.empty() ? audio::embedded_music() : std::span<const uint8_t>(file);
+}
 
 std::span<const uint8_t> PreparedRun::image() const {
     return image_bytes.empty() ? image::embedded_image() : std::span<const uint8_t>(image_bytes);
+}
+
+bool PreparedRun::output_went_wrong() const {
+    return (trace && trace->problem()) || (audio_out && audio_out->problem()) ||
+           (dumper && dumper->problem());
 }
 
 std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
                                        std::ostream& err) {
     PreparedRun run;
     if (!load_image(options, run, err)) return std::nullopt;
-    if (!load_music(options, run, err)) return std::nullopt;
+    if (!check_music(options, run, err)) return std::nullopt;
 
-    if (options.dump_dir) {
-        if (std::optional<std::string> problem = check_dump_folder(*options.dump_dir)) {
-            err << "retrace: " << *problem << "\n";
-            return std::nullopt;
-        }
-    }
+    std::vector<output::RunFile> outputs;
+    if (options.dump_dir && !check_dumps(options, outputs, err)) return std::nullopt;
     const bool pictures_need_font = options.dump_dir && shows_text_screen(options.dump_moments);
     if (display_draws_text || pictures_need_font) {
         try {
@@ -96,25 +164,42 @@ std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_d
         run.dumper = std::make_unique<Dumper>(*options.dump_dir, options.dump_moments,
                                               pictures_need_font ? run.font : std::nullopt);
     }
+    if (!check_files(options, run, outputs, err)) return std::nullopt;
+    run.trace_path = options.trace_path;
+    run.audio_out_path = options.audio_out_path;
+    return run;
+}
 
-    // The output files last, so that a problem found earlier leaves no empty file behind.
-    if (options.audio_out_path) {
+bool open_outputs(PreparedRun& run, std::ostream& err) {
+    const auto open_audio = [&] {
+        if (!run.audio_out_path) return true;
         try {
-            run.audio_out = std::make_unique<audio::WavWriter>(*options.audio_out_path);
+            run.audio_out = std::make_unique<audio::WavWriter>(*run.audio_out_path);
         } catch (const audio::AudioOutputError& error) {
             err << "retrace: " << error.what() << "\n";
-            return std::nullopt;
+            return false;
         }
-    }
-    if (options.trace_path) {
+        return true;
+    };
+    const auto open_trace = [&] {
+        if (!run.trace_path) return true;
         try {
-            run.trace = std::make_unique<TraceWriter>(*options.trace_path);
+            run.trace = std::make_unique<TraceWriter>(*run.trace_path);
         } catch (const TraceError& error) {
             err << "retrace: " << error.what() << "\n";
-            return std::nullopt;
+            return false;
         }
+        return true;
+    };
+    // Opening a pipe waits for its reader: that comes first, so that a program killed
+    // while it waits leaves no temporary file behind.
+    const bool opened = waits_for_reader(run.trace_path) ? open_trace() && open_audio()
+                                                         : open_audio() && open_trace();
+    if (!opened) {
+        run.trace.reset();
+        run.audio_out.reset();
     }
-    return run;
+    return opened;
 }
 
 int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<double> limit_seconds,
@@ -143,26 +228,52 @@ int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<do
 void fit_sound_driver(PreparedRun& run, pc::Machine& machine, audio::AudioSink* sink,
                       const std::string& silent_reason, std::ostream& err) {
     if (!run.music) return;
-    run.sound_driver = std::make_unique<audio::ModuleDriver>(*run.music, sink);
-    machine.set_sound_driver(run.sound_driver.get());
     if (sink == nullptr) {
+        // No driver: a driver with nowhere to play changes nothing the intro sees, so its
+        // calls reach none, as on a PC without a card, and the music is never loaded.
         run.silent_notice = std::make_unique<SilentSoundNotice>(silent_reason, err);
         machine.add_observer(run.silent_notice.get());
+        return;
     }
+    run.sound_driver = std::make_unique<MusicOnFirstCall>(
+        run.music->bytes(), run.music->name, *sink, [&err](const std::string& reason) {
+            err << "retrace: " << reason << ": the intro runs silent\n";
+        });
+    machine.set_sound_driver(run.sound_driver.get());
 }
 
-int finish_run(PreparedRun& run, int exit_code, std::ostream& out, std::ostream& err) {
-    bool all_written = true;
-    if (run.audio_out && !run.audio_out->finish()) {
-        err << "retrace: could not write all of the audio to " << run.audio_out->path() << "\n";
-        all_written = false;
+int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostream& out,
+               std::ostream& err) {
+    std::vector<std::string> problems;
+    if (run.audio_out) {
+        run.audio_out->finish();
+        if (run.audio_out->problem()) problems.push_back(*run.audio_out->problem());
     }
-    if (run.trace && !run.trace->finish()) {
-        err << "retrace: could not write all of the trace to " << run.trace->path() << "\n";
-        all_written = false;
+    if (run.trace) {
+        run.trace->finish();
+        if (run.trace->problem()) problems.push_back(*run.trace->problem());
     }
-    if (run.dumper && !run.dumper->report(out, err)) all_written = false;
-    if (!all_written && exit_code == 0) exit_code = kExitWriteFailed;
+    if (run.dumper) {
+        run.dumper->report(out);
+        if (run.dumper->problem()) problems.push_back(*run.dumper->problem());
+    }
+    if (!problems.empty()) {
+        for (const std::string& problem : problems) err << "retrace: " << problem << "\n";
+        return kExitWriteFailed;
+    }
+    if (const auto& reason = stop.host_reason()) {
+        err << "retrace: " << reason->first << "\n";
+        return reason->second;
+    }
+    if (const int signal = stop.signal()) {
+        err << "retrace: stopped by " << signal_name(signal);
+        if (stop.stopped_at()) err << " after " << *stop.stopped_at() << " emulated seconds";
+        err << "\n";
+        return kExitSignalBase + signal;
+    }
+    // Music that would not load has been said already; the run played silent.
+    if (run.sound_driver && run.sound_driver->failed() && exit_code == 0)
+        exit_code = kExitWriteFailed;
     return exit_code;
 }
 

@@ -1,5 +1,6 @@
 // The life of a run, in a window or headless: everything checked before it starts, the
-// sound driver fitted, the intro played to its end, and the files finished after it.
+// outputs opened once it is sure to, the sound driver fitted, the intro played to its
+// end (or stopped early, cleanly), and the files finished after it.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "audio/module_driver.h"
-#include "audio/music_player.h"
 #include "audio/wav_writer.h"
 #include "host/dumps.h"
+#include "host/music_on_first_call.h"
 #include "host/run_options.h"
+#include "host/run_stop.h"
 #include "host/run_watcher.h"
 #include "host/trace_writer.h"
 #include "pc/machine.h"
@@ -23,10 +24,16 @@
 
 namespace host {
 
-// Exit codes besides the intro's own return code.
-inline constexpr int kExitWriteFailed = 1;  // the run ended, but a trace line or picture was lost
+// Exit codes besides the intro's own return code (and kExitSignalBase + a signal).
+inline constexpr int kExitWriteFailed = 1;  // an output could not be written: the run stopped
 inline constexpr int kExitTimeLimit = 3;    // --max-seconds reached
 inline constexpr int kExitMachineFault = 4;
+
+struct RunMusic {
+    std::vector<uint8_t> file;  // --music's bytes; empty for the built-in tune
+    std::string name;
+    std::span<const uint8_t> bytes() const;
+};
 
 // Everything a run needs, checked before it starts.
 struct PreparedRun {
@@ -34,27 +41,44 @@ struct PreparedRun {
     std::string image_name;
     std::optional<pc::TextFont> font;  // when the display or a picture needs it
     std::unique_ptr<Dumper> dumper;
-    std::unique_ptr<TraceWriter> trace;
-    // The music the sound driver plays: --music or the intro's own tune; loaded when
-    // the image offers sound or --music is given.
-    std::unique_ptr<audio::MusicPlayer> music;
-    std::unique_ptr<audio::WavWriter> audio_out;  // --audio-out
-    std::unique_ptr<audio::ModuleDriver> sound_driver;
+    // The music the sound driver plays, when the image offers sound or --music is given:
+    // --music's file, read and its header checked, or the intro's own tune. It is loaded
+    // only when the intro first calls the driver and there is somewhere to play it.
+    std::optional<RunMusic> music;
+    std::unique_ptr<MusicOnFirstCall> sound_driver;
     std::unique_ptr<pc::Observer> silent_notice;
 
+    // The output files, checked by prepare_run and created by open_outputs.
+    std::optional<std::string> trace_path;
+    std::optional<std::string> audio_out_path;
+    std::unique_ptr<TraceWriter> trace;
+    std::unique_ptr<audio::WavWriter> audio_out;  // --audio-out
+    // An output goes to standard output, so the run's own messages go with the errors.
+    bool output_on_standard_output = false;
+
     std::span<const uint8_t> image() const;
+    // Whether an output has gone wrong (a failed write, a full audio file): the run
+    // should stop.
+    bool output_went_wrong() const;
 };
 
 // Checks the image, the music, the dump folder, the font (always when
 // display_draws_text, as a window does, otherwise only for pictures of the text
-// screen), the audio file and the trace file, in that order; each problem is one line
-// on err, and then nothing is returned.
+// screen), the audio file and the trace file, in that order, then that no output is
+// an input or another output; each problem is one line on err, and then nothing is
+// returned. Creates no file.
 std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
                                        std::ostream& err);
 
+// Creates the trace and audio files, once the run is sure to start; false, with one line
+// on err and nothing left behind, when one cannot be.
+bool open_outputs(PreparedRun& run, std::ostream& err);
+
 // Fits the sound driver into the machine, playing the run's music into `sink`. With no
 // sink (or no music) the intro runs as chosen and silent: when sound is chosen, its first
-// driver call writes one line on err saying so and why (`silent_reason`).
+// driver call writes one line on err saying so and why (`silent_reason`), and the music
+// is never loaded. Music that fails to load at that call says so in one line, and the
+// intro runs silent.
 void fit_sound_driver(PreparedRun& run, pc::Machine& machine, audio::AudioSink* sink,
                       const std::string& silent_reason, std::ostream& err);
 
@@ -64,8 +88,13 @@ void fit_sound_driver(PreparedRun& run, pc::Machine& machine, audio::AudioSink* 
 int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<double> limit_seconds,
                const std::function<bool()>& host_stopped, std::ostream& err);
 
-// After the run: the trace flushed, the audio file finished, the pictures reported. A
-// write that failed turns an exit code of 0 into kExitWriteFailed.
-int finish_run(PreparedRun& run, int exit_code, std::ostream& out, std::ostream& err);
+// After the run: every output finished that can be (the trace flushed, the audio file's
+// header filled in, each put in place) and the one that went wrong removed, the pictures
+// reported, and the exit code: kExitWriteFailed with one line for each output that went
+// wrong, otherwise the host's reason or signal that stopped the run (one line, its exit
+// code), otherwise exit_code, turned into kExitWriteFailed when it is 0 and the music,
+// checked before the run, could not be loaded.
+int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostream& out,
+               std::ostream& err);
 
 }  // namespace host

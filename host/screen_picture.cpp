@@ -41,19 +41,27 @@ bool ScreenPicture::take(const pc::Machine& machine, uint64_t refresh) {
 bool ScreenPicture::take_graphics(const pc::Machine& machine) {
     const std::span<const uint8_t> framebuffer = machine.framebuffer();
     const std::array<uint8_t, 768> palette = palette_rgb8(machine.dac());
-    if (framebuffer_.size() == framebuffer.size() && palette == palette_ &&
-        std::equal(framebuffer.begin(), framebuffer.end(), framebuffer_.begin())) {
-        return false;
+    if (framebuffer_.size() != framebuffer.size() || palette != palette_) {
+        framebuffer_.assign(framebuffer.begin(), framebuffer.end());
+        palette_ = palette;
+        for (size_t i = 0; i < colours_.size(); ++i)
+            colours_[i] = xrgb(palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]);
+        pixels_.resize(framebuffer_.size());
+        for (size_t i = 0; i < framebuffer_.size(); ++i) pixels_[i] = colours_[framebuffer_[i]];
+        return true;
     }
-    framebuffer_.assign(framebuffer.begin(), framebuffer.end());
-    palette_ = palette;
-    std::array<uint32_t, 256> colours;
-    for (size_t i = 0; i < colours.size(); ++i) {
-        colours[i] = xrgb(palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]);
+    // The same colours: only the rows that differ are turned into pixels again.
+    const size_t width = size_t(kGraphicsSize.width);
+    bool changed = false;
+    for (size_t row = 0; row * width < framebuffer.size(); ++row) {
+        const size_t at = row * width;
+        const size_t count = std::min(width, framebuffer.size() - at);
+        if (std::memcmp(&framebuffer[at], &framebuffer_[at], count) == 0) continue;
+        std::memcpy(&framebuffer_[at], &framebuffer[at], count);
+        for (size_t i = at; i < at + count; ++i) pixels_[i] = colours_[framebuffer_[i]];
+        changed = true;
     }
-    pixels_.resize(framebuffer_.size());
-    for (size_t i = 0; i < framebuffer_.size(); ++i) pixels_[i] = colours[framebuffer_[i]];
-    return true;
+    return changed;
 }
 
 bool ScreenPicture::take_text(const pc::Machine& machine, uint64_t refresh) {

@@ -47,6 +47,7 @@ private:
     // Mode 13h: what the picture was made from.
     std::vector<uint8_t> framebuffer_;
     std::array<uint8_t, 768> palette_{};
+    std::array<uint32_t, 256> colours_{};  // the palette as pixels
     // Text mode: the renderer's output, and what it was drawn from.
     std::vector<uint8_t> text_rgb_;
     std::vector<uint8_t> text_cells_;

@@ -1,8 +1,7 @@
 #include "host/trace_writer.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
+#include <charconv>
 
 #include <nlohmann/json.hpp>
 
@@ -14,12 +13,68 @@ constexpr std::array<std::string_view, 8> kStepNames = {
     "scroller_step",     "fade_in_step",        "fade_out_step", "sound_poll",
 };
 
-constexpr size_t kWriteBufferBytes = 1 << 20;
-
-void add_moment(nlohmann::ordered_json& line, const Moment& at) {
-    line["time"] = at.time;
-    line["refresh"] = at.refresh;
+output::OutputFile open_output(const std::string& path) {
+    try {
+        return output::OutputFile(path);
+    } catch (const output::OutputError& error) {
+        throw TraceError(error.what());
+    }
 }
+
+// One trace line, written field by field in order. Keys and names are the trace's own
+// identifiers, which need no escaping; numbers of seconds go through the JSON library,
+// whose shortest round-trip form the trace has always had.
+class Line {
+public:
+    Line& number(std::string_view key, uint64_t value) {
+        start(key);
+        std::array<char, 20> digits;
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        text_.append(digits.data(), end);
+        return *this;
+    }
+    Line& name(std::string_view key, std::string_view value) {
+        start(key);
+        quoted(value);
+        return *this;
+    }
+    Line& step_names(std::string_view key, const std::vector<uint8_t>& bits) {
+        start(key);
+        text_ += '[';
+        for (size_t i = 0; i < bits.size(); ++i) {
+            if (i != 0) text_ += ',';
+            quoted(step_name(bits[i]));
+        }
+        text_ += ']';
+        return *this;
+    }
+    Line& seconds(std::string_view key, double value) {
+        start(key);
+        text_ += nlohmann::ordered_json(value).dump();
+        return *this;
+    }
+    Line& moment(const Moment& at) {
+        return seconds("time", at.time).number("refresh", at.refresh);
+    }
+    std::string end() {
+        text_ += '}';
+        return std::move(text_);
+    }
+
+private:
+    void start(std::string_view key) {
+        text_ += text_.size() == 1 ? "" : ",";
+        quoted(key);
+        text_ += ':';
+    }
+    void quoted(std::string_view text) {
+        text_ += '"';
+        text_ += text;
+        text_ += '"';
+    }
+
+    std::string text_ = "{";
+};
 
 }  // namespace
 
@@ -28,74 +83,56 @@ std::string_view step_name(uint8_t bit) {
 }
 
 std::string pass_line(const PassRecord& record) {
-    nlohmann::ordered_json steps = nlohmann::ordered_json::array();
-    for (uint8_t bit : record.steps) steps.push_back(step_name(bit));
-    nlohmann::ordered_json line;
-    line["pass"] = record.number;
-    line["refresh"] = record.refresh;
-    line["snapshot"] = record.snapshot;
-    line["steps"] = std::move(steps);
-    line["flags"] = record.flags;
-    line["fb"] = record.framebuffer_crc;
-    line["palette"] = record.palette_crc;
-    line["time"] = record.time;
-    return line.dump();
+    return Line()
+        .number("pass", record.number)
+        .number("refresh", record.refresh)
+        .number("snapshot", record.snapshot)
+        .step_names("steps", record.steps)
+        .number("flags", record.flags)
+        .number("fb", record.framebuffer_crc)
+        .number("palette", record.palette_crc)
+        .seconds("time", record.time)
+        .end();
 }
 
 std::string event_line(const pc::MachineEvent& event, const Moment& at) {
-    nlohmann::ordered_json line;
+    Line line;
     switch (event.kind) {
         case pc::MachineEvent::Kind::video_mode:
-            line["event"] = "video_mode";
-            line["mode"] = event.value;
+            line.name("event", "video_mode").number("mode", event.value);
             break;
         case pc::MachineEvent::Kind::vector:
-            line["event"] = "vector";
-            line["vector"] = event.number;
-            line["segment"] = event.pointer.segment;
-            line["offset"] = event.pointer.offset;
+            line.name("event", "vector")
+                .number("vector", event.number)
+                .number("segment", event.pointer.segment)
+                .number("offset", event.pointer.offset);
             break;
         case pc::MachineEvent::Kind::preset_row_scan:
-            line["event"] = "preset_row_scan";
-            line["value"] = event.value;
+            line.name("event", "preset_row_scan").number("value", event.value);
             break;
         case pc::MachineEvent::Kind::exit:
-            line["event"] = "exit";
-            line["code"] = event.value;
+            line.name("event", "exit").number("code", event.value);
             break;
         case pc::MachineEvent::Kind::timer:
-            line["event"] = "timer";
-            line["command"] = event.value;
-            line["count"] = event.count;
+            line.name("event", "timer").number("command", event.value).number("count", event.count);
             break;
         case pc::MachineEvent::Kind::sound_call:
-            line["event"] = "sound_call";
-            line["function"] = event.registers.ax;
-            line["ax"] = event.registers.ax;
-            line["bx"] = event.registers.bx;
-            line["cx"] = event.registers.cx;
-            line["dx"] = event.registers.dx;
+            line.name("event", "sound_call")
+                .number("function", event.registers.ax)
+                .number("ax", event.registers.ax)
+                .number("bx", event.registers.bx)
+                .number("cx", event.registers.cx)
+                .number("dx", event.registers.dx);
             break;
     }
-    add_moment(line, at);
-    return line.dump();
+    return line.moment(at).end();
 }
 
 std::string exit_hold_line(const Moment& at) {
-    nlohmann::ordered_json line;
-    line["event"] = "exit_hold";
-    add_moment(line, at);
-    return line.dump();
+    return Line().name("event", "exit_hold").moment(at).end();
 }
 
-TraceWriter::TraceWriter(const std::string& path) : path_(path), buffer_(kWriteBufferBytes) {
-    // The buffer is given before the file opens: libstdc++ takes it only then.
-    out_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    out_.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out_) {
-        throw TraceError("cannot create the trace file " + path + ": " + std::strerror(errno));
-    }
-}
+TraceWriter::TraceWriter(const std::string& path) : file_(open_output(path)) {}
 
 void TraceWriter::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) {
     recorder_.on_checkpoint(machine, what, value);
@@ -115,11 +152,17 @@ void TraceWriter::event_recorded(pc::Machine&, const pc::MachineEvent& event, co
 
 void TraceWriter::exit_hold_recorded(pc::Machine&, const Moment& at) { write(exit_hold_line(at)); }
 
-void TraceWriter::write(const std::string& line) { out_ << line << '\n'; }
+void TraceWriter::write(std::string line) {
+    if (problem_) return;
+    line += '\n';
+    file_.write(line);
+    if (file_.failed()) problem_ = file_.error()->what();
+}
 
 bool TraceWriter::finish() {
-    out_.flush();
-    return static_cast<bool>(out_);
+    const bool written = file_.commit();
+    if (!written && !problem_) problem_ = file_.error()->what();
+    return written;
 }
 
 }  // namespace host

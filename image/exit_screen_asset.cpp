@@ -10,6 +10,8 @@ namespace {
 
 constexpr size_t kRows = kExitScreenRows;
 constexpr size_t kColumns = kExitScreenColumns;
+// Code page 437 lies in the Basic Multilingual Plane: 3 bytes a character at most.
+static_assert(kExitScreenFile.bytes >= 10 * (kRows * (kColumns * 3 + 1)));
 
 }  // namespace
 
@@ -30,16 +32,20 @@ ExitRowShape exit_row_shape(size_t row) {
 }
 
 std::vector<uint8_t> read_exit_screen(const std::string& path) {
-    const std::vector<std::u32string> lines = split_lines(decode_utf8(read_file(path), path));
+    return parse_exit_screen(read_input_file(path, kExitScreenFile), path);
+}
+
+std::vector<uint8_t> parse_exit_screen(std::string_view bytes, const std::string& name) {
+    const std::vector<std::u32string> lines = split_lines(decode_utf8(bytes, name));
     if (lines.size() != kRows) {
-        throw ImageError(path + ": " + std::to_string(lines.size()) +
+        throw ImageError(name + ": " + std::to_string(lines.size()) +
                          " lines; the exit screen is exactly 25 lines of 80 characters");
     }
     std::vector<uint8_t> screen;
     screen.reserve(kRows * kColumns * 2);
     for (size_t row = 0; row < kRows; ++row) {
         const std::u32string& line = lines[row];
-        const std::string where = path + ": line " + std::to_string(row + 1) + " (screen row " +
+        const std::string where = name + ": line " + std::to_string(row + 1) + " (screen row " +
                                   std::to_string(row) + ")";
         if (line.size() != kColumns) {
             const bool carriage_return = !line.empty() && line.back() == U'\r';

@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "image/input_file.h"
 
 namespace image {
 
@@ -26,7 +29,13 @@ struct ExitRowShape {
 
 ExitRowShape exit_row_shape(size_t row);
 
+// Ten times the most a valid file holds (2,000 characters of up to 3 bytes, 25 line ends).
+inline constexpr InputLimit kExitScreenFile{64 << 10, "an exit screen file"};
+
 // The 4,000 bytes of the ExitScreen: character (code page 437), attribute, row-major.
 std::vector<uint8_t> read_exit_screen(const std::string& path);
+
+// The same rules for the file's bytes; name stands for the file in messages.
+std::vector<uint8_t> parse_exit_screen(std::string_view bytes, const std::string& name);
 
 }  // namespace image

@@ -24,7 +24,11 @@ constexpr bool is_font_index(uint8_t index) {
 }  // namespace
 
 std::vector<uint8_t> read_font_asset(const std::string& path) {
-    const IndexedPng sheet = read_indexed_png(path, kSheetWidth, kSheetHeight);
+    return parse_font_asset(read_input_file(path, kAssetPngFile), path);
+}
+
+std::vector<uint8_t> parse_font_asset(std::string_view bytes, const std::string& name) {
+    const IndexedPng sheet = decode_indexed_png(bytes, name, kSheetWidth, kSheetHeight);
     std::vector<uint8_t> font(retrace::image::kScrollFontSize);
     for (uint32_t glyph = 0; glyph < kGlyphCount; ++glyph) {
         const uint32_t left = glyph % kGlyphsPerRow * kGlyphWidth;
@@ -35,7 +39,7 @@ std::vector<uint8_t> read_font_asset(const std::string& path) {
                 const uint32_t y = top + row;
                 const uint8_t index = sheet.pixels[y * kSheetWidth + x];
                 const auto where = [&] {
-                    return path + ": pixel " + std::to_string(x) + "," + std::to_string(y) +
+                    return name + ": pixel " + std::to_string(x) + "," + std::to_string(y) +
                            " (glyph " + std::to_string(glyph) + ", pixel " +
                            std::to_string(column) + "," + std::to_string(row) + ") is index " +
                            std::to_string(index);

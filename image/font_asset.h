@@ -4,11 +4,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace image {
 
 // The 37,120 bytes of the ScrollFont: glyph g's column j is bytes g*928 + j*29 to + 28.
 std::vector<uint8_t> read_font_asset(const std::string& path);
+
+// The same from the file's bytes; name stands for the file in messages.
+std::vector<uint8_t> parse_font_asset(std::string_view bytes, const std::string& name);
 
 }  // namespace image

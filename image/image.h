@@ -2,6 +2,7 @@
 // from the editable assets in data/.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "output/output_file.h"
 
 namespace image {
 
@@ -20,8 +23,9 @@ struct ImageError : std::runtime_error {
 // Reads an image file of exactly 108,944 bytes; throws ImageError otherwise.
 std::vector<uint8_t> read_image_file(const std::string& path);
 
-// Writes the image to a temporary file in the same folder and renames it into place, so
-// that a failure leaves no file behind and an older file whole; throws ImageError.
+// Writes the image as every output is written (output/output_file.h): a file through a
+// temporary file renamed into place, so that a failure leaves no file behind and an
+// older file whole; a device, a pipe or "-" (standard output) directly. Throws ImageError.
 void write_image_file(const std::string& path, std::span<const uint8_t> image);
 
 // The first value of an image that lies outside the data model.
@@ -53,6 +57,11 @@ struct CycleEntry {
     friend bool operator==(const CycleEntry&, const CycleEntry&) = default;
 };
 
+// The files of an assets folder that build_image reads and extract_image writes.
+inline constexpr std::array<std::string_view, 7> kAssetFiles = {
+    "picture.png",     "font.png",       "font-charset.txt", "scroll-text.txt",
+    "exit-screen.txt", "sound-menu.txt", "intro.json"};
+
 struct BuildOptions {
     std::string assets_dir;  // a folder laid out as data/; empty: the project's data/
     std::optional<uint8_t> effect_flags;
@@ -75,6 +84,8 @@ std::u32string parse_font_charset(std::string_view text, const std::string& name
 struct ExtractOptions {
     std::u32string charset;  // the character of each glyph, as read_font_charset gives it
     bool force = false;      // write into a folder that holds other files, replacing the assets
+    // The files the command read (the image, the charset), which no asset file may be.
+    std::vector<output::RunFile> inputs;
 };
 
 // Writes the assets of an image back into folder in the forms build_image reads
@@ -84,7 +95,11 @@ struct ExtractOptions {
 // An image that check_image refuses, or one holding something the asset files cannot
 // carry (a picture pixel in the black band, a CurrentPalette of more than one colour,
 // effect state other than the stored values, ...), is refused with an ImageError naming
-// image_name, the field and its offset; then nothing is written.
+// image_name, the field and its offset; then nothing is written. All or nothing: every
+// file is written and checked in a staging folder (inside the folder when it exists, so
+// on its own file system), and only then moved into place; with force, a place that
+// holds anything but a file, or one that is an input, is refused before the folder is
+// touched.
 void extract_image(std::span<const uint8_t> image, const std::string& image_name,
                    const std::string& folder, const ExtractOptions& options);
 

@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "image/asset_writers.h"
 #include "image/image.h"
 #include "image/image_fields.h"
 #include "image/number_text.h"
 #include "model/image_layout.h"
+#include "output/output_file.h"
 
 namespace image {
 
@@ -40,15 +40,21 @@ void check_target(const fs::path& folder, bool force) {
         throw ImageError(folder.string() + ": its parent folder does not exist");
 }
 
-// A folder beside the target, for the files until they have been checked; it is removed
-// with whatever it holds when this goes out of scope.
+[[noreturn]] void cannot_write(const fs::path& path, const std::string& reason) {
+    throw ImageError(path.string() + ": cannot be written (" + reason + ")");
+}
+
+// The files until they have been checked: a folder inside the target when it exists, so
+// that it lies on the target's own file system (a mount point among them), otherwise
+// beside it, to become the target whole. Removed with whatever it holds when this goes
+// out of scope.
 class StagingFolder {
 public:
-    explicit StagingFolder(const fs::path& target) {
-        std::string pattern = target.string() + ".partial-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            throw ImageError(target.string() + ": cannot be written (" + std::strerror(errno) +
-                             ")");
+    StagingFolder(const fs::path& target, bool inside) {
+        std::string pattern = (inside ? target / "extract.partial-XXXXXX"
+                                      : fs::path(target.string() + ".partial-XXXXXX"))
+                                  .string();
+        if (!::mkdtemp(pattern.data())) cannot_write(target, std::strerror(errno));
         path_ = pattern;
     }
     ~StagingFolder() {
@@ -66,12 +72,32 @@ private:
     fs::path path_;
 };
 
-void write_file(const fs::path& path, const std::string& contents, const fs::path& target) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    file.close();
-    if (!file)
-        throw ImageError(target.string() + ": cannot be written (" + std::strerror(errno) + ")");
+// Forced into a folder that holds files: each asset's place holds a file (through any
+// links) or nothing, so that replacing them cannot fail half way for what stands there.
+void check_places(const fs::path& folder, const std::vector<AssetFile>& files) {
+    for (const AssetFile& file : files) {
+        const fs::path place = folder / file.name;
+        std::error_code error;
+        const auto status = fs::status(place, error);
+        if (fs::exists(status) && !fs::is_regular_file(status)) {
+            throw ImageError(place.string() + ": " +
+                             (fs::is_directory(status) ? "a folder" : "not a plain file") +
+                             "; extract replaces only files");
+        }
+        if (const auto problem = output::check_output(place.string()))
+            cannot_write(place, problem->reason());
+    }
+}
+
+void stage(const StagingFolder& staged, const fs::path& folder,
+           const std::vector<AssetFile>& files) {
+    for (const AssetFile& file : files) {
+        try {
+            output::write_file((staged.path() / file.name).string(), file.contents);
+        } catch (const output::OutputError& error) {
+            cannot_write(folder / file.name, error.reason());
+        }
+    }
 }
 
 // The bytes outside the assets and intro.json are the stored state that build_image lays
@@ -99,21 +125,22 @@ void check_rebuilds(std::span<const uint8_t> image, const std::string& image_nam
     }
 }
 
-void move_into_place(StagingFolder& staged, const fs::path& folder,
-                     const std::vector<AssetFile>& files) {
-    std::error_code error;
-    if (!fs::exists(folder, error)) {
-        fs::rename(staged.path(), folder, error);
-        if (error)
-            throw ImageError(folder.string() + ": cannot be written (" + error.message() + ")");
-        staged.release();
-        return;
-    }
+// Every file is written out and flushed beside its place before the first is renamed
+// into it, so that a full disk or any other failure of a write leaves the folder as it was.
+void replace_in_place(const fs::path& folder, const std::vector<AssetFile>& files) {
+    std::vector<output::OutputFile> outputs;
     for (const AssetFile& file : files) {
-        fs::rename(staged.path() / file.name, folder / file.name, error);
-        if (error)
-            throw ImageError((folder / file.name).string() + ": cannot be written (" +
-                             error.message() + ")");
+        const fs::path place = folder / file.name;
+        try {
+            outputs.emplace_back(place.string());
+        } catch (const output::OutputError& error) {
+            cannot_write(place, error.reason());
+        }
+        outputs.back().write(file.contents);
+        if (!outputs.back().flush_to_disk()) cannot_write(place, outputs.back().error()->reason());
+    }
+    for (output::OutputFile& output : outputs) {
+        if (!output.commit()) cannot_write(output.name(), output.error()->reason());
     }
 }
 
@@ -136,11 +163,23 @@ void extract_image(std::span<const uint8_t> image, const std::string& image_name
         throw ImageError(describe_problem(image_name, *problem));
     const std::vector<AssetFile> files = write_back_assets(image, options.charset, image_name);
 
-    StagingFolder staged(target);
-    for (const AssetFile& file : files)
-        write_file(staged.path() / file.name, file.contents, target);
+    std::vector<output::RunFile> outputs;
+    for (const AssetFile& file : files) outputs.push_back({"", (target / file.name).string()});
+    if (const auto clash = output::find_clash(options.inputs, outputs)) throw ImageError(*clash);
+
+    std::error_code error;
+    const bool existing = fs::exists(target, error);
+    if (existing) check_places(target, files);
+    StagingFolder staged(target, existing);
+    stage(staged, target, files);
     check_rebuilds(image, image_name, staged.path());
-    move_into_place(staged, target, files);
+    if (existing) {
+        replace_in_place(target, files);
+        return;
+    }
+    fs::rename(staged.path(), target, error);
+    if (error) cannot_write(target, error.message());
+    staged.release();
 }
 
 }  // namespace image

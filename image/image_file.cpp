@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +5,7 @@
 
 #include "image/image.h"
 #include "model/image_layout.h"
+#include "output/output_file.h"
 
 namespace image {
 namespace layout = retrace::image;
@@ -39,26 +37,11 @@ std::vector<uint8_t> read_image_file(const std::string& path) {
 }
 
 void write_image_file(const std::string& path, std::span<const uint8_t> image) {
-    const std::string temporary = path + ".partial-" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) throw ImageError(path + ": cannot be written (" + std::strerror(errno) + ")");
-
-    size_t written = 0;
-    int failure = 0;
-    while (written < image.size()) {
-        const ssize_t n = ::write(fd, image.data() + written, image.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failure = errno;
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0 && failure == 0) failure = errno;
-    if (failure == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
-    if (failure != 0) {
-        ::unlink(temporary.c_str());
-        throw ImageError(path + ": cannot be written (" + std::strerror(failure) + ")");
+    try {
+        output::write_file(path, {reinterpret_cast<const char*>(image.data()), image.size()});
+    } catch (const output::OutputError& error) {
+        throw ImageError(output::display_name(path) + ": cannot be written (" + error.reason() +
+                         ")");
     }
 }
 

@@ -2,12 +2,10 @@
 
 #include <png.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "image/image.h"
@@ -38,17 +36,57 @@ struct Header {
     int interlace = 0;
 };
 
+// The file's bytes as libpng reads them; reading past their end is an error like any other.
+struct ByteSource {
+    std::string_view bytes;
+    size_t at = 0;
+};
+
+void read_from_bytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* source = static_cast<ByteSource*>(png_get_io_ptr(png));
+    if (source->bytes.size() - source->at < length) png_error(png, "the file ends early");
+    std::copy_n(source->bytes.data() + source->at, length, data);
+    source->at += length;
+}
+
+// libpng allocates what a chunk's length claims before it reads the chunk, up to 2 GiB
+// for a file of a few bytes (a length past its limit is only a warning for an ancillary
+// chunk). So the chunks are walked first: one that claims more than the file holds is
+// damage, told before libpng sees it. Gives that chunk's name and length.
+std::optional<std::string> chunk_past_the_end(std::string_view bytes) {
+    size_t at = kSignatureSize;
+    while (bytes.size() - at >= 8) {
+        const auto byte = [&](size_t i) { return uint32_t{static_cast<uint8_t>(bytes[at + i])}; };
+        const uint32_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        std::string type(bytes.substr(at + 4, 4));
+        const uint64_t whole = uint64_t{length} + 12;  // length, type, data, CRC
+        if (whole > bytes.size() - at) {
+            const bool named = std::all_of(type.begin(), type.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            });
+            return (named ? type : std::string("a")) + " chunk of " + std::to_string(length) +
+                   " bytes, more than the file holds";
+        }
+        if (type == "IEND") break;
+        at += whole;
+    }
+    return std::nullopt;
+}
+
 // The libpng calls that may end in on_png_error run in these two functions. Its longjmp
 // comes back to their setjmp through libpng's C frames only, and everything they write
 // lives outside them, so no destructor is skipped and no local value is lost.
-bool read_header(png_structp png, png_infop info, FILE* file, Header& header,
+bool read_header(png_structp png, png_infop info, ByteSource& source, Header& header,
                  std::vector<std::array<uint8_t, 3>>& palette) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, file);
+    png_set_read_fn(png, &source, read_from_bytes);
     png_set_sig_bytes(png, kSignatureSize);
     // A short PLTE is part of the format (missing entries are black), so a pixel index
     // past its end is no error.
     png_set_benign_errors(png, 1);
+    // What a compressed text or colour profile chunk unpacks to stays within the file's
+    // own bound.
+    png_set_chunk_malloc_max(png, kAssetPngFile.bytes);
     png_read_info(png, info);
     png_get_IHDR(png, info, &header.width, &header.height, &header.bit_depth, &header.colour_type,
                  &header.interlace, nullptr, nullptr);
@@ -143,40 +181,42 @@ std::string encode_indexed_png(uint32_t width, uint32_t height, std::span<const 
 }
 
 IndexedPng read_indexed_png(const std::string& path, uint32_t width, uint32_t height) {
-    std::error_code status_error;
-    if (!std::filesystem::exists(path, status_error)) throw ImageError(path + ": no such file");
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) throw ImageError(path + ": cannot be read (" + std::strerror(errno) + ")");
+    return decode_indexed_png(read_input_file(path, kAssetPngFile), path, width, height);
+}
 
-    png_byte signature[kSignatureSize] = {};
-    if (std::fread(signature, 1, kSignatureSize, file.get()) != kSignatureSize ||
-        png_sig_cmp(signature, 0, kSignatureSize) != 0) {
-        throw ImageError(path + ": not a PNG file");
+IndexedPng decode_indexed_png(std::string_view bytes, const std::string& name, uint32_t width,
+                              uint32_t height) {
+    if (bytes.size() < kSignatureSize ||
+        png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, kSignatureSize) != 0) {
+        throw ImageError(name + ": not a PNG file");
     }
+    if (const auto damage = chunk_past_the_end(bytes))
+        throw ImageError(name + ": damaged PNG (" + *damage + ")");
+    ByteSource source{bytes, kSignatureSize};
 
     ErrorMessage error;
     PngReader reader;
     reader.png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
     if (reader.png) reader.info = png_create_info_struct(reader.png);
-    if (!reader.png || !reader.info) throw ImageError(path + ": cannot be read (out of memory)");
+    if (!reader.png || !reader.info) throw ImageError(name + ": cannot be read (out of memory)");
 
     IndexedPng result;
     Header header;
-    if (!read_header(reader.png, reader.info, file.get(), header, result.palette)) {
-        throw ImageError(path + ": damaged PNG (" + error.text + ")");
+    if (!read_header(reader.png, reader.info, source, header, result.palette)) {
+        throw ImageError(name + ": damaged PNG (" + error.text + ")");
     }
     if (header.width != width || header.height != height) {
-        throw ImageError(path + ": " + std::to_string(header.width) + " x " +
+        throw ImageError(name + ": " + std::to_string(header.width) + " x " +
                          std::to_string(header.height) + " pixels; it must be " +
                          std::to_string(width) + " x " + std::to_string(height));
     }
     if (header.colour_type != PNG_COLOR_TYPE_PALETTE) {
-        throw ImageError(path + ": " + colour_type_name(header.colour_type) +
+        throw ImageError(name + ": " + colour_type_name(header.colour_type) +
                          " pixels; it must be an 8-bit indexed PNG (colour type 3)");
     }
     if (header.bit_depth != 8) {
-        throw ImageError(path + ": " + std::to_string(header.bit_depth) +
+        throw ImageError(name + ": " + std::to_string(header.bit_depth) +
                          "-bit indexed pixels; it must be an 8-bit indexed PNG (colour type 3)");
     }
 
@@ -185,7 +225,7 @@ IndexedPng read_indexed_png(const std::string& path, uint32_t width, uint32_t he
     std::vector<png_bytep> rows(height);
     for (uint32_t y = 0; y < height; ++y) rows[y] = result.pixels.data() + size_t{y} * width;
     if (!read_rows(reader.png, reader.info, rows))
-        throw ImageError(path + ": damaged PNG (" + error.text + ")");
+        throw ImageError(name + ": damaged PNG (" + error.text + ")");
     return result;
 }
 

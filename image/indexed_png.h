@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "image/input_file.h"
 
 namespace image {
 
@@ -14,9 +17,16 @@ struct IndexedPng {
     std::vector<std::array<uint8_t, 3>> palette;  // the PLTE entries, 8-bit red, green, blue
 };
 
+// The asset pictures are at most 64,000 pixels: a file far larger holds nothing they need.
+inline constexpr InputLimit kAssetPngFile{1 << 20, "an asset PNG file"};
+
 // Reads an 8-bit indexed PNG (colour type 3) of exactly width x height pixels; throws
 // ImageError naming the file and what is wrong with it.
 IndexedPng read_indexed_png(const std::string& path, uint32_t width, uint32_t height);
+
+// The same from the file's bytes; name stands for the file in messages.
+IndexedPng decode_indexed_png(std::string_view bytes, const std::string& name, uint32_t width,
+                              uint32_t height);
 
 // The bytes of an 8-bit indexed PNG of width x height pixels, with palette as its PLTE
 // (1 to 256 entries) and no other chunk: no time, no text, so the same picture always

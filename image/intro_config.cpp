@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "image/cycle_table.h"
 #include "image/number_text.h"
-#include "image/utf8_text.h"
 
 namespace image {
 
@@ -14,26 +16,234 @@ namespace {
 
 using nlohmann::json;
 
+// Each number of the file by name ("star_rows[3]", "cycle_table[0].byte_count"), with
+// its indices written "[]", and the most it may hold.
+struct NumberField {
+    std::string_view name;
+    uint32_t maximum;
+};
+
+constexpr NumberField kNumberFields[] = {
+    {"sound_irq", 255},
+    {"effect_flags", 255},
+    {"exit_options", 255},
+    {"start_colour[]", 63},
+    {"cycle_table[].byte_count", kByteCountMask},
+    {"cycle_table[].entry_offset", 0xFFFF},
+    {"star_rows[]", 255},
+};
+
+std::optional<uint32_t> maximum_of(std::string_view name) {
+    std::string field;
+    for (size_t i = 0; i < name.size(); ++i) {
+        field += name[i];
+        if (name[i] == '[') i = name.find(']', i) - 1;
+    }
+    for (const NumberField& number : kNumberFields) {
+        if (number.name == field) return number.maximum;
+    }
+    return std::nullopt;
+}
+
+std::string allowed_numbers(uint32_t maximum) {
+    return "allowed: a number from 0 to " + std::to_string(maximum) +
+           ", written as a whole JSON number in digits or as a string in decimal or 0x-hex";
+}
+
+// A value as a message shows it, on one line and short.
+std::string shown(const json& value) {
+    if (value.is_array()) return "an array";
+    if (value.is_object()) return "an object";
+    constexpr size_t kLongest = 40;
+    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (text.size() > kLongest) {
+        size_t cut = kLongest;
+        while ((static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;  // a whole character
+        text = text.substr(0, cut) + "...";
+    }
+    return text;
+}
+
+std::string quoted_key(const std::string& key) { return shown(json(key)); }
+
+// A key as part of a name: as it is when it is a plain word, as in every key the file
+// has, otherwise quoted, so that no message runs over more than one line.
+std::string name_part(const std::string& key) {
+    const bool plain = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    });
+    return plain ? key : quoted_key(key);
+}
+
+// Whether a JSON number's text, with a fraction or an exponent, stands for a whole
+// number: its last digit that is not zero lies at or above the units.
+bool is_whole(std::string_view text) {
+    size_t at = text.starts_with('-') ? 1 : 0;
+    std::string digits;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') digits += text[at++];
+    const int64_t whole_digits = static_cast<int64_t>(digits.size());
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') digits += text[at++];
+    }
+    int64_t exponent = 0;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        const bool negative = at < text.size() && text[at] == '-';
+        if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+        // Past a few million the answer no longer changes: the text is at most 64 KiB.
+        for (; at < text.size(); ++at)
+            exponent = std::min<int64_t>(exponent * 10 + (text[at] - '0'), 1 << 24);
+        if (negative) exponent = -exponent;
+    }
+    const size_t last = digits.find_last_not_of('0');
+    if (last == std::string::npos) return true;  // zero
+    const int64_t fraction_digits = static_cast<int64_t>(last + 1) - whole_digits;
+    return fraction_digits <= exponent;
+}
+
+bool is_zero(std::string_view text) {
+    const size_t end = text.find_first_of("eE");
+    return text.substr(0, end).find_first_not_of("-0.") == std::string_view::npos;
+}
+
+// Why a number the DOM holds as a signed or floating-point value is not one of the file's
+// numbers, from the way it was written: ", a negative zero", or nothing for a plain
+// negative or too large number.
+std::string why_not_allowed(std::string_view text) {
+    const bool negative = text.starts_with('-');
+    const bool plain = text.find_first_of(".eE") == std::string_view::npos;
+    if (negative && is_zero(text)) return ", a negative zero";
+    if (plain) return "";
+    if (!is_whole(text)) return ", not a whole number";
+    return ", written with a fraction or an exponent";
+}
+
+// A first pass through nlohmann's SAX interface, for what its DOM forgets: a key given
+// twice (the DOM keeps the last one silently), and how each number was written (the
+// DOM keeps a negative zero as 0 and 1e-446 as 0.0). It also turns a number too large
+// for a double, which the DOM parser throws as a bare exception, into a message.
+class FileScan final : public nlohmann::json_sax<json> {
+public:
+    // The text of every number that is not a plain whole number in digits, by name.
+    std::map<std::string, std::string> number_texts;
+    // Set when the scan stopped on a fault.
+    std::string fault;
+
+    bool null() override { return value_seen(); }
+    bool boolean(bool) override { return value_seen(); }
+    bool number_integer(number_integer_t value) override {
+        // Only a text with a minus sign comes here, so 0 was written "-0".
+        number_texts[name_of_value()] = value == 0 ? "-0" : std::to_string(value);
+        return true;
+    }
+    bool number_unsigned(number_unsigned_t) override { return value_seen(); }
+    bool number_float(number_float_t, const string_t& text) override {
+        number_texts[name_of_value()] = text;
+        return true;
+    }
+    bool string(string_t&) override { return value_seen(); }
+    bool binary(binary_t&) override { return value_seen(); }
+    bool start_object(std::size_t) override {
+        open(false);
+        return true;
+    }
+    bool key(string_t& key) override {
+        Frame& object = frames_.back();
+        if (!object.keys.insert(key).second) {
+            fault = "duplicate key " + quoted_key(key) +
+                    (object.name.empty() ? "" : " in " + object.name) +
+                    "; each key may be given once";
+            return false;
+        }
+        object.key = name_part(key);
+        return true;
+    }
+    bool end_object() override {
+        frames_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        open(true);
+        return true;
+    }
+    bool end_array() override {
+        frames_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string& token, const json::exception& error) override {
+        constexpr int kNumberOverflow = 406;
+        if (error.id == kNumberOverflow) {
+            const std::string name = name_of_value();
+            const std::optional<uint32_t> maximum = maximum_of(name);
+            fault = name + " is " + token + ", too large for a number" +
+                    (maximum ? "; " + allowed_numbers(*maximum) : "");
+        } else {
+            // nlohmann's message starts with its own tag, "[json.exception.parse_error.101] ".
+            std::string message = error.what();
+            if (const size_t tag_end = message.find("] "); tag_end != std::string::npos)
+                message.erase(0, tag_end + 2);
+            fault = "not valid JSON: " + message;
+        }
+        return false;
+    }
+
+private:
+    struct Frame {
+        std::string name;
+        bool array = false;
+        size_t next_index = 0;
+        std::string key;
+        std::set<std::string> keys;
+    };
+
+    void open(bool array) {
+        Frame frame;
+        frame.name = name_of_value();
+        frame.array = array;
+        frames_.push_back(std::move(frame));
+    }
+
+    bool value_seen() {
+        name_of_value();
+        return true;
+    }
+
+    // The name of the value that comes now, as the reader's messages write it; moves an
+    // array on to its next element.
+    std::string name_of_value() {
+        if (frames_.empty()) return "";
+        Frame& parent = frames_.back();
+        if (parent.array) return parent.name + "[" + std::to_string(parent.next_index++) + "]";
+        return parent.name.empty() ? parent.key : parent.name + "." + parent.key;
+    }
+
+    std::vector<Frame> frames_;
+};
+
 class ConfigReader {
 public:
-    explicit ConfigReader(std::string path) : path_(std::move(path)) {}
+    ConfigReader(std::string name, std::map<std::string, std::string> number_texts)
+        : name_(std::move(name)), number_texts_(std::move(number_texts)) {}
 
-    [[noreturn]] void fail(const std::string& what) const { throw ImageError(path_ + ": " + what); }
+    [[noreturn]] void fail(const std::string& what) const { throw ImageError(name_ + ": " + what); }
 
-    // A JSON number or a string in decimal or 0x-hex, from 0 to maximum.
-    uint32_t number(const json& value, const std::string& key, uint32_t maximum) const {
+    // A JSON number or a string in decimal or 0x-hex, from 0 to the field's maximum.
+    uint32_t number(const json& value, const std::string& key) const {
+        const uint32_t maximum = maximum_of(key).value();
         std::optional<uint32_t> number;
+        std::string found = shown(value);
         if (value.is_number_unsigned()) {
             const auto wide = value.get<uint64_t>();
             if (wide <= maximum) number = static_cast<uint32_t>(wide);
         } else if (value.is_string()) {
             number = parse_number(value.get<std::string>());
+        } else if (const auto text = number_texts_.find(key); text != number_texts_.end()) {
+            found = text->second + why_not_allowed(text->second);
         }
-        if (!number || *number > maximum) {
-            fail(key + " is " + value.dump() + "; allowed: a number from 0 to " +
-                 std::to_string(maximum) +
-                 ", written as a JSON number or as a string in decimal or 0x-hex");
-        }
+        if (!number || *number > maximum)
+            fail(key + " is " + found + "; " + allowed_numbers(maximum));
         return *number;
     }
 
@@ -48,7 +258,7 @@ public:
                    const std::string& where) const {
         for (const auto& [key, value] : object.items()) {
             if (!keys.contains(key)) {
-                fail("unknown key \"" + key + "\"" + (where.empty() ? "" : " in " + where));
+                fail("unknown key " + quoted_key(key) + (where.empty() ? "" : " in " + where));
             }
         }
     }
@@ -65,23 +275,23 @@ public:
     }
 
 private:
-    std::string path_;
+    std::string name_;
+    std::map<std::string, std::string> number_texts_;
 };
 
 }  // namespace
 
 IntroConfig read_intro_config(const std::string& path) {
-    const ConfigReader reader(path);
-    json root;
-    try {
-        root = json::parse(read_file(path));
-    } catch (const json::parse_error& error) {
-        // nlohmann's message starts with its own tag, "[json.exception.parse_error.101] ".
-        std::string message = error.what();
-        if (const size_t tag_end = message.find("] "); tag_end != std::string::npos)
-            message.erase(0, tag_end + 2);
-        reader.fail("not valid JSON: " + message);
-    }
+    return parse_intro_config(read_input_file(path, kIntroConfigFile), path);
+}
+
+IntroConfig parse_intro_config(std::string_view text, const std::string& name) {
+    FileScan scan;
+    if (!json::sax_parse(text, &scan)) throw ImageError(name + ": " + scan.fault);
+    // The scan found the text whole and valid, so the DOM parser takes it as it is.
+    const json root = json::parse(text);
+    const ConfigReader reader(name, std::move(scan.number_texts));
+
     if (!root.is_object()) reader.fail("must hold one JSON object");
     reader.only_keys(
         root,
@@ -90,17 +300,17 @@ IntroConfig read_intro_config(const std::string& path) {
 
     IntroConfig config;
     config.sound_irq =
-        static_cast<uint8_t>(reader.number(reader.member(root, "sound_irq", ""), "sound_irq", 255));
+        static_cast<uint8_t>(reader.number(reader.member(root, "sound_irq", ""), "sound_irq"));
     config.effect_flags = static_cast<uint8_t>(
-        reader.number(reader.member(root, "effect_flags", ""), "effect_flags", 255));
+        reader.number(reader.member(root, "effect_flags", ""), "effect_flags"));
     config.exit_options = static_cast<uint8_t>(
-        reader.number(reader.member(root, "exit_options", ""), "exit_options", 255));
+        reader.number(reader.member(root, "exit_options", ""), "exit_options"));
 
     const json& colour =
         reader.array(reader.member(root, "start_colour", ""), "start_colour", 3, 3);
     for (size_t i = 0; i < 3; ++i) {
         config.start_colour[i] = static_cast<uint8_t>(
-            reader.number(colour[i], "start_colour[" + std::to_string(i) + "]", 63));
+            reader.number(colour[i], "start_colour[" + std::to_string(i) + "]"));
     }
 
     const json& table =
@@ -112,13 +322,13 @@ IntroConfig read_intro_config(const std::string& path) {
             reader.fail(where + " must be an object with byte_count, entry_offset and down");
         reader.only_keys(entry, {"byte_count", "entry_offset", "down"}, where);
         CycleEntry cycle;
-        cycle.byte_count = static_cast<uint16_t>(reader.number(
-            reader.member(entry, "byte_count", where), where + ".byte_count", kByteCountMask));
-        cycle.entry_offset = static_cast<uint16_t>(reader.number(
-            reader.member(entry, "entry_offset", where), where + ".entry_offset", 0xFFFF));
+        cycle.byte_count = static_cast<uint16_t>(
+            reader.number(reader.member(entry, "byte_count", where), where + ".byte_count"));
+        cycle.entry_offset = static_cast<uint16_t>(
+            reader.number(reader.member(entry, "entry_offset", where), where + ".entry_offset"));
         if (const auto down = entry.find("down"); down != entry.end()) {
             if (!down->is_boolean())
-                reader.fail(where + ".down is " + down->dump() + "; allowed: true or false");
+                reader.fail(where + ".down is " + shown(*down) + "; allowed: true or false");
             cycle.down = down->get<bool>();
         }
         config.cycle_table.push_back(cycle);
@@ -128,8 +338,8 @@ IntroConfig read_intro_config(const std::string& path) {
     const json& rows =
         reader.array(reader.member(root, "star_rows", ""), "star_rows", row_count, row_count);
     for (size_t i = 0; i < row_count; ++i) {
-        config.star_rows[i] = static_cast<uint8_t>(
-            reader.number(rows[i], "star_rows[" + std::to_string(i) + "]", 255));
+        config.star_rows[i] =
+            static_cast<uint8_t>(reader.number(rows[i], "star_rows[" + std::to_string(i) + "]"));
     }
     return config;
 }

@@ -4,9 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/image.h"
+#include "image/input_file.h"
 #include "model/image_layout.h"
 
 namespace image {
@@ -21,7 +23,14 @@ struct IntroConfig {
         {};  // image bytes 0000h-0040h
 };
 
+// The configuration is a few kilobytes even when every number is written out in hex on
+// a line of its own.
+inline constexpr InputLimit kIntroConfigFile{64 << 10, "an intro.json file"};
+
 // Throws ImageError naming the file, the key and what it may hold.
 IntroConfig read_intro_config(const std::string& path);
+
+// The same from the file's text; name stands for the file in messages.
+IntroConfig parse_intro_config(std::string_view text, const std::string& name);
 
 }  // namespace image

@@ -17,7 +17,11 @@ constexpr uint32_t kLastBlackRow = 182;
 }  // namespace
 
 PictureAsset read_picture_asset(const std::string& path) {
-    IndexedPng png = read_indexed_png(path, kWidth, kHeight);
+    return parse_picture_asset(read_input_file(path, kAssetPngFile), path);
+}
+
+PictureAsset parse_picture_asset(std::string_view bytes, const std::string& name) {
+    IndexedPng png = decode_indexed_png(bytes, name, kWidth, kHeight);
 
     PictureAsset picture;
     for (size_t entry = 0; entry < png.palette.size() && entry < 256; ++entry) {
@@ -28,7 +32,7 @@ PictureAsset read_picture_asset(const std::string& path) {
     }
     if (picture.palette[0] != 0 || picture.palette[1] != 0 || picture.palette[2] != 0) {
         const auto& entry = png.palette[0];
-        throw ImageError(path + ": palette entry 0 is (" + std::to_string(entry[0]) + ", " +
+        throw ImageError(name + ": palette entry 0 is (" + std::to_string(entry[0]) + ", " +
                          std::to_string(entry[1]) + ", " + std::to_string(entry[2]) +
                          "); it must be black, below 4 in every component");
     }
@@ -38,7 +42,7 @@ PictureAsset read_picture_asset(const std::string& path) {
             const uint8_t index = png.pixels[y * kWidth + x];
             if (index != 0) {
                 throw ImageError(
-                    path + ": pixel " + std::to_string(x) + "," + std::to_string(y) + " is index " +
+                    name + ": pixel " + std::to_string(x) + "," + std::to_string(y) + " is index " +
                     std::to_string(index) +
                     "; rows 149 to 182 must be all index 0, the black band of the scroller");
             }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/image_layout.h"
@@ -16,5 +17,8 @@ struct PictureAsset {
 };
 
 PictureAsset read_picture_asset(const std::string& path);
+
+// The same from the file's bytes; name stands for the file in messages.
+PictureAsset parse_picture_asset(std::string_view bytes, const std::string& name);
 
 }  // namespace image

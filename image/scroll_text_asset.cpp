@@ -10,6 +10,9 @@ namespace layout = retrace::image;
 namespace {
 
 constexpr size_t kGlyphCount = 40;
+constexpr size_t kLongestUtf8 = 4;
+static_assert(kFontCharsetFile.bytes >= 16 * (kGlyphCount * kLongestUtf8 + 1));
+static_assert(kScrollTextFile.bytes >= 16 * (layout::kScrollTextLength * kLongestUtf8 + 1));
 
 // One line end after the text is allowed and is not part of it.
 std::u32string without_final_line_end(std::u32string text) {
@@ -20,7 +23,7 @@ std::u32string without_final_line_end(std::u32string text) {
 }  // namespace
 
 std::u32string read_font_charset(const std::string& path) {
-    return parse_font_charset(read_file(path), path);
+    return parse_font_charset(read_input_file(path, kFontCharsetFile), path);
 }
 
 std::u32string parse_font_charset(std::string_view text, const std::string& name) {
@@ -49,9 +52,14 @@ std::u32string parse_font_charset(std::string_view text, const std::string& name
 }
 
 std::vector<uint8_t> read_scroll_text(const std::string& path, std::u32string_view charset) {
-    const std::u32string text = without_final_line_end(decode_utf8(read_file(path), path));
+    return parse_scroll_text(read_input_file(path, kScrollTextFile), path, charset);
+}
+
+std::vector<uint8_t> parse_scroll_text(std::string_view bytes, const std::string& name,
+                                       std::u32string_view charset) {
+    const std::u32string text = without_final_line_end(decode_utf8(bytes, name));
     if (text.size() != layout::kScrollTextLength) {
-        throw ImageError(path + ": " + std::to_string(text.size()) +
+        throw ImageError(name + ": " + std::to_string(text.size()) +
                          " characters; the scroller text is exactly 220");
     }
     std::vector<uint8_t> indices;
@@ -59,7 +67,7 @@ std::vector<uint8_t> read_scroll_text(const std::string& path, std::u32string_vi
     for (size_t i = 0; i < text.size(); ++i) {
         const size_t glyph = charset.find(text[i]);
         if (glyph == std::u32string_view::npos) {
-            throw ImageError(path + ": " + text_position(text, i) + ": " +
+            throw ImageError(name + ": " + text_position(text, i) + ": " +
                              quote_character(text[i]) + " has no glyph in font-charset.txt");
         }
         indices.push_back(static_cast<uint8_t>(glyph));

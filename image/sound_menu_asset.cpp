@@ -22,6 +22,8 @@ constexpr std::u32string_view kMenu =
     U"│ 4. I Dont Have SB   │\n"
     U"└─────────────────────┘";
 
+static_assert(kSoundMenuFile.bytes >= 16 * (kMenu.size() * 3 + 1));
+
 }  // namespace
 
 std::u32string_view sound_menu_text() { return kMenu; }
@@ -44,24 +46,29 @@ std::array<uint8_t, retrace::image::kMenuTextSize> pack_sound_menu() {
 }
 
 std::array<uint8_t, retrace::image::kMenuTextSize> read_sound_menu(const std::string& path) {
-    std::u32string text = decode_utf8(read_file(path), path);
+    return parse_sound_menu(read_input_file(path, kSoundMenuFile), path);
+}
+
+std::array<uint8_t, retrace::image::kMenuTextSize> parse_sound_menu(std::string_view bytes,
+                                                                    const std::string& name) {
+    std::u32string text = decode_utf8(bytes, name);
     if (!text.empty() && text.back() == U'\n') text.pop_back();
 
     const size_t common = std::min(text.size(), kMenu.size());
     size_t i = 0;
     while (i < common && text[i] == kMenu[i]) ++i;
     if (i < common) {
-        throw ImageError(path + ": " + text_position(text, i) + ": " + quote_character(text[i]) +
+        throw ImageError(name + ": " + text_position(text, i) + ": " + quote_character(text[i]) +
                          " where the menu has " + quote_character(kMenu[i]) +
                          "; the sound menu text is fixed");
     }
     if (text.size() < kMenu.size()) {
-        throw ImageError(path + ": ends early, at " + text_position(kMenu, i) +
+        throw ImageError(name + ": ends early, at " + text_position(kMenu, i) +
                          " of the menu; the sound menu text "
                          "is fixed");
     }
     if (text.size() > kMenu.size()) {
-        throw ImageError(path + ": " + text_position(text, i) + ": " + quote_character(text[i]) +
+        throw ImageError(name + ": " + text_position(text, i) + ": " + quote_character(text[i]) +
                          " after the end of the menu; the sound menu text is fixed");
     }
     return pack_sound_menu();

@@ -1,30 +1,12 @@
 #include "image/utf8_text.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "image/image.h"
 #include "image/number_text.h"
 
 namespace image {
-
-std::string read_file(const std::string& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status)) throw ImageError(path + ": no such file");
-    if (std::filesystem::is_directory(status)) throw ImageError(path + ": a folder, not a file");
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw ImageError(path + ": cannot be read (" + std::strerror(errno) + ")");
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    if (file.bad()) throw ImageError(path + ": cannot be read");
-    return std::move(contents).str();
-}
 
 namespace {
 

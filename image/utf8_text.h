@@ -7,9 +7,6 @@
 
 namespace image {
 
-// The whole file; throws ImageError naming it when it is missing or unreadable.
-std::string read_file(const std::string& path);
-
 // Decodes UTF-8 (no overlong forms, surrogates or values past U+10FFFF); throws
 // ImageError "NAME: line L, column C: not UTF-8 (byte E2h)".
 std::u32string decode_utf8(std::string_view bytes, const std::string& name);

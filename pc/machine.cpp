@@ -161,15 +161,18 @@ struct Machine::Devices final : Scheduler::Listener, InterruptDispatch::Listener
     // far call, with the interrupts taken that the processor takes before the
     // instruction; and unless it only reads, with a poll in progress broken off.
     void begin(Operation operation) {
-        if (halted) [[unlikely]] {
-            throw RunStopped(dos.exited()
-                                 ? "the program has ended: the machine runs nothing after exit"
-                                 : "the run was stopped");
-        }
+        if (halted) [[unlikely]]
+            refuse();
         if (operation == Operation::bus_cycle || operation == Operation::port_read) {
             if (interrupts.pending()) interrupts.serve();
         }
         if (operation == Operation::acting || operation == Operation::bus_cycle) polls.break_off();
+    }
+
+    // Out of line, so that the operations that only touch memory need no stack frame.
+    [[noreturn, gnu::cold, gnu::noinline]] void refuse() const {
+        throw RunStopped(dos.exited() ? "the program has ended: the machine runs nothing after exit"
+                                      : "the run was stopped");
     }
 
     // One operation's time, then any interrupt that has become due.

@@ -1,6 +1,7 @@
 #include "pc/memory.h"
 
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace pc {
@@ -15,6 +16,10 @@ bool contiguous(uint16_t segment, uint16_t offset, uint32_t count) {
 }
 
 }  // namespace
+
+ConventionalMemory::ConventionalMemory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+    if (!bytes_) throw std::bad_alloc();
+}
 
 uint16_t ConventionalMemory::peek16(uint16_t segment, uint16_t offset) {
     return static_cast<uint16_t>(peek8(segment, offset) |
@@ -62,7 +67,7 @@ std::span<const uint8_t> ConventionalMemory::view(uint32_t address, uint32_t cou
     if (address > kSize || count > kSize - address) {
         throw std::out_of_range("memory view outside the 1 MiB");
     }
-    return {bytes_.data() + address, count};
+    return {bytes_.get() + address, count};
 }
 
 }  // namespace pc

@@ -3,8 +3,9 @@
 // access lands inside this block whatever the segment and offset.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
 
 #include "platform/memory.h"
@@ -14,6 +15,8 @@ namespace pc {
 class ConventionalMemory final : public retrace::Memory {
 public:
     static constexpr uint32_t kSize = 0x100000;
+
+    ConventionalMemory();
 
     static constexpr uint32_t linear(uint16_t segment, uint16_t offset) {
         return ((uint32_t{segment} << 4) + offset) & (kSize - 1);
@@ -33,13 +36,20 @@ public:
     void fill16(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) override;
 
     // Host-side access by linear address, for loading, rendering and inspection.
-    std::span<uint8_t, kSize> bytes() { return bytes_; }
-    std::span<const uint8_t, kSize> bytes() const { return bytes_; }
+    std::span<uint8_t, kSize> bytes() { return std::span<uint8_t, kSize>(bytes_.get(), kSize); }
+    std::span<const uint8_t, kSize> bytes() const {
+        return std::span<const uint8_t, kSize>(bytes_.get(), kSize);
+    }
     // count bytes from a linear address; the range must lie inside the memory.
     std::span<const uint8_t> view(uint32_t address, uint32_t count) const;
 
 private:
-    std::array<uint8_t, kSize> bytes_{};
+    struct Release {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
+    // From calloc: a fresh block's zeroed pages are left to the system, which provides
+    // each at its first touch, and a run touches about a fifth of them.
+    std::unique_ptr<uint8_t[], Release> bytes_;
 };
 
 }  // namespace pc

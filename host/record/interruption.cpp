@@ -1,34 +1,21 @@
 #include "host/record/interruption.h"
 
-#include <signal.h>
-
 namespace host::record {
 namespace {
 
-volatile sig_atomic_t caught = 0;
-struct sigaction previous_interrupt;
-struct sigaction previous_terminate;
-
-void note(int number) { caught = number; }
+// The one that catches the signals now; the recorder's parts ask it without a handle.
+const Interruption* current = nullptr;
 
 }  // namespace
 
-Interruption::Interruption() {
-    caught = 0;
-    struct sigaction action {};
-    action.sa_handler = note;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous_interrupt);
-    sigaction(SIGTERM, &action, &previous_terminate);
-}
+Interruption::Interruption() : stop_(nullptr) { current = this; }
 
 Interruption::~Interruption() {
-    sigaction(SIGINT, &previous_interrupt, nullptr);
-    sigaction(SIGTERM, &previous_terminate, nullptr);
+    if (current == this) current = nullptr;
 }
 
-int Interruption::signal() { return caught; }
+int Interruption::signal() { return current != nullptr ? current->stop_.signal() : 0; }
 
-int Interruption::exit_code() { return 128 + caught; }
+int Interruption::exit_code() { return kExitSignalBase + signal(); }
 
 }  // namespace host::record

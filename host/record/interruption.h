@@ -1,13 +1,15 @@
-// Ctrl+C and SIGTERM during a long job: noted rather than obeyed at once, so that the
-// job stops at its next refresh, removes what it had half written and exits with 128
-// plus the signal's number, as a shell expects.
+// Ctrl+C, SIGTERM and SIGHUP during a long job: noted rather than obeyed at once (by a
+// host::RunStop), so that the job stops at its next refresh, removes what it had half
+// written and exits with 128 plus the signal's number, as a shell expects.
 #pragma once
+
+#include "host/run_stop.h"
 
 namespace host::record {
 
 class Interruption {
 public:
-    // Catches SIGINT and SIGTERM until destroyed; then the handlers before are back.
+    // Catches the signals until destroyed; then the handlers before are back.
     Interruption();
     ~Interruption();
     Interruption(const Interruption&) = delete;
@@ -15,8 +17,14 @@ public:
 
     // The signal that came, or 0.
     static int signal();
-    // 130 for SIGINT, 143 for SIGTERM.
+    // 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP.
     static int exit_code();
+
+    // What finish_run is told of the run's end.
+    const RunStop& stop() const { return stop_; }
+
+private:
+    RunStop stop_;
 };
 
 }  // namespace host::record

@@ -189,6 +189,10 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         err << "retrace: cannot record " << options.output << ": " << failure() << "\n";
         return kExitWriteFailed;
     }
+    if (!open_outputs(*run, err)) {
+        output.discard();
+        return kExitUsage;
+    }
 
     const uint64_t total = span->last - span->first + 1;
     const double seconds = plan.seconds(span->end);
@@ -238,7 +242,7 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     if (recorder.interrupted() || Interruption::signal() != 0) {
         output.discard();
         err << "retrace: interrupted: " << options.output << " was not written\n";
-        return finish_run(*run, Interruption::exit_code(), out, err);
+        return finish_run(*run, Interruption::exit_code(), interruption.stop(), out, err);
     }
     whole = file.finish() && whole;
     if (!whole) {
@@ -246,11 +250,11 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         if (reason.empty()) reason = "the recording was cut short";
         err << "retrace: cannot write " << options.output << ": " << reason << "\n";
         output.discard();
-        return finish_run(*run, kExitWriteFailed, out, err);
+        return finish_run(*run, kExitWriteFailed, interruption.stop(), out, err);
     }
     if (played != 0) {
         output.discard();
-        return finish_run(*run, played, out, err);
+        return finish_run(*run, played, interruption.stop(), out, err);
     }
     if (!output.commit(problem)) {
         err << "retrace: " << problem << "\n";
@@ -261,7 +265,7 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         << std::fixed << std::setprecision(2) << seconds << " s, " << options.size.width << "x"
         << options.size.height << " " << describe(*format, audio.has_value()) << ", "
         << size_text(std::filesystem::file_size(options.output, ignored)) << "\n";
-    return finish_run(*run, 0, out, err);
+    return finish_run(*run, 0, interruption.stop(), out, err);
 }
 
 }  // namespace host::record

@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "audio/module_driver.h"
+#include "audio/music_player.h"
 #include "host/key_script.h"
 #include "host/record/interruption.h"
 #include "host/run_watcher.h"
@@ -84,10 +85,16 @@ int play_silently(PreparedRun& run, const RunOptions& options,
     for (pc::Observer* observer : observers) machine.add_observer(observer);
     // The driver is fitted, so that the run is the same as one with sound, but renders
     // nothing.
+    // Music that does not load leaves the run silent, as it does the recording.
+    std::optional<audio::MusicPlayer> music;
     std::optional<audio::ModuleDriver> driver;
     if (run.music) {
-        driver.emplace(*run.music, nullptr);
-        machine.set_sound_driver(&*driver);
+        try {
+            music.emplace(run.music->bytes(), run.music->name);
+            driver.emplace(*music, nullptr);
+            machine.set_sound_driver(&*driver);
+        } catch (const audio::MusicError&) {
+        }
     }
     return play_intro(machine, watcher, options.max_seconds, stopped, err);
 }

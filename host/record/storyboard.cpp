@@ -97,6 +97,7 @@ int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err
     const std::vector<StudyMoment> moments = study_moments(survey);
 
     PictureTaker taker(moments, *run->font);
+    if (!open_outputs(*run, err)) return kExitUsage;
     std::vector<pc::Observer*> observers{&taker};
     if (run->trace) observers.push_back(run->trace.get());
     if (run->dumper) observers.push_back(run->dumper.get());
@@ -149,7 +150,7 @@ int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err
     out << "retrace: storyboard " << options.output << ": " << moments.size() << " moments\n";
     for (const StudyMoment& moment : moments)
         out << "  " << when_label(moment) << ": " << moment.what << "\n";
-    return finish_run(*run, 0, out, err);
+    return finish_run(*run, 0, interruption.stop(), out, err);
 }
 
 }  // namespace host::record

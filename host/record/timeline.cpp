@@ -77,7 +77,7 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
         return kExitUsage;
     }
     std::optional<PreparedRun> run = prepare_run(options.run, false, err);
-    if (!run) return kExitUsage;
+    if (!run || !open_outputs(*run, err)) return kExitUsage;
     std::vector<pc::Observer*> writers;
     if (run->trace) writers.push_back(run->trace.get());
     if (run->dumper) writers.push_back(run->dumper.get());
@@ -251,7 +251,7 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
     }
     out << "retrace: timeline " << options.output << ": " << survey.passes.size() << " passes, "
         << moments.size() << " moments marked\n";
-    return finish_run(*run, 0, out, err);
+    return finish_run(*run, 0, interruption.stop(), out, err);
 }
 
 }  // namespace host::record

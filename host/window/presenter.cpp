@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string_view>
 
+#include "host/window/drawing_choice.h"
+
 namespace host::window {
 namespace {
 
@@ -20,9 +22,9 @@ Size desktop_size() {
     return {1024, 768};
 }
 
-// An OpenGL renderer whose OpenGL is a software rasteriser (a machine or X server
-// without a graphics processor) spends far more of the processor on every frame than
-// SDL's own software renderer drawing into shared memory.
+// An OpenGL renderer whose OpenGL is a software rasteriser, where the drawing choice
+// expected a graphics processor, spends far more of the processor on every frame than
+// the processor drawing into shared memory itself.
 bool draws_in_software(SDL_Renderer* renderer) {
     if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr) return false;  // chosen by the person
     SDL_RendererInfo info{};
@@ -53,20 +55,27 @@ int software_renderer_index() {
 
 }  // namespace
 
-void Presenter::replace_with_software_renderer() {
-    const int index = software_renderer_index();
-    if (index < 0) return;
-    SDL_DestroyRenderer(renderer_);
-    // The window's pixels then go to the display through shared memory, not OpenGL.
+void Presenter::draw_on_processor() {
+    // The window's pixels go to the display through shared memory, not OpenGL.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = SDL_CreateRenderer(window_, index, SDL_RENDERER_PRESENTVSYNC);
+    if (settings_.scaling == Scaling::sharp) {
+        surface_.emplace(window_, settings_.shape);
+        if (surface_->open()) return;
+        surface_.reset();
+    }
+    const int index = software_renderer_index();
+    if (index >= 0) renderer_ = SDL_CreateRenderer(window_, index, SDL_RENDERER_PRESENTVSYNC);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
 }
 
 std::string Presenter::renderer_name() const {
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer_, &info) != 0) return "unknown";
+    if (renderer_ == nullptr || SDL_GetRendererInfo(renderer_, &info) != 0) return "unknown";
     return info.name;
+}
+
+std::string Presenter::drawing_name() const {
+    return surface_ ? "window surface" : renderer_name() + " renderer";
 }
 
 Presenter::Presenter(const PresenterSettings& settings) : settings_(settings) {
@@ -77,37 +86,39 @@ Presenter::Presenter(const PresenterSettings& settings) : settings_(settings) {
                                size.height, flags);
     if (window_ == nullptr)
         throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
-    // Synchronised with the monitor, a present waits for its blank, which tells the
-    // pacing where the monitor's refreshes fall.
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) {
+    if (choose_drawing(drawing_facts(window_)) == Drawing::processor) {
+        draw_on_processor();
+    } else {
+        // Synchronised with the monitor, a present waits for its blank, which tells the
+        // pacing where the monitor's refreshes fall.
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_ != nullptr && draws_in_software(renderer_)) {
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            draw_on_processor();
+        }
+    }
+    if (!surface_ && renderer_ == nullptr) {
         const std::string reason = SDL_GetError();
         SDL_DestroyWindow(window_);
         throw WindowError("cannot draw in the window: " + reason);
     }
-    if (draws_in_software(renderer_)) replace_with_software_renderer();
-    if (renderer_ == nullptr) {
-        const std::string reason = SDL_GetError();
-        SDL_DestroyWindow(window_);
-        throw WindowError("cannot draw in the window: " + reason);
-    }
+    SDL_SetWindowMinimumSize(window_, 160, 120);
+    if (surface_) return;
     // Without the monitor's rate the pacing cannot tell which refreshes it shows, so
     // presents do not wait for it, and it keeps the last one at each of its blanks.
     if (monitor_hz() == 0) SDL_RenderSetVSync(renderer_, 0);
-    processor_scaling_ = settings_.scaling == Scaling::sharp && renderer_name() == "software";
     render_targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
-    SDL_SetWindowMinimumSize(window_, 160, 120);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
 }
 
 Presenter::~Presenter() {
-    if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
     if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
     if (source_ != nullptr) SDL_DestroyTexture(source_);
-    SDL_DestroyRenderer(renderer_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
 }
 
@@ -124,34 +135,28 @@ void Presenter::upload(const ScreenPicture& picture) {
     prescaled_current_ = false;
 }
 
-double Presenter::show(const ScreenPicture& picture, bool changed) {
+void Presenter::draw(const ScreenPicture& picture, bool changed) {
+    if (surface_) {
+        surface_->draw(picture, changed);
+        return;
+    }
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
     const Rect rect = picture_rect(picture.size(), {width, height}, settings_.shape);
-    // Both ways draw into their own textures first, so that the window's own drawing
-    // is not split by a change of target.
-    SDL_Texture* shown = processor_scaling_ ? scale_on_processor(picture, changed, rect)
-                                            : scale_on_renderer(picture, changed, rect);
+    // The picture is scaled into its own texture first, so that the window's own
+    // drawing is not split by a change of target.
+    SDL_Texture* shown = scale_on_renderer(picture, changed, rect);
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-    if (processor_scaling_ && shown != nullptr) {
-        // The window's pixels stay between presents in the software renderer, and the
-        // picture covers its own place: only the bars around it are filled.
-        const SDL_Rect bars[] = {
-            {0, 0, width, rect.y},
-            {0, rect.y + rect.height, width, height - rect.y - rect.height},
-            {0, rect.y, rect.x, rect.height},
-            {rect.x + rect.width, rect.y, width - rect.x - rect.width, rect.height}};
-        for (const SDL_Rect& bar : bars) {
-            if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
-        }
-    } else {
-        SDL_RenderClear(renderer_);
-    }
+    SDL_RenderClear(renderer_);
     if (shown != nullptr && rect.width > 0) {
         const SDL_Rect destination = sdl_rect(rect);
         SDL_RenderCopy(renderer_, shown, nullptr, &destination);
     }
+}
+
+double Presenter::present() {
+    if (surface_) return surface_->present();
     const auto before = std::chrono::steady_clock::now();
     SDL_RenderPresent(renderer_);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
@@ -168,38 +173,6 @@ SDL_Texture* Presenter::scale_on_renderer(const ScreenPicture& picture, bool cha
         case Scaling::sharp: return prescale(rect);
     }
     return source_;
-}
-
-SDL_Texture* Presenter::scale_on_processor(const ScreenPicture& picture, bool changed, Rect rect) {
-    if (rect.width <= 0 || rect.height <= 0) return nullptr;
-    const Size size{rect.width, rect.height};
-    if (scaled_ == nullptr || size != scaled_size_) {
-        if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-        scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                    size.width, size.height);
-        scaled_size_ = size;
-        scaled_current_ = false;
-        if (scaled_ == nullptr) return nullptr;
-    }
-    if (picture.size() != taps_source_ || !scaled_current_) {
-        if (picture.size() != taps_source_ || column_taps_.size() != size_t(size.width) ||
-            row_taps_.size() != size_t(size.height)) {
-            taps_source_ = picture.size();
-            column_taps_ = sharp_taps(taps_source_.width, size.width);
-            row_taps_ = sharp_taps(taps_source_.height, size.height);
-        }
-        changed = true;
-    }
-    if (changed) {
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(scaled_, nullptr, &pixels, &pitch) != 0) return nullptr;
-        scale_pixels(picture.pixels(), picture.size(), column_taps_, row_taps_,
-                     static_cast<uint32_t*>(pixels), pitch / 4);
-        SDL_UnlockTexture(scaled_);
-        scaled_current_ = true;
-    }
-    return scaled_;
 }
 
 SDL_Texture* Presenter::prescale(Rect picture) {
@@ -231,9 +204,9 @@ SDL_Texture* Presenter::prescale(Rect picture) {
     return prescaled_;
 }
 
-void Presenter::contents_lost() {
+void Presenter::redraw_all() {
+    if (surface_) surface_->redraw_all();
     prescaled_current_ = false;
-    scaled_current_ = false;
 }
 
 void Presenter::toggle_fullscreen() {

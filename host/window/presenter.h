@@ -1,10 +1,11 @@
-// The window and what it shows: one SDL window, its renderer, and the picture of the
-// current refresh scaled into it (host/scaling.h says where and how).
+// The window and what it shows: one SDL window and the picture of the current refresh
+// scaled into it (host/scaling.h says where and how), drawn by a graphics
+// processor through an SDL renderer, or by the processor (host/window/drawing_choice).
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include <SDL.h>
 
@@ -12,6 +13,7 @@
 #include "host/scaling.h"
 #include "host/scaling_mode.h"
 #include "host/screen_picture.h"
+#include "host/window/surface_drawing.h"
 
 namespace host::window {
 
@@ -35,25 +37,30 @@ public:
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
 
-    // Draws the picture (uploaded again when `changed` or after a mode change) and
-    // presents it. Returns the seconds the present waited, which are the wait for the
-    // monitor's blank when the renderer is synchronised with it.
-    double show(const ScreenPicture& picture, bool changed);
+    // Draws the picture (uploaded again when `changed` or after a mode change) for the
+    // next present.
+    void draw(const ScreenPicture& picture, bool changed);
+    // Shows what was drawn. Returns the seconds the present waited, which are the wait
+    // for the monitor's blank when the renderer is synchronised with it.
+    double present();
 
     void toggle_fullscreen();
-    // Render targets were lost (SDL_RENDER_TARGETS_RESET): the enlargement is drawn again.
-    void contents_lost();
+    // The window's pixels or the renderer's were lost, or the window changed size
+    // (exposed, resized, render targets reset): the next show draws all of it.
+    void redraw_all();
 
     // The refresh rate of the monitor the window is on; 0 when it does not say.
     double monitor_hz() const;
     uint32_t window_id() const;
-    std::string renderer_name() const;
+    // What draws the window: "opengl renderer", "software renderer", "window surface".
+    std::string drawing_name() const;
 
 private:
-    void replace_with_software_renderer();
-    // The picture scaled into `rect`'s size, as a texture to copy there.
+    // The processor draws: into the window's own pixels for sharp scaling, otherwise
+    // with SDL's software renderer.
+    void draw_on_processor();
+    std::string renderer_name() const;
     SDL_Texture* scale_on_renderer(const ScreenPicture& picture, bool changed, Rect rect);
-    SDL_Texture* scale_on_processor(const ScreenPicture& picture, bool changed, Rect rect);
     void upload(const ScreenPicture& picture);
     // Sharp scaling's whole-number nearest enlargement, made again only when the
     // picture or its size changed; the texture to fit linearly into `picture`.
@@ -61,20 +68,14 @@ private:
 
     PresenterSettings settings_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* source_ = nullptr;     // the picture at its own resolution
-    SDL_Texture* prescaled_ = nullptr;  // sharp scaling's whole-number enlargement
+    std::optional<SurfaceDrawing> surface_;  // the processor's sharp scaling
+    SDL_Renderer* renderer_ = nullptr;       // or a renderer
+    SDL_Texture* source_ = nullptr;          // the picture at its own resolution
+    SDL_Texture* prescaled_ = nullptr;       // sharp scaling's whole-number enlargement
     Size source_size_{};
     Size prescaled_size_{};
     bool prescaled_current_ = false;
     bool render_targets_ = false;
-    // Sharp scaling in SDL's software renderer is done here (host/window/processor_scaler).
-    bool processor_scaling_ = false;
-    SDL_Texture* scaled_ = nullptr;  // the picture at its size in the window
-    Size scaled_size_{};
-    Size taps_source_{};
-    std::vector<Tap> column_taps_, row_taps_;
-    bool scaled_current_ = false;
 };
 
 }  // namespace host::window

@@ -33,20 +33,24 @@ std::filesystem::path free_screenshot_path() {
 }  // namespace
 
 WindowHost::WindowHost(Presenter& presenter, ScreenPicture& picture, RefreshPacer& pacer,
-                       std::optional<DumpMoment> pause_at, std::ostream& out, std::ostream& err)
-    : presenter_(presenter), picture_(picture), pacer_(pacer), pause_at_(pause_at), out_(out),
-      err_(err), start_(Clock::now()) {}
+                       const RunStop& stop, std::optional<DumpMoment> pause_at, std::ostream& out,
+                       std::ostream& err)
+    : presenter_(presenter), picture_(picture), pacer_(pacer), stop_(stop), pause_at_(pause_at),
+      out_(out), err_(err), start_(Clock::now()) {}
 
 double WindowHost::wall_seconds() const {
     return std::chrono::duration<double>(Clock::now() - start_).count();
 }
 
 void WindowHost::on_refresh(pc::Machine& machine, uint64_t number) {
-    if (closed_) return;
+    if (done()) return;
     ++figures_.refreshes;
     const pc::Time end = machine.now();
     const pc::Time next_end = end + static_cast<pc::Time>(kTicksPerSecond / machine.refresh_hz());
 
+    // Emulated time follows the wall clock from the first refresh on: the power-on
+    // before it is not waited for, so the first picture is shown as soon as it is drawn.
+    if (figures_.refreshes == 1) pacer_.reanchor(end, wall_seconds());
     double due = pacer_.due_seconds(end);
     const double now = wall_seconds();
     if (now > due + kLatenessLimitSeconds) {
@@ -54,36 +58,48 @@ void WindowHost::on_refresh(pc::Machine& machine, uint64_t number) {
         ++figures_.reanchors;
         due = now;
     }
-    if (due > now)
+    // Until presents are seen to wait for the monitor, every refresh goes to it and
+    // the monitor keeps the last one at each of its blanks. What it shows is drawn
+    // before the refresh is due, so that only the present waits for that.
+    bool shown = !monitor_blanks_seen_ || pacer_.shown(end, next_end) || redraw_;
+    bool drawn = shown && draw(machine, number);
+    if (due > wall_seconds())
         std::this_thread::sleep_until(start_ + std::chrono::duration_cast<Clock::duration>(
                                                    std::chrono::duration<double>(due)));
     // Keys pressed meanwhile reach the PC at this refresh's end.
     pump_events(machine);
-    if (closed_) return;
-
-    // Until presents are seen to wait for the monitor, every refresh goes to it and
-    // the monitor keeps the last one at each of its blanks.
-    if (!monitor_blanks_seen_ || pacer_.shown(end, next_end) || redraw_) {
-        const bool changed = picture_.take(machine, number);
-        // An unchanged picture stays in the window as it is (the text screen between
-        // two blinks of its cursor).
-        if (changed || redraw_ || !last_present_) {
-            present(changed, true);
-        } else {
-            ++figures_.shown;
-        }
+    if (done()) return;
+    // Exposed or resized meanwhile: drawn again.
+    if (redraw_) {
+        shown = true;
+        drawn = draw(machine, number);
+    }
+    if (drawn) {
+        present(true);
+    } else if (shown) {
+        ++figures_.shown;
     }
 }
 
-void WindowHost::present(bool changed, bool count_it) {
-    const double waited = presenter_.show(picture_, changed);
-    const double now = wall_seconds();
+bool WindowHost::draw(pc::Machine& machine, uint64_t number) {
+    const bool changed = picture_.take(machine, number);
+    // An unchanged picture stays in the window as it is (the text screen between two
+    // blinks of its cursor).
+    if (!changed && !redraw_ && last_present_) return false;
+    presenter_.draw(picture_, changed);
     redraw_ = false;
+    return true;
+}
+
+void WindowHost::present(bool count_it) {
+    const double waited = presenter_.present();
+    const double now = wall_seconds();
     if (waited >= kBlankWaitSeconds && pacer_.monitor_hz() > 0) {
         pacer_.monitor_blank_at(now);
         monitor_blanks_seen_ = true;
     }
     if (!count_it) return;
+    if (!figures_.first_shown) figures_.first_shown = Clock::now();
     ++figures_.shown;
     if (last_present_) figures_.intervals.push_back(now - *last_present_);
     last_present_ = now;
@@ -91,7 +107,7 @@ void WindowHost::present(bool changed, bool count_it) {
 
 void WindowHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t) {
     if (what == retrace::Checkpoint::pass_begin) ++pass_;
-    if (!pause_at_ || closed_) return;
+    if (!pause_at_ || done()) return;
     if ((what == retrace::Checkpoint::pass_end &&
          *pause_at_ == DumpMoment{DumpMoment::Kind::pass, pass_}) ||
         (what == retrace::Checkpoint::exit_hold &&
@@ -102,32 +118,36 @@ void WindowHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, u
 
 void WindowHost::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
     if (event.kind == pc::MachineEvent::Kind::exit && pause_at_ &&
-        pause_at_->kind == DumpMoment::Kind::exit && !closed_) {
+        pause_at_->kind == DumpMoment::Kind::exit && !done()) {
         pause(machine, *pause_at_);
     }
 }
 
 // Emulation stands still inside this call; the window keeps showing the moment, takes
-// screenshots and toggles full screen until it is closed.
+// screenshots and toggles full screen until it is closed or the run is stopped.
 void WindowHost::pause(pc::Machine& machine, const DumpMoment& moment) {
     paused_ = true;
     picture_.take(machine, machine.refresh_count());
-    present(true, false);
+    presenter_.draw(picture_, true);
+    present(false);
     out_ << "retrace: paused at " << moment_label(moment) << "; close the window to end"
          << std::endl;
-    while (!closed_) {
+    while (!done()) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, kPausedRedrawMilliseconds) != 0) {
             handle(machine, event);
             pump_events(machine);
         }
-        if (!closed_) present(false, false);
+        if (done()) break;
+        presenter_.draw(picture_, false);
+        present(false);
     }
+    machine.request_stop();
 }
 
 void WindowHost::pump_events(pc::Machine& machine) {
     SDL_Event event;
-    while (!closed_ && SDL_PollEvent(&event) != 0) handle(machine, event);
+    while (!done() && SDL_PollEvent(&event) != 0) handle(machine, event);
 }
 
 void WindowHost::handle(pc::Machine& machine, const SDL_Event& event) {
@@ -141,12 +161,13 @@ void WindowHost::handle(pc::Machine& machine, const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_keys(machine);
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                presenter_.redraw_all();
                 redraw_ = true;
             }
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            presenter_.contents_lost();
+            presenter_.redraw_all();
             redraw_ = true;
             break;
         case SDL_KEYDOWN: key_down(machine, event.key); break;

@@ -14,6 +14,7 @@
 #include <SDL.h>
 
 #include "host/run_options.h"
+#include "host/run_stop.h"
 #include "host/screen_picture.h"
 #include "host/window/presenter.h"
 #include "host/window/refresh_pacer.h"
@@ -27,12 +28,15 @@ struct PacingFigures {
     uint64_t shown = 0;
     uint64_t reanchors = 0;         // times the host fell too far behind and let time slip
     std::vector<double> intervals;  // seconds between successive presents
+    std::optional<std::chrono::steady_clock::time_point> first_shown;
 };
 
 class WindowHost final : public pc::Observer {
 public:
+    // stop: the run's; once it is requested the window stops showing and pausing.
     WindowHost(Presenter& presenter, ScreenPicture& picture, RefreshPacer& pacer,
-               std::optional<DumpMoment> pause_at, std::ostream& out, std::ostream& err);
+               const RunStop& stop, std::optional<DumpMoment> pause_at, std::ostream& out,
+               std::ostream& err);
 
     void on_refresh(pc::Machine& machine, uint64_t number) override;
     void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
@@ -41,6 +45,8 @@ public:
     // The window was closed: the run was stopped on purpose.
     bool closed() const { return closed_; }
     bool paused() const { return paused_; }
+    // The window has nothing more to do: closed, or the run is being stopped.
+    bool done() const { return closed_ || stop_.requested(); }
     const PacingFigures& figures() const { return figures_; }
 
 private:
@@ -52,13 +58,17 @@ private:
     void key_down(pc::Machine& machine, const SDL_KeyboardEvent& key);
     void key_up(pc::Machine& machine, SDL_Scancode scancode);
     void release_keys(pc::Machine& machine);
-    void present(bool changed, bool count_it);
+    // Takes the picture of refresh `number` and draws it unless it is what the window
+    // already shows; returns whether it drew.
+    bool draw(pc::Machine& machine, uint64_t number);
+    void present(bool count_it);
     void pause(pc::Machine& machine, const DumpMoment& moment);
     void screenshot();
 
     Presenter& presenter_;
     ScreenPicture& picture_;
     RefreshPacer& pacer_;
+    const RunStop& stop_;
     std::optional<DumpMoment> pause_at_;
     std::ostream& out_;
     std::ostream& err_;

@@ -1,7 +1,10 @@
-#include "host/window_run.h"
+#include "host/window/window_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,15 +14,17 @@
 
 #include "host/key_script.h"
 #include "host/run_lifecycle.h"
+#include "host/run_stop.h"
 #include "host/run_watcher.h"
 #include "host/screen_picture.h"
 #include "host/window/audio_output.h"
+#include "host/window/display_loss.h"
 #include "host/window/presenter.h"
 #include "host/window/refresh_pacer.h"
 #include "host/window/window_host.h"
 #include "model/image_layout.h"
 
-namespace host {
+namespace host::window {
 namespace {
 
 // SDL's video for the length of the run. Only the drivers that can reach a display
@@ -32,6 +37,12 @@ public:
         const bool x11 = SDL_getenv("DISPLAY") != nullptr;
         const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr;
         const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+        // The run catches the signals itself (host/run_stop), the same in a window as
+        // headless.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // retrace reads keys, never text, so Xlib's input method need not read the
+        // locale's table of compose sequences, a tenth of the window's start.
+        if (SDL_getenv("XCOMPOSEFILE") == nullptr) SDL_setenv("XCOMPOSEFILE", "/dev/null", 0);
         if (requested == nullptr) {
             std::string drivers;
             if (x11) drivers += "x11,";
@@ -62,15 +73,21 @@ private:
     std::optional<std::string> problem_;
 };
 
-void report_pacing(const window::PacingFigures& figures, const window::Presenter& presenter,
-                   double monitor_hz, std::ostream& out) {
-    out << "retrace: pacing: " << presenter.renderer_name() << " renderer, monitor at ";
+void report_pacing(const PacingFigures& figures, const Presenter& presenter, double monitor_hz,
+                   std::chrono::steady_clock::time_point program_start, std::ostream& out) {
+    out << "retrace: pacing: " << presenter.drawing_name() << ", monitor at ";
     if (monitor_hz > 0) {
         out << monitor_hz << " Hz";
     } else {
         out << "an unknown rate";
     }
     out << "; " << figures.refreshes << " refreshes, " << figures.shown << " shown";
+    if (figures.first_shown) {
+        const std::chrono::duration<double, std::milli> first =
+            *figures.first_shown - program_start;
+        out << ", the first " << std::round(first.count() * 10) / 10
+            << " ms after the program started";
+    }
     if (figures.reanchors != 0) out << ", fell behind " << figures.reanchors << " times";
     std::vector<double> intervals = figures.intervals;
     if (intervals.empty()) {
@@ -95,7 +112,8 @@ void report_pacing(const window::PacingFigures& figures, const window::Presenter
 
 }  // namespace
 
-int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) {
+int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& err,
+                  std::chrono::steady_clock::time_point program_start) {
     SdlVideo video;
     if (video.problem()) {
         err << "retrace: no display to open a window on (" << *video.problem()
@@ -106,18 +124,35 @@ int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) 
     std::optional<PreparedRun> run = prepare_run(options, true, err);
     if (!run) return kExitUsage;
 
-    window::PresenterSettings settings;
+    PresenterSettings settings;
     settings.scaling = options.window.scaling;
     settings.shape = {options.window.square_pixels, options.window.integer_scale};
     settings.fullscreen = options.window.fullscreen;
-    std::optional<window::Presenter> presenter;
+    std::optional<Presenter> presenter;
     try {
         presenter.emplace(settings);
-    } catch (const window::WindowError& error) {
+    } catch (const WindowError& error) {
         err << "retrace: " << error.what() << "\n";
         return kExitUsage;
     }
     const double monitor_hz = presenter->monitor_hz();
+    if (!open_outputs(*run, err)) return kExitUsage;
+    std::ostream& messages = run->output_on_standard_output ? err : out;
+    RunStop stop([&run] { return run->output_went_wrong(); });
+    // A window destroyed from outside stops the run as a hangup would; a broken
+    // connection lets nothing go on, so the outputs are finished here and then.
+    std::optional<int> finished_code;
+    window::DisplayLoss display_loss(
+        [&stop](const std::string& what) { stop.stop_for(what, kExitSignalBase + SIGHUP); },
+        [&](const std::string& what) {
+            if (!finished_code) {
+                stop.stop_for(what, kExitSignalBase + SIGHUP);
+                finished_code = finish_run(*run, 0, stop, messages, err);
+            }
+            out.flush();
+            err.flush();
+            std::_Exit(*finished_code);
+        });
 
     pc::MachineConfig config;
     config.refresh_hz = options.refresh_hz;
@@ -135,14 +170,16 @@ int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) 
     RunWatcher watcher;
     ScreenPicture picture(*run->font);
     window::RefreshPacer pacer(monitor_hz);
-    window::WindowHost host(*presenter, picture, pacer, options.window.pause_at, out, err);
+    window::WindowHost host(*presenter, picture, pacer, stop, options.window.pause_at, messages,
+                            err);
+    machine.add_observer(&stop);
     machine.add_observer(&watcher);
     machine.add_observer(&keys);
     if (run->trace) machine.add_observer(run->trace.get());
     if (run->dumper) machine.add_observer(run->dumper.get());
     // The sound device is opened only for an image that offers sound; --audio-out writes
     // the window's audio to a file instead.
-    std::optional<window::AudioOutput> speaker;
+    std::optional<AudioOutput> speaker;
     audio::AudioSink* sink = run->audio_out.get();
     std::string silent_reason = "the image offers no sound";
     if (sink == nullptr && run->image()[retrace::image::kSoundIrq] != 0) {
@@ -159,16 +196,24 @@ int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) 
     const std::optional<double> limit =
         options.max_seconds_given ? std::optional<double>(options.max_seconds) : std::nullopt;
     const int exit_code = play_intro(
-        machine, watcher, limit, [&host] { return host.closed(); }, err);
-    if (options.window.pause_at && !host.paused() && !host.closed()) {
-        out << "retrace: did not pause at " << moment_label(*options.window.pause_at)
-            << ": the run never came to that moment\n";
+        machine, watcher, limit, [&] { return host.closed() || stop.requested(); }, err);
+    if (options.window.pause_at && !host.paused() && !host.closed() && !stop.requested()) {
+        messages << "retrace: did not pause at " << moment_label(*options.window.pause_at)
+                 << ": the run never came to that moment\n";
     }
     if (options.window.pacing_report) {
-        report_pacing(host.figures(), *presenter, monitor_hz, out);
-        if (speaker) speaker->report(out);
+        report_pacing(host.figures(), *presenter, monitor_hz, program_start, messages);
+        if (speaker) speaker->report(messages);
     }
-    return finish_run(*run, exit_code, out, err);
+    finished_code = finish_run(*run, exit_code, stop, messages, err);
+    if (stop.host_reason()) {
+        // With the window gone, taking it down would fail at every step: the program
+        // ends here, its outputs finished.
+        out.flush();
+        err.flush();
+        std::_Exit(*finished_code);
+    }
+    return *finished_code;
 }
 
-}  // namespace host
+}  // namespace host::window

@@ -1,9 +1,13 @@
 #include "pc/vga/dac.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace pc {
 
 namespace {
 constexpr uint8_t kLevelMask = 0x3F;
+constexpr uint64_t kWordMask = 0x3F3F3F3F3F3F3F3F;
 constexpr uint8_t kStateReading = 0x03;
 constexpr uint8_t kStateWriting = 0x00;
 }  // namespace
@@ -43,8 +47,31 @@ void Dac::write(uint16_t port, uint8_t value) {
     }
 }
 
+// The place of the next level in locals, not in the state: a byte stored into the
+// levels could alias the index and component, and the loop would reload them after
+// every store. Each stretch up to the end of the table is one masked copy, eight
+// levels a word.
 void Dac::write_data(std::span<const uint8_t> bytes) {
-    for (const uint8_t value : bytes) write_level(value);
+    size_t at = state_.write_index * size_t{3} + state_.write_component;
+    const uint8_t* from = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const size_t stretch = std::min(left, kDacBytes - at);
+        uint8_t* to = state_.levels.data() + at;
+        size_t i = 0;
+        for (; i + sizeof(uint64_t) <= stretch; i += sizeof(uint64_t)) {
+            uint64_t word;
+            std::memcpy(&word, from + i, sizeof word);
+            word &= kWordMask;
+            std::memcpy(to + i, &word, sizeof word);
+        }
+        for (; i < stretch; ++i) to[i] = from[i] & kLevelMask;
+        from += stretch;
+        left -= stretch;
+        at = (at + stretch) % kDacBytes;
+    }
+    state_.write_index = static_cast<uint8_t>(at / 3);
+    state_.write_component = static_cast<uint8_t>(at % 3);
 }
 
 void Dac::write_level(uint8_t value) {

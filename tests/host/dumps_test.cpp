@@ -22,11 +22,11 @@ protected:
     std::filesystem::path root_;
 };
 
-TEST_F(DumpFolderTest, MissingFoldersAreCreatedAndLeftEmpty) {
+// The check makes nothing: the folder is made for the first picture.
+TEST_F(DumpFolderTest, AMissingFolderIsLeftForThePictures) {
     const std::filesystem::path dir = root_ / "a" / "b";
     EXPECT_FALSE(check_dump_folder(dir.string()));
-    ASSERT_TRUE(std::filesystem::is_directory(dir));
-    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    EXPECT_FALSE(std::filesystem::exists(root_ / "a"));
 }
 
 TEST_F(DumpFolderTest, AFileInTheWayIsAnErrorNamingTheFolder) {

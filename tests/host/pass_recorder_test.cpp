@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "image/embedded_image.h"
 
@@ -102,6 +103,25 @@ TEST(Crc32, IsZlibs) {
     EXPECT_EQ(crc32_of({reinterpret_cast<const uint8_t*>(check.data()), check.size()}),
               0xCBF43926u);
     EXPECT_EQ(crc32_of({}), 0u);
+}
+
+// The lengths a trace takes (the framebuffer, the DAC) and the ragged ones around a
+// word-at-a-time loop, from aligned and unaligned starts, against zlib itself.
+TEST(Crc32, IsZlibsForEveryLengthAndStart) {
+    std::vector<uint8_t> bytes(64'000 + 64);
+    uint32_t seed = 12345;
+    for (uint8_t& byte : bytes) {
+        seed = seed * 1'103'515'245u + 12'345u;
+        byte = static_cast<uint8_t>(seed >> 16);
+    }
+    for (const size_t length : {1u, 3u, 7u, 8u, 15u, 16u, 31u, 64u, 255u, 768u, 4'097u, 64'000u}) {
+        for (const size_t start : {0u, 1u, 5u, 13u}) {
+            SCOPED_TRACE(::testing::Message() << length << " bytes from " << start);
+            const std::span<const uint8_t> part(bytes.data() + start, length);
+            EXPECT_EQ(crc32_of(part),
+                      crc32(crc32(0, nullptr, 0), part.data(), static_cast<uInt>(part.size())));
+        }
+    }
 }
 
 }  // namespace

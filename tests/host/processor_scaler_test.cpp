@@ -1,6 +1,7 @@
 #include "host/processor_scaler.h"
 #include "tests/case_name.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -159,6 +160,93 @@ TEST(ScalingTaps, NearestRepeatsEveryLineInOrder) {
     }
     for (int count : repeats) ASSERT_TRUE(count == 4 || count == 5) << count;
 }
+
+// SharpScaler against the plain scaling, over the window's sizes and others: the whole
+// factors widened by repetition, the others through their taps, each drawing again only
+// what a change of its source reaches.
+struct ScalerCase {
+    const char* name;
+    Size source, destination;
+};
+
+class SharpScalerTest : public testing::TestWithParam<ScalerCase> {};
+
+// Pixels that differ from their neighbours in every channel, so that every blend shows.
+std::vector<uint32_t> noise(Size size, uint32_t seed) {
+    std::vector<uint32_t> pixels(size_t(size.width) * size.height);
+    uint32_t state = seed * 2654435761u + 1;
+    for (uint32_t& pixel : pixels) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        pixel = state & 0xFFFFFF;
+    }
+    return pixels;
+}
+
+TEST_P(SharpScalerTest, DrawsWhatThePlainScalingGivesAndOnlyWhatChanged) {
+    const ScalerCase& c = GetParam();
+    const Size in = c.source, out = c.destination;
+    const std::vector<Tap> columns = sharp_taps(in.width, out.width);
+    const std::vector<Tap> rows = sharp_taps(in.height, out.height);
+    // A wider pitch, whose pixels past the picture's width must stay as they are.
+    const int pitch = out.width + 3;
+    constexpr uint32_t kUntouched = 0xDEADBEEF;
+    std::vector<uint32_t> window(size_t(pitch) * out.height, kUntouched);
+    std::vector<uint32_t> expected(window.size(), kUntouched);
+
+    SharpScaler scaler;
+    std::vector<uint32_t> source = noise(in, 1);
+    const auto draw = [&](bool everything) {
+        const std::vector<RowRun> runs =
+            scaler.draw(source, in, out, window.data(), pitch, everything);
+        scale_pixels(source, in, columns, rows, expected.data(), pitch);
+        const auto difference = std::mismatch(window.begin(), window.end(), expected.begin());
+        if (difference.first != window.end()) {
+            const auto at = difference.first - window.begin();
+            ADD_FAILURE() << "differs at " << at % pitch << ", " << at / pitch;
+        }
+        int drawn = 0;
+        for (const RowRun& run : runs) drawn += run.count;
+        return drawn;
+    };
+    const int rows_per_source_row = out.height / in.height + 3;
+
+    EXPECT_EQ(draw(false), out.height);  // the first draw is all of it
+    EXPECT_EQ(draw(false), 0);
+    for (int row : {0, in.height - 1, in.height / 2}) {
+        source[size_t(row) * in.width + size_t(in.width) / 3] ^= 0x102030;
+        EXPECT_LE(draw(false), rows_per_source_row) << "source row " << row;
+    }
+    // A band of rows, as the scroller changes.
+    const int band = std::max(1, in.height / 7);
+    for (int row = in.height / 2; row < in.height / 2 + band; ++row)
+        source[size_t(row) * in.width] += 1;
+    EXPECT_LE(draw(false), (band + 1) * rows_per_source_row);
+    // A new palette: every pixel another colour.
+    for (uint32_t& pixel : source) pixel ^= 0x010101;
+    EXPECT_EQ(draw(false), out.height);
+    source = noise(in, 2);
+    draw(false);
+    EXPECT_EQ(draw(true), out.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SharpScalerTest,
+                         testing::Values(
+                             // 4 times across, 4.8 down: the 1280 x 960 window.
+                             ScalerCase{"graphics_in_crt_window", {320, 200}, {1280, 960}},
+                             ScalerCase{"graphics_doubled", {320, 200}, {640, 480}},
+                             ScalerCase{"graphics_whole_scale", {320, 200}, {1600, 1200}},
+                             // 4.5 across in a 1920 x 1080 screen: through the taps.
+                             ScalerCase{"graphics_full_hd", {320, 200}, {1440, 1080}},
+                             ScalerCase{"graphics_odd_window", {320, 200}, {1001, 751}},
+                             ScalerCase{"graphics_own_size", {320, 200}, {320, 200}},
+                             ScalerCase{"graphics_shrunk", {320, 200}, {200, 150}},
+                             ScalerCase{"text_in_crt_window", {720, 400}, {1280, 960}},
+                             ScalerCase{"text_doubled_across", {720, 400}, {1440, 1080}},
+                             ScalerCase{"seven_times", {4, 3}, {28, 5}},
+                             ScalerCase{"eight_times", {10, 4}, {80, 32}}),
+                         testing_support::CaseName());
 
 }  // namespace
 }  // namespace host

@@ -319,6 +319,26 @@ TEST(PsfFont, RejectsFilesItCannotRead) {
     }
 }
 
+// A console font is a few kilobytes: a file of gigabytes is refused before it is read,
+// and an endless device after the limit's worth of it.
+TEST(PsfFont, RefusesFilesPastTheLimit) {
+    const std::string huge = temp_path("huge.psf");
+    write_file(huge, psf2_with_table(), false);
+    std::filesystem::resize_file(huge, 3'000'000'000);  // sparse: takes no disk space
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {huge, huge + ": not a console font: 3000000000 bytes, more than 4194304"},
+        {"/dev/zero", "/dev/zero: not a console font: more than 4194304 bytes"}};
+    for (const auto& [path, message] : cases) {
+        try {
+            load_psf_font(path);
+            ADD_FAILURE() << path << " loaded";
+        } catch (const FontError& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+    }
+    std::filesystem::remove(huge);
+}
+
 // Prefixes and corruptions of a valid font either load or fail with
 // FontError; the sanitizer builds catch any read past the data.
 TEST(PsfFont, DamagedFilesFailCleanly) {

@@ -9,9 +9,11 @@
 
 #include "charset/cp437.h"
 #include "image/embedded_image.h"
+#include "image/exit_screen_asset.h"
 #include "image/image.h"
 #include "image/image_bytes.h"
 #include "image/indexed_png.h"
+#include "image/scroll_text_asset.h"
 #include "image/utf8_text.h"
 #include "model/image_layout.h"
 #include "tests/case_name.h"
@@ -138,7 +140,7 @@ TEST(BuildImage, PacksTheAssetsInTheirImageFormats) {
     // The scroller text as indices into the charset.
     const std::u32string charset = read_font_charset(data + "/font-charset.txt");
     const std::u32string text =
-        decode_utf8(read_file(data + "/scroll-text.txt"), "scroll-text.txt");
+        decode_utf8(read_input_file(data + "/scroll-text.txt", kScrollTextFile), "scroll-text.txt");
     for (size_t i = 0; i < 220; ++i) {
         ASSERT_EQ(charset[built[layout::kScrollText + i]], text[i]) << "character " << i;
     }
@@ -161,7 +163,8 @@ TEST(BuildImage, GivesTheExitScreenTheAttributesOfItsRows) {
         EXPECT_EQ(cell(22, column).second, column < 77 ? 0x03 : 0x00);
     }
     const std::vector<std::u32string> lines = split_lines(decode_utf8(
-        read_file(std::string(RETRACE_DATA_DIR) + "/exit-screen.txt"), "exit-screen.txt"));
+        read_input_file(std::string(RETRACE_DATA_DIR) + "/exit-screen.txt", kExitScreenFile),
+        "exit-screen.txt"));
     for (size_t column = 0; column < 80; ++column) {
         EXPECT_EQ(charset::cp437_to_unicode(cell(1, column).first), lines[1][column]);
     }

@@ -210,6 +210,29 @@ TEST_F(ImageCommand, ExtractErrorsAreOneLineAndWriteNothing) {
     EXPECT_EQ(forced.exit_code, 0) << forced.err;
 }
 
+// -o is written as every output is: through a link, into a device, never over an asset
+// that the build reads.
+TEST_F(ImageCommand, BuildWritesThroughLinksAndDevicesAndNotOverItsAssets) {
+    std::filesystem::create_directory(folder.file("real"));
+    std::filesystem::create_symlink("real/intro.img", folder.file("link.img"));
+    ASSERT_EQ(run({"build", "-o", folder.file("link.img")}).exit_code, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("link.img")));
+    EXPECT_EQ(testing::read_bytes(folder.file("real/intro.img")).size(), layout::kSize);
+
+    EXPECT_EQ(run({"build", "-o", "/dev/null"}).exit_code, 0);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    testing::AssetFolder assets;
+    const std::vector<uint8_t> intro_json = testing::read_bytes(assets.file("intro.json"));
+    const CommandResult refused =
+        run({"build", "--assets", assets.path().string(), "-o", assets.file("intro.json")});
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_TRUE(starts_with(refused.err, "-o " + assets.file("intro.json") + " is also the asset " +
+                                             assets.file("intro.json")));
+    EXPECT_EQ(line_count(refused.err), 1u);
+    EXPECT_EQ(testing::read_bytes(assets.file("intro.json")), intro_json);
+}
+
 TEST_F(ImageCommand, HelpForEachSubcommand) {
     for (const char* command : {"build", "check", "show", "extract"}) {
         const CommandResult result = run({command, "--help"});

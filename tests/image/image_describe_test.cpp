@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "image/embedded_image.h"
+#include "image/exit_screen_asset.h"
 #include "image/image.h"
 #include "image/image_bytes.h"
+#include "image/scroll_text_asset.h"
 #include "image/utf8_text.h"
 #include "model/image_layout.h"
 #include "tests/image/fixtures.h"
@@ -53,12 +55,13 @@ TEST(DescribeImage, TellsTheStoredConfigurationAndState) {
     EXPECT_TRUE(contains(text, "Check: valid intro image"));
 
     // The scroller text through the charset, and the credits row, read back from the image.
-    std::u32string scroll =
-        decode_utf8(read_file(std::string(RETRACE_DATA_DIR) + "/scroll-text.txt"), "");
+    std::u32string scroll = decode_utf8(
+        read_input_file(std::string(RETRACE_DATA_DIR) + "/scroll-text.txt", kScrollTextFile), "");
     if (scroll.back() == U'\n') scroll.pop_back();
     EXPECT_TRUE(contains(text, "ScrollText (1DA8h): \"" + encode_utf8(scroll) + "\""));
-    std::u32string credits = split_lines(
-        decode_utf8(read_file(std::string(RETRACE_DATA_DIR) + "/exit-screen.txt"), ""))[1];
+    std::u32string credits = split_lines(decode_utf8(
+        read_input_file(std::string(RETRACE_DATA_DIR) + "/exit-screen.txt", kExitScreenFile),
+        ""))[1];
     while (credits.back() == U' ') credits.pop_back();
     EXPECT_TRUE(contains(text, "Credits row (0EA7h): \"" + encode_utf8(credits) + "\""));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "model/image_layout.h"
 #include "tests/case_name.h"
 #include "tests/image/fixtures.h"
+#include "tests/small_file_system.h"
 
 namespace image {
 namespace {
@@ -253,6 +255,111 @@ TEST_F(ExtractFolder, ACharsetOfTheWrongLengthIsRefused) {
     EXPECT_TRUE(
         starts_with(extract_error(stored_image(), out, options), "the charset has 3 characters"));
     EXPECT_TRUE(folder.names().empty());
+}
+
+// Everything under a folder: each file's bytes, each link's target, each folder.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink()) {
+            found[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            found[name] = "folder";
+        } else {
+            const std::vector<uint8_t> bytes = testing::read_bytes(entry.path().string());
+            found[name] = std::string(bytes.begin(), bytes.end());
+        }
+    }
+    return found;
+}
+
+// With --force, what stands in the folder is checked and every file written before the
+// first is put in place: a refusal leaves the folder exactly as it was.
+TEST_F(ExtractFolder, AForcedExtractThatFailsLeavesTheFolderAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<void(ExtractOptions&)> arrange;
+        std::string said;
+    };
+    const fs::path charset = out / "font-charset.txt";
+    const std::vector<Case> cases = {
+        {"a folder where a file is to go",
+         [&](ExtractOptions&) { fs::create_directory(out / "intro.json"); },
+         (out / "intro.json").string() + ": a folder; extract replaces only files"},
+        {"a link to a folder where a file is to go",
+         [&](ExtractOptions&) {
+             fs::create_directory(folder.path() / "elsewhere");
+             fs::create_directory_symlink(folder.path() / "elsewhere", out / "sound-menu.txt");
+         },
+         (out / "sound-menu.txt").string() + ": a folder"},
+        {"two places that are one file",
+         [&](ExtractOptions&) { fs::create_symlink("picture.png", out / "font.png"); },
+         (out / "picture.png").string() + " and " + (out / "font.png").string() + " are one file"},
+        {"the charset read as an input",
+         [&](ExtractOptions& options) {
+             testing::write_bytes(charset.string(), {'o', 'l', 'd'});
+             options.inputs = {{"--charset", charset.string()}};
+         },
+         charset.string() + " is also --charset " + charset.string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder.path() / "elsewhere");
+        fs::remove_all(out);
+        fs::create_directory(out);
+        testing::write_bytes((out / "picture.png").string(), {'o', 'l', 'd'});
+        testing::write_bytes((out / "notes.txt").string(), {'h', 'i'});
+        ExtractOptions forced = stored_charset();
+        forced.force = true;
+        c.arrange(forced);
+        const auto before = snapshot(out);
+        EXPECT_TRUE(starts_with(extract_error(stored_image(), out, forced), c.said));
+        EXPECT_EQ(snapshot(out), before);
+    }
+}
+
+TEST_F(ExtractFolder, ALinkedAssetIsWrittenThrough) {
+    fs::create_directory(out);
+    fs::create_directory(folder.path() / "shared");
+    testing::write_bytes((folder.path() / "shared" / "intro.json").string(), {'{', '}'});
+    fs::create_symlink("../shared/intro.json", out / "intro.json");
+    ExtractOptions forced = stored_charset();
+    forced.force = true;
+    extract_image(stored_image(), "in.img", out.string(), forced);
+    EXPECT_TRUE(fs::is_symlink(out / "intro.json"));
+    EXPECT_EQ(testing::read_bytes((folder.path() / "shared" / "intro.json").string()),
+              testing::read_bytes(std::string(RETRACE_DATA_DIR) + "/intro.json"));
+    EXPECT_EQ(build_from(out), stored_image());
+}
+
+// A folder that is a mount point lies on another file system than its parent: the files
+// are staged inside it.
+TEST(ExtractMountPoint, FillsAFolderOnAFileSystemOfItsOwn) {
+    testing_support::SmallFileSystem disk(4 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    extract_image(stored_image(), "in.img", disk.path().string(), stored_charset());
+    EXPECT_EQ(TempFolder::names_in(disk.path()), kAssetNames);
+    EXPECT_EQ(build_from(disk.path()), stored_image());
+}
+
+// The files do not fit: whatever was there before stays, and nothing is left of the
+// attempt, new folder or forced into an old one.
+TEST(ExtractMountPoint, AFullFileSystemLeavesTheFolderAsItWas) {
+    testing_support::SmallFileSystem disk(16 << 10);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const fs::path old = disk.path() / "old";
+    fs::create_directory(old);
+    testing::write_bytes((old / "picture.png").string(), {'o', 'l', 'd'});
+    const auto before = snapshot(disk.path());
+
+    ExtractOptions forced = stored_charset();
+    forced.force = true;
+    for (const fs::path& target : {disk.path() / "new", old}) {
+        const std::string said = extract_error(stored_image(), target, forced);
+        EXPECT_TRUE(contains(said, "cannot be written (No space left on device)")) << said;
+        EXPECT_EQ(snapshot(disk.path()), before) << target;
+    }
 }
 
 }  // namespace

@@ -94,6 +94,52 @@ TEST(Dac, OutsIsTheSameAsOneOutPerByteAndCostsItsCount) {
     EXPECT_EQ(block.dac()[3 * 3 + 1], 7);  // entry 3's green: the second byte
 }
 
+// Where an OUTS burst leaves the write index and component: the next byte must land
+// where it would after the same bytes written one at a time, whatever the burst's
+// start, length and wrap past entry FFh.
+struct OutsCase {
+    const char* name;
+    uint8_t index;
+    uint16_t leading;  // bytes written one at a time before the burst
+    uint16_t count;
+};
+
+class DacOuts : public ::testing::TestWithParam<OutsCase> {};
+
+TEST_P(DacOuts, LeavesTheIndexAndComponentAsSingleWritesWould) {
+    const OutsCase& c = GetParam();
+    Machine block(MachineConfig{}, blank_image());
+    Machine bytewise(MachineConfig{}, blank_image());
+    const uint16_t segment = block.image_segment();
+    for (uint16_t i = 0; i < 2000; ++i) {
+        const auto level = static_cast<uint8_t>(i * 5 + 1);
+        block.poke8(segment, static_cast<uint16_t>(kPaletteOffset + i), level);
+        bytewise.poke8(segment, static_cast<uint16_t>(kPaletteOffset + i), level);
+    }
+    for (Machine* machine : {&block, &bytewise}) {
+        machine->out(0x3C8, c.index);
+        for (uint16_t i = 0; i < c.leading; ++i) machine->out(0x3C9, static_cast<uint8_t>(50 + i));
+    }
+    block.outs(0x3C9, segment, kPaletteOffset, c.count);
+    for (uint16_t i = 0; i < c.count; ++i) {
+        bytewise.out(0x3C9, bytewise.peek8(segment, static_cast<uint16_t>(kPaletteOffset + i)));
+    }
+    EXPECT_EQ(block.in(0x3C8), bytewise.in(0x3C8));
+    for (Machine* machine : {&block, &bytewise}) {
+        for (uint8_t level : {61, 62, 63, 60}) machine->out(0x3C9, level);
+    }
+    EXPECT_TRUE(std::equal(block.dac().begin(), block.dac().end(), bytewise.dac().begin()));
+    EXPECT_EQ(block.in(0x3C8), bytewise.in(0x3C8));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, DacOuts,
+                         ::testing::Values(OutsCase{"whole_palette_from_entry_0", 0, 0, 768},
+                                           OutsCase{"from_green_ending_on_blue", 10, 1, 5},
+                                           OutsCase{"from_blue_across_entry_ff", 0xFE, 2, 7},
+                                           OutsCase{"more_than_the_whole_table", 0x80, 1, 1700},
+                                           OutsCase{"a_single_byte", 0xFF, 2, 1}),
+                         testing_support::CaseName());
+
 // Counts the palette bytes already written when each retrace starts.
 struct UploadProgress final : Observer {
     void on_refresh(Machine& machine, uint64_t) override {

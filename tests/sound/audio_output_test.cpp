@@ -1,5 +1,6 @@
 // Where the driver's audio goes: the WAV file and the queue a sound device pulls from.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,49 @@ TEST(WavWriter, PathThatCannotBeWrittenIsAnErrorNamingIt) {
     } catch (const AudioOutputError& error) {
         EXPECT_NE(std::string(error.what()).find("/nonexistent-folder/run.wav"), std::string::npos);
     }
+}
+
+// Before it would pass the format's 4 GiB (here a few frames), the file takes what fits in
+// whole frames, says it is full, and is finished as a correct WAV of that.
+TEST(WavWriter, StopsWholeAtItsLargestSize) {
+    const fs::path path = fs::temp_directory_path() / "retrace-wav-full.wav";
+    WavWriter wav(path.string(), 3 * kWavFrameBytes + 3);
+    wav.write(std::vector<int16_t>{1, 2, 3, 4});
+    EXPECT_FALSE(wav.problem());
+    wav.write(std::vector<int16_t>{5, 6, 7, 8});
+    ASSERT_TRUE(wav.problem());
+    EXPECT_EQ(*wav.problem(), "the audio file " + path.string() +
+                                  " is full: a WAV file holds at most 4 GiB, 6 h 12 min 49 s of "
+                                  "48,000 Hz 16-bit stereo");
+    EXPECT_EQ(wav.frames_written(), 3u);
+    ASSERT_TRUE(wav.finish());
+    const std::vector<uint8_t> bytes = file_bytes(path);
+    ASSERT_EQ(bytes.size(), 44u + 12);
+    EXPECT_EQ(le32(bytes, 4), 36u + 12);
+    EXPECT_EQ(le32(bytes, 40), 12u);
+    EXPECT_EQ(le16(bytes, 44 + 10), 6);
+    fs::remove(path);
+}
+
+// Into a pipe nothing can be filled in at the end: the header says the sizes are unknown.
+TEST(WavWriter, StreamsIntoAPipeWithSizesUnknown) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    {
+        WavWriter wav("/proc/self/fd/" + std::to_string(ends[1]));
+        wav.write(std::vector<int16_t>{0x0102, 0x0304});
+        ASSERT_TRUE(wav.finish());
+    }
+    ::close(ends[1]);
+    std::vector<uint8_t> bytes(64);
+    const ssize_t count = ::read(ends[0], bytes.data(), bytes.size());
+    ::close(ends[0]);
+    ASSERT_EQ(count, 44 + 4);
+    bytes.resize(static_cast<size_t>(count));
+    EXPECT_EQ(le32(bytes, 4), 0xFFFF'FFFFu);
+    EXPECT_EQ(le32(bytes, 40), 0xFFFF'FFFFu);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 44, bytes.end()),
+              (std::vector<uint8_t>{0x02, 0x01, 0x04, 0x03}));
 }
 
 std::vector<int16_t> frames(int first, int count) {

@@ -79,6 +79,25 @@ TEST(Tune, GeneratorRebuildsTheCommittedModuleByteForByte) {
     fs::remove(rebuilt);
 }
 
+TEST(Music, FilePastTheLimitIsRefusedBeforeItFillsMemory) {
+    const fs::path huge = fs::temp_directory_path() / "retrace-huge-tune.xm";
+    std::ofstream(huge, std::ios::binary) << "x";
+    fs::resize_file(huge, 3'000'000'000);  // sparse: takes no disk space
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {huge.string(),
+         "the music file " + huge.string() + " is 3000000000 bytes, larger than 64 MiB"},
+        {"/dev/zero", "the music file /dev/zero is larger than 64 MiB"}};
+    for (const auto& [path, message] : cases) {
+        try {
+            read_music_file(path);
+            ADD_FAILURE() << path << " read";
+        } catch (const MusicError& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+    }
+    fs::remove(huge);
+}
+
 TEST(Music, FileThatIsMissingOrNotMusicIsNamed) {
     EXPECT_THROW(
         {

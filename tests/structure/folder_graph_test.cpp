@@ -112,13 +112,14 @@ TEST(FolderGraph, LowerLayersReachOnlyBelowThemselves) {
         {"platform", {}},
         {"model", {}},
         {"charset", {}},
+        {"output", {}},
         {"effects", {"model", "platform"}},
         {"video", {"model", "platform"}},
         {"keyboard", {"model", "platform"}},
         {"console", {"platform"}},
         {"sound", {"model", "platform", "video", "console"}},
         {"runner", intro},
-        {"image", {"model", "charset"}},
+        {"image", {"model", "charset", "output"}},
     };
     for (const auto& [folder, includes] : project_graph()) {
         const std::string top = folder.substr(0, folder.find('/'));

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The window on a virtual X display of its own: scripted runs paused at named moments,
 # captured and compared pixel for pixel with the pictures of a headless run; F12's
-# screenshot; Space typed on the X keyboard reaching the intro; closing; the messages
-# for no display and a bad font.
-#   window_run_test.sh RETRACE WINDOW_CAPTURE_CHECK
+# screenshot; Space typed on the X keyboard reaching the intro; closing; signals, the X
+# connection killed and the window destroyed, each with its outputs finished; the
+# messages for no display and a bad font.
+#   window_run_test.sh RETRACE WINDOW_CAPTURE_CHECK WINDOW_CLOSE
 set -uo pipefail
 
 retrace=$(realpath "$1")
 check=$(realpath "$2")
+close_request=$(realpath "$3")
 here=$(dirname "$(realpath "$0")")
 # In the sanitizer build: what system libraries keep to the end is not the program's;
 # their frames have no frame pointers, so leaks are traced the slow way to find them.
@@ -50,25 +52,79 @@ start_window() {
     window_pid=$!
 }
 
-# Closes the window as the desktop would (SDL turns SIGTERM into a quit) and checks
-# that the program ends at once with code 0.
-close_window() {
-    local what=$1
-    kill -TERM "$window_pid" 2>/dev/null
-    local waited=0
+window_id() { xdotool search --name '^retrace$' | head -1; }
+
+# Waits up to 60 s for the window to open, then lets it play for $1 seconds.
+wait_for_window() {
+    for _ in $(seq 1 600); do
+        [ -n "$(window_id)" ] && break
+        sleep 0.1
+    done
+    sleep "$1"
+}
+
+# Waits up to 3 s for the window's program to end and gives its exit code.
+window_exit_code() {
+    local what=$1 waited=0
     while kill -0 "$window_pid" 2>/dev/null && [ $waited -lt 30 ]; do sleep 0.1; waited=$((waited + 1)); done
     if kill -0 "$window_pid" 2>/dev/null; then
-        fail "$what: still running 3 s after the window was closed"
+        fail "$what: still running 3 s later" >&2
         kill -KILL "$window_pid"
     fi
     wait "$window_pid"
     local code=$?
     window_pid=""
+    return $code
+}
+
+# Closes the window as the desktop would (WM_DELETE_WINDOW, which SDL turns into a
+# quit) and checks that the program ends at once with code 0.
+close_window() {
+    local what=$1
+    wait_for_window 0
+    "$close_request" "$(window_id)"
+    window_exit_code "$what"
+    local code=$?
     [ $code -eq 0 ] && pass "$what: closing ends with code 0" ||
         fail "$what: closing gave exit code $code: $(tail -c 3000 "$work/window.out")"
 }
 
-window_id() { xdotool search --name '^retrace$' | head -1; }
+# A trace that ends at a whole line, every line an object; a WAV whose header says the
+# data it holds; no temporary file left beside them.
+outputs_whole() {
+    local what=$1 trace=$2 wav=${3:-}
+    if [ -s "$trace" ] && [ "$(tail -c 1 "$trace" | od -An -c | tr -d ' ')" = '\n' ] &&
+        ! grep -qv '^{.*}$' "$trace"; then
+        pass "$what: the trace ends at a whole line"
+    else
+        fail "$what: the trace is cut: $(tail -c 200 "$trace" 2>&1)"
+    fi
+    if [ -n "$wav" ]; then
+        local size riff data
+        size=$(stat -c %s "$wav" 2>/dev/null || echo 0)
+        riff=$(od -An -tu4 -j4 -N4 "$wav" 2>/dev/null | tr -d ' ')
+        data=$(od -An -tu4 -j40 -N4 "$wav" 2>/dev/null | tr -d ' ')
+        if [ "$size" -gt 44 ] && [ "$riff" = $((size - 8)) ] && [ "$data" = $((size - 44)) ]; then
+            pass "$what: the WAV's header says its $data bytes of data"
+        else
+            fail "$what: the WAV of $size bytes says RIFF $riff, data $data"
+        fi
+    fi
+    if ls "$work" | grep -q '\.partial-'; then fail "$what: temporary files left: $(ls "$work")"; fi
+}
+
+# The run's end in one line with the exit code expected.
+ended_with() {
+    local what=$1 code=$2 expected=$3 pattern=$4
+    local said
+    said=$(grep -v "paused at" "$work/window.out")
+    if [ "$code" -eq "$expected" ] && [ "$(printf '%s\n' "$said" | wc -l)" -eq 1 ] &&
+        [[ "$said" == *"$pattern"* ]]; then
+        pass "$what: one line, exit code $expected"
+    else
+        fail "$what: exit code $code (not $expected): $said"
+    fi
+}
 
 # --- No display at all.
 message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$retrace" 2>&1 >/dev/null)
@@ -91,7 +147,7 @@ export DISPLAY=":$number"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 # --- Pictures of the same moments from a headless run.
-"$retrace" --headless --press space@pass:420 --dump "$work/reference" --dump-at pass:300,exit-hold >/dev/null ||
+"$retrace" --headless --press space@pass:420 --dump "$work/reference" --dump-at pass:300,pass:450,exit-hold >/dev/null ||
     fail "headless reference run"
 
 # --- Paused in mode 13h: the window against the picture, F12 against the picture.
@@ -121,6 +177,29 @@ else
     fail "the window never paused at pass 300: $(cat "$work/window.out")"
     close_window "pass 300"
 fi
+
+# --- Sharp scaling, as the processor draws it into the window, resized while it plays
+# --- (to 1280 x 1000: each pixel 4 across, 4.8 down, bars above and below) and paused in
+# --- the fade-out, after rows redrawn where they changed and palettes changed: the
+# --- plain form of the scaling of the headless picture, pixel for pixel.
+start_window --press space@pass:420 --pause-at pass:450
+for _ in $(seq 1 100); do wid=$(window_id); [ -n "$wid" ] && break; sleep 0.1; done
+if [ -n "$wid" ]; then
+    sleep 1
+    xdotool windowmove "$wid" 0 0 windowsize "$wid" 1280 1000
+fi
+if wait_for_line "$work/window.out" 60 "paused at pass:450"; then
+    sleep 0.3
+    import -window "$(window_id)" "$work/pass-450-window.png"
+    if "$check" "$work/pass-450-window.png" "$work/reference/pass-450.png" --sharp; then
+        pass "sharp scaling at pass 450 after a resize is the plain scaling of the headless picture"
+    else
+        fail "sharp scaling at pass 450 differs from the plain scaling of the headless picture"
+    fi
+else
+    fail "the window never paused at pass 450: $(cat "$work/window.out")"
+fi
+close_window "paused at pass 450"
 
 # --- The exit screen in the 4:3 shape at whole-number scale (720 x 400 text at 1 x 1).
 start_window --scaling nearest --integer-scale --press space@pass:420 --pause-at exit-hold
@@ -158,6 +237,41 @@ close_window "after typed keys"
 start_window
 sleep 1.5
 close_window "playing"
+
+# --- Signals stop the window's run as they stop a headless one: SIGTERM while it plays,
+# --- SIGINT while it is paused.
+start_window --trace "$work/term.jsonl"
+wait_for_window 1.5
+kill -TERM "$window_pid"
+window_exit_code "SIGTERM"
+ended_with "SIGTERM while playing" $? 143 "stopped by SIGTERM"
+outputs_whole "SIGTERM while playing" "$work/term.jsonl"
+
+start_window --pause-at pass:100 --trace "$work/int.jsonl"
+if wait_for_line "$work/window.out" 60 "paused at pass:100"; then
+    kill -INT "$window_pid"
+    window_exit_code "SIGINT"
+    ended_with "SIGINT while paused" $? 130 "stopped by SIGINT"
+    outputs_whole "SIGINT while paused" "$work/int.jsonl"
+else
+    fail "the window never paused at pass 100: $(cat "$work/window.out")"
+    close_window "pass 100"
+fi
+
+# --- The display lost: the X connection killed from outside, and the window destroyed
+# --- by another client. Each ends the run as a hangup does, its outputs finished.
+"$retrace" image build --sound-irq 7 -o "$work/sound.img" || fail "building the sound image"
+for loss in windowkill windowclose; do
+    start_window --image "$work/sound.img" --press 1@0.5 --trace "$work/$loss.jsonl" \
+        --audio-out "$work/$loss.wav"
+    wait_for_window 2
+    xdotool "$loss" "$(window_id)"
+    window_exit_code "$loss"
+    code=$?
+    [ $loss = windowkill ] && said="connection to the display" || said="the window is gone"
+    ended_with "xdotool $loss" $code 129 "$said"
+    outputs_whole "xdotool $loss" "$work/$loss.jsonl" "$work/$loss.wav"
+done
 
 # --- Fonts the text screen cannot use.
 printf 'not a font' >"$work/plain.txt"

@@ -1,0 +1,27 @@
+// Reading a file the image tool takes in: at most as many bytes as its format can use,
+// refused before it is read when it is larger, so that a huge file or a device that
+// never ends (/dev/zero) cannot fill memory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace image {
+
+// The most a kind of file may hold, and its name in messages: "a scroller text file".
+struct InputLimit {
+    size_t bytes;
+    std::string_view kind;
+};
+
+// The whole file; throws ImageError naming it when it is missing, a folder, unreadable
+// or past the limit: "PATH: 3000000000 bytes; a scroller text file is at most 16,384
+// bytes". A regular file's size is checked before it is read; anything else (a pipe, a
+// device) is read up to one byte past the limit.
+std::string read_input_file(const std::string& path, const InputLimit& limit);
+
+// 16384 as "16,384".
+std::string grouped_digits(size_t value);
+
+}  // namespace image

@@ -1,0 +1,401 @@
+// A run's outputs against the faults around them: outputs that are inputs or one
+// another, a disk that fills up, dump folders nobody needed, standard output as a
+// target, and the signals that stop a run while it writes.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "host/headless_run.h"
+#include "host/run_lifecycle.h"
+#include "image/embedded_image.h"
+#include "model/image_layout.h"
+#include "tests/small_file_system.h"
+
+extern char** environ;
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void put(const fs::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string stored_image_bytes(uint8_t sound_irq = 0) {
+    const std::span<const uint8_t> image = image::embedded_image();
+    std::string bytes(image.begin(), image.end());
+    bytes[retrace::image::kSoundIrq] = static_cast<char>(sound_irq);
+    return bytes;
+}
+
+size_t lines_in(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Everything under a folder: each file's size, each link's target.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        found[name] = entry.is_symlink()     ? "link to " + fs::read_symlink(entry.path()).string()
+                      : entry.is_directory() ? "folder"
+                                             : std::to_string(fs::file_size(entry.path()));
+    }
+    return found;
+}
+
+bool has_temporaries(const fs::path& folder) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().filename().string().find(".partial-") != std::string::npos) return true;
+    }
+    return false;
+}
+
+class RunOutputs : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("retrace-outputs-" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    static RunOptions stored_run() {
+        RunOptions options;
+        options.headless = true;
+        options.presses.push_back(*parse_key_press("space@pass:400"));
+        options.font_path = RETRACE_DEFAULT_FONT;
+        return options;
+    }
+
+    int run(const RunOptions& options) {
+        std::ostringstream out, err;
+        const int code = run_headless(options, out, err);
+        out_ = out.str();
+        err_ = err.str();
+        return code;
+    }
+
+    fs::path dir_;
+    std::string out_, err_;
+};
+
+// Found before the machine starts: one line, exit code 2, and every file as it was.
+TEST_F(RunOutputs, AnOutputThatIsAnInputOrAnotherOutputIsRefused) {
+    put(path("mine.img"), stored_image_bytes());
+    fs::copy_file(std::string(RETRACE_DATA_DIR) + "/music.xm", path("tune.xm"));
+    fs::copy_file(RETRACE_DEFAULT_FONT, path("font.psf.gz"));
+    fs::create_symlink("mine.img", path("link.wav"));
+    fs::create_directory(path("pictures"));
+
+    struct Case {
+        const char* what;
+        std::function<void(RunOptions&)> change;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"the trace over the image",
+         [&](RunOptions& o) {
+             o.image_path = path("mine.img");
+             o.trace_path = path("mine.img");
+         },
+         "--trace " + path("mine.img") + " is also --image " + path("mine.img")},
+        {"the audio through a link over the image",
+         [&](RunOptions& o) {
+             o.image_path = path("mine.img");
+             o.audio_out_path = path("link.wav");
+         },
+         "--audio-out " + path("link.wav") + " is also --image"},
+        {"the audio over the music",
+         [&](RunOptions& o) {
+             o.music_path = path("tune.xm");
+             o.audio_out_path = dir_.string() + "/./tune.xm";
+         },
+         "is also --music " + path("tune.xm")},
+        {"the trace over the font",
+         [&](RunOptions& o) {
+             o.font_path = path("font.psf.gz");
+             o.dump_dir = path("pictures");
+             o.dump_moments = {{DumpMoment::Kind::exit, 0}};
+             o.trace_path = path("font.psf.gz");
+         },
+         "is also --font"},
+        {"the trace and the audio in one file",
+         [&](RunOptions& o) {
+             o.trace_path = path("run.out");
+             o.audio_out_path = path("run.out");
+         },
+         "--audio-out " + path("run.out") + " and --trace " + path("run.out") + " are one file"},
+        {"the trace where a picture goes",
+         [&](RunOptions& o) {
+             o.dump_dir = path("pictures");
+             o.dump_moments = {{DumpMoment::Kind::pass, 1}};
+             o.trace_path = path("pictures/pass-1.png");
+         },
+         "are one file"},
+    };
+    const auto before = snapshot(dir_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions options = stored_run();
+        c.change(options);
+        EXPECT_EQ(run(options), kExitUsage);
+        EXPECT_NE(err_.find(c.said), std::string::npos) << err_;
+        EXPECT_EQ(lines_in(err_), 1u) << err_;
+        EXPECT_EQ(snapshot(dir_), before);
+        EXPECT_EQ(read(path("mine.img")), stored_image_bytes());
+    }
+}
+
+// The first write that fails stops the run (which would otherwise wait for Space until
+// its time limit and say so): one line naming the file and the system's reason, exit
+// code 1, and nothing of the file left. A device that is full stands in where no file system
+// of our own can be mounted.
+TEST_F(RunOutputs, AFullDiskStopsTheRunAndLeavesNoPartialFile) {
+    testing_support::SmallFileSystem disk(64 << 10);
+    const fs::path place = disk.mounted() ? disk.path() : fs::path("/dev");
+    put(path("sound.img"), stored_image_bytes(7));
+    struct Case {
+        const char* what;
+        std::function<void(RunOptions&)> change;
+        std::string file;
+    };
+    const std::vector<Case> cases = {
+        {"the trace", [&](RunOptions& o) { o.trace_path = (place / "t.jsonl").string(); },
+         "t.jsonl"},
+        {"the audio",
+         [&](RunOptions& o) {
+             o.image_path = path("sound.img");
+             o.presses = {*parse_key_press("1@0.3")};
+             o.audio_out_path = (place / "a.wav").string();
+         },
+         "a.wav"},
+        {"the pictures",
+         [&](RunOptions& o) {
+             o.dump_dir = (place / "pictures").string();
+             for (uint64_t pass = 1; pass <= 60; ++pass)
+                 o.dump_moments.push_back({DumpMoment::Kind::pass, pass});
+         },
+         "pictures/pass-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!disk.mounted() && c.file.find('/') != std::string::npos) {
+            std::cout << "skipped for " << c.what << ": " << disk.reason() << "\n";
+            continue;
+        }
+        RunOptions options = stored_run();
+        options.presses.clear();
+        options.max_seconds = 600;
+        c.change(options);
+        if (!disk.mounted()) {
+            const std::string full = "/dev/full";
+            (options.trace_path ? options.trace_path : options.audio_out_path) = full;
+        }
+        EXPECT_EQ(run(options), kExitWriteFailed) << err_;
+        const std::string expected_start =
+            "retrace: cannot write " + (disk.mounted() ? (place / c.file).string() : "/dev/full");
+        EXPECT_EQ(err_.substr(0, expected_start.size()), expected_start) << err_;
+        EXPECT_NE(err_.find(": No space left on device\n"), std::string::npos) << err_;
+        EXPECT_EQ(lines_in(err_), 1u) << err_;
+        if (!disk.mounted()) continue;
+        EXPECT_FALSE(has_temporaries(place));
+        EXPECT_FALSE(fs::exists(place / "t.jsonl"));
+        EXPECT_FALSE(fs::exists(place / "a.wav"));
+        fs::remove_all(place / "pictures");
+    }
+}
+
+// A dump folder is made for the first picture, so a run refused before it starts, or
+// one whose moments never come, leaves none behind.
+TEST_F(RunOutputs, NoEmptyDumpFolderIsLeftBehind) {
+    put(path("short.img"), "xyz");
+    RunOptions refused = stored_run();
+    refused.image_path = path("short.img");
+    refused.dump_dir = path("refused/pictures");
+    refused.dump_moments = {{DumpMoment::Kind::pass, 1}};
+    EXPECT_EQ(run(refused), kExitUsage);
+
+    RunOptions never = stored_run();
+    never.dump_dir = path("never");
+    never.dump_moments = {{DumpMoment::Kind::pass, 99999}};
+    EXPECT_EQ(run(never), 0) << err_;
+    EXPECT_NE(out_.find("no picture of pass:99999"), std::string::npos) << out_;
+
+    EXPECT_FALSE(fs::exists(path("refused")));
+    EXPECT_FALSE(fs::exists(path("never")));
+}
+
+// The program itself, started with its standard output and error going to files or a
+// pipe, so that a test can signal it while it runs.
+class Program {
+public:
+    Program(const std::vector<std::string>& arguments, const std::string& out_path,
+            const std::string& err_path) {
+        std::vector<std::string> all = {RETRACE_BINARY};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : all) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (out_path.empty()) {
+            int ends[2];
+            if (::pipe(ends) == 0) {
+                posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+                posix_spawn_file_actions_addclose(&actions, ends[0]);
+                out_pipe_ = ends[0];
+                write_end_ = ends[1];
+            }
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        if (write_end_ >= 0) ::close(write_end_);
+    }
+    ~Program() {
+        if (pid_ > 0 && !waited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_pipe_ >= 0) ::close(out_pipe_);
+    }
+
+    bool started() const { return pid_ > 0; }
+    void signal(int number) const { ::kill(pid_, number); }
+    // All it writes to its standard output, when that is a pipe, until it closes it.
+    std::string read_all() {
+        std::string bytes;
+        char block[65536];
+        for (ssize_t n; (n = ::read(out_pipe_, block, sizeof block)) > 0;) bytes.append(block, n);
+        return bytes;
+    }
+    // The exit code, or -1 when a signal killed it.
+    int wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        waited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_pipe_ = -1;
+    int write_end_ = -1;
+    bool waited_ = false;
+};
+
+// Waits up to a limit for a file in the folder whose name holds `part` to grow past `bytes`.
+bool grows_past(const fs::path& folder, const std::string& part, uintmax_t bytes) {
+    for (int i = 0; i < 600; ++i) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            std::error_code ignored;
+            if (entry.path().filename().string().find(part) != std::string::npos &&
+                entry.file_size(ignored) > bytes) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+uint32_t le32(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value |= uint32_t{static_cast<uint8_t>(bytes[at + i])} << (8 * i);
+    return value;
+}
+
+// A long run with sound stopped midway by each signal: every output finished for what
+// was played (the WAV's header says its data, the trace ends at a whole line), one line
+// naming the signal, and 128 + the signal's number.
+TEST_F(RunOutputs, ASignalStopsTheRunWithItsOutputsWhole) {
+    put(path("sound.img"), stored_image_bytes(7));
+    for (const auto& [signal, code] : {std::pair{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}}) {
+        SCOPED_TRACE(signal_name(signal));
+        fs::remove(path("t.jsonl"));
+        fs::remove(path("a.wav"));
+        Program program(
+            {"--headless", "--image", path("sound.img"), "--press", "1@0.3", "--max-seconds",
+             "100000", "--trace", path("t.jsonl"), "--audio-out", path("a.wav")},
+            path("out"), path("err"));
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(grows_past(dir_, "a.wav.partial-", 2 << 20));
+        program.signal(signal);
+        EXPECT_EQ(program.wait(), code);
+        const std::string said = read(path("err"));
+        const std::string start = "retrace: stopped by " + signal_name(signal) + " after ";
+        EXPECT_EQ(said.substr(0, start.size()), start) << said;
+        EXPECT_TRUE(said.ends_with(" emulated seconds\n")) << said;
+        EXPECT_EQ(lines_in(said), 1u) << said;
+        EXPECT_FALSE(has_temporaries(dir_));
+
+        const std::string wav = read(path("a.wav"));
+        ASSERT_GT(wav.size(), 2u << 20);
+        EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+        EXPECT_EQ(le32(wav, 40), wav.size() - 44);
+        EXPECT_EQ((wav.size() - 44) % 4, 0u);
+
+        const std::string trace = read(path("t.jsonl"));
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(trace.back(), '\n');
+        std::istringstream lines(trace);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+    }
+}
+
+// "-" is standard output, here a pipe: the trace goes through it as it would into a
+// file, and the run's own messages go with the errors so as not to mix with it.
+TEST_F(RunOutputs, StandardOutputTakesTheTraceAndTheMessagesMoveAside) {
+    const std::vector<std::string> common = {"--headless", "--press",        "space@pass:400",
+                                             "--dump",     path("pictures"), "--dump-at",
+                                             "pass:1"};
+    std::vector<std::string> to_file = common;
+    to_file.insert(to_file.end(), {"--trace", path("t.jsonl")});
+    Program file_run(to_file, path("out"), path("err"));
+    ASSERT_EQ(file_run.wait(), 0) << read(path("err"));
+
+    std::vector<std::string> to_pipe = common;
+    to_pipe.insert(to_pipe.end(), {"--trace", "-"});
+    Program piped(to_pipe, "", path("err"));
+    const std::string through_pipe = piped.read_all();
+    ASSERT_EQ(piped.wait(), 0) << read(path("err"));
+    EXPECT_EQ(through_pipe, read(path("t.jsonl")));
+    EXPECT_EQ(read(path("err")), "retrace: wrote 1 picture to " + path("pictures") + "\n");
+}
+
+}  // namespace
+}  // namespace host
