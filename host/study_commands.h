@@ -1,6 +1,7 @@
 // Recording and studying a run: `retrace record`, `retrace storyboard` and
 // `retrace timeline`. The recorder's library (host/record/, which links FFmpeg) defines
-// them; the program hands them its arguments from the command's name on.
+// them in its plugin, and host/study_plugin in the program, which loads that plugin; the
+// program hands them its arguments from the command's name on.
 #pragma once
 
 #include <iosfwd>

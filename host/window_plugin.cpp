@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "host/beside_program.h"
 #include "host/window_run.h"
 
 namespace host {
@@ -19,17 +20,10 @@ namespace {
 // Taken as the program's static objects are made, before main.
 const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
 
-std::filesystem::path plugin_path() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return kWindowPluginFile;
-    return program.parent_path() / kWindowPluginFile;
-}
-
 }  // namespace
 
 int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) {
-    const std::filesystem::path path = plugin_path();
+    const std::filesystem::path path = beside_program(kWindowPluginFile);
     std::error_code error;
     if (!path.is_absolute() || !std::filesystem::is_regular_file(path, error)) {
         err << "retrace: this installation has no window (" << path.string()
