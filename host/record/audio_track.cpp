@@ -20,8 +20,8 @@ uint64_t sample_at(pc::Time time) {
 
 AudioTrack::AudioTrack(const pc::Machine& machine, uint64_t first, uint64_t end, Output out,
                        audio::AudioSink* also)
-    : machine_(machine), first_(first), end_(std::max(first, end)), out_(std::move(out)),
-      also_(also), written_(first), silence_(audio::kSampleRate / 10 * audio::kChannels, 0) {}
+    : machine_(machine), end_(std::max(first, end)), out_(std::move(out)), also_(also),
+      written_(first), silence_(audio::kSampleRate / 10 * audio::kChannels, 0) {}
 
 void AudioTrack::write(std::span<const int16_t> samples) {
     if (also_ != nullptr) also_->write(samples);

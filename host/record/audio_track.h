@@ -31,14 +31,12 @@ public:
     // The silence that is left up to the end.
     void finish();
 
-    uint64_t samples_handed() const { return written_ - first_; }
-
 private:
     void silence_until(uint64_t position);
     void hand(std::span<const int16_t> samples, uint64_t at);
 
     const pc::Machine& machine_;
-    uint64_t first_, end_;
+    uint64_t end_;
     Output out_;
     audio::AudioSink* also_;
     uint64_t written_;          // the next position the output gets

@@ -37,7 +37,6 @@ public:
     FramePainter(Size frame, Scaling scaling, PixelLayout layout);
 
     Size frame_size() const { return frame_; }
-    PixelLayout layout() const { return layout_; }
     // libavutil's pixel format for the layout.
     int pixel_format() const;
 

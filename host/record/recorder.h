@@ -35,7 +35,6 @@ public:
     bool finish();
 
     bool stopped() const { return stopped_; }
-    bool failed() const { return failed_; }
     bool interrupted() const { return interrupted_; }
     uint64_t refreshes() const { return refreshes_; }
 

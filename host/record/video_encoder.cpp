@@ -22,7 +22,8 @@ void set_up(AVCodecContext& context, std::string_view codec) {
         av_opt_set(options, "preset", "ultrafast", 0);
         // Quantiser 0 in RGB is lossless: every pixel comes back as it went in.
         av_opt_set(options, codec == "libx264" ? "crf" : "qp", codec == "libx264" ? "18" : "0", 0);
-        context.thread_count = 0;  // x264's own choice: one and a half threads a core
+        // More frame threads than this only wait on each other at x264's fastest preset.
+        context.thread_count = std::min(cores(), 8);
     } else if (codec == "libvpx-vp9") {
         av_opt_set(options, "deadline", "realtime", 0);
         av_opt_set_int(options, "cpu-used", 8, 0);
@@ -74,8 +75,6 @@ VideoEncoder::VideoEncoder(const Format& format, const VideoSettings& settings, 
     stream_ = file.add_stream(context);
     if (stream_ == nullptr) error_ = file.error();
 }
-
-const char* VideoEncoder::codec_name() const { return context_ ? context_->codec->name : ""; }
 
 bool VideoEncoder::fail(const std::string& what, int code) {
     if (error_.empty()) error_ = what + ": " + av_error_text(code);

@@ -28,7 +28,6 @@ public:
 
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
-    const char* codec_name() const;
 
     // Encodes a frame shown from `pts` for `duration`, in the settings' time base. The
     // frame is only read.
