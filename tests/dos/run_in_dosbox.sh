@@ -44,6 +44,15 @@ rm -f "$drive/TEST/"{TRACE.TXT,HOLD.BIN,EXIT.BIN,DRIVER.BIN,RESULT.TXT}
 
 # DOSBox keeps its own settings under HOME; a CI run may have none set.
 export HOME=${HOME:-$drive/..}
+
+# The X server answers before DOSBox opens its window: one that is still coming up, or
+# that lost its display number to another server started at the same moment, would end
+# DOSBox at once with "Couldn't open X11 display".
+for _ in $(seq 50); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "$0: the X server at $DISPLAY does not answer" >&2; exit 1; }
 SDL_AUDIODRIVER=dummy dosbox -conf "$(dirname "$0")/dosbox.conf" -noconsole \
     -c "mount c \"$drive\"" -c "c:" -c "C:\\TEST\\${name%.*}" -c "exit" \
     > "$drive/../dosbox.log" 2>&1 &

@@ -137,12 +137,19 @@ else
 fi
 
 # --- A display of our own.
+# A free number, and a server that is ours: one started by another run at the same
+# moment takes the number and ours ends, so the next number is tried.
 for number in $(seq 91 199); do
-    if [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ]; then break; fi
+    if [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; then continue; fi
+    Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 1 100); do
+        [ -e "/tmp/.X11-unix/X$number" ] || ! kill -0 "$xvfb_pid" 2>/dev/null && break
+        sleep 0.1
+    done
+    sleep 0.2
+    kill -0 "$xvfb_pid" 2>/dev/null && break
 done
-Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
 export DISPLAY=":$number"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
