@@ -19,42 +19,15 @@
 #include "host/run_lifecycle.h"
 #include "image/embedded_image.h"
 #include "model/image_layout.h"
+#include "tests/host/headless_fixture.h"
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
 
-class HeadlessRunTest : public testing::Test {
+class HeadlessRunTest : public HeadlessFixture {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("retrace-run-" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    // The stored run, ended by Space at the first pass that polls for it.
-    static RunOptions space_run() {
-        RunOptions options;
-        options.headless = true;
-        options.presses.push_back(*parse_key_press("space@pass:400"));
-        options.font_path = RETRACE_DEFAULT_FONT;
-        return options;
-    }
-
-    int run(const RunOptions& options) {
-        std::ostringstream out, err;
-        const int code = run_headless(options, out, err);
-        out_ = out.str();
-        err_ = err.str();
-        return code;
-    }
-
     std::string write_image(std::vector<uint8_t> bytes, const std::string& name) const {
         std::ofstream(path(name), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
@@ -66,9 +39,6 @@ protected:
         const std::span<const uint8_t> image = image::embedded_image();
         return {image.begin(), image.end()};
     }
-
-    fs::path dir_;
-    std::string out_, err_;
 };
 
 std::vector<nlohmann::json> read_lines(const std::string& path) {

@@ -26,6 +26,7 @@
 #include "host/run_lifecycle.h"
 #include "image/embedded_image.h"
 #include "model/image_layout.h"
+#include "tests/host/headless_fixture.h"
 #include "tests/small_file_system.h"
 
 extern char** environ;
@@ -74,38 +75,7 @@ bool has_temporaries(const fs::path& folder) {
     return false;
 }
 
-class RunOutputs : public testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("retrace-outputs-" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    static RunOptions stored_run() {
-        RunOptions options;
-        options.headless = true;
-        options.presses.push_back(*parse_key_press("space@pass:400"));
-        options.font_path = RETRACE_DEFAULT_FONT;
-        return options;
-    }
-
-    int run(const RunOptions& options) {
-        std::ostringstream out, err;
-        const int code = run_headless(options, out, err);
-        out_ = out.str();
-        err_ = err.str();
-        return code;
-    }
-
-    fs::path dir_;
-    std::string out_, err_;
-};
+using RunOutputs = HeadlessFixture;
 
 // Found before the machine starts: one line, exit code 2, and every file as it was.
 TEST_F(RunOutputs, AnOutputThatIsAnInputOrAnotherOutputIsRefused) {
@@ -164,7 +134,7 @@ TEST_F(RunOutputs, AnOutputThatIsAnInputOrAnotherOutputIsRefused) {
     const auto before = snapshot(dir_);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RunOptions options = stored_run();
+        RunOptions options = space_run();
         c.change(options);
         EXPECT_EQ(run(options), kExitUsage);
         EXPECT_NE(err_.find(c.said), std::string::npos) << err_;
@@ -211,7 +181,7 @@ TEST_F(RunOutputs, AFullDiskStopsTheRunAndLeavesNoPartialFile) {
             std::cout << "skipped for " << c.what << ": " << disk.reason() << "\n";
             continue;
         }
-        RunOptions options = stored_run();
+        RunOptions options = space_run();
         options.presses.clear();
         options.max_seconds = 600;
         c.change(options);
@@ -237,13 +207,13 @@ TEST_F(RunOutputs, AFullDiskStopsTheRunAndLeavesNoPartialFile) {
 // one whose moments never come, leaves none behind.
 TEST_F(RunOutputs, NoEmptyDumpFolderIsLeftBehind) {
     put(path("short.img"), "xyz");
-    RunOptions refused = stored_run();
+    RunOptions refused = space_run();
     refused.image_path = path("short.img");
     refused.dump_dir = path("refused/pictures");
     refused.dump_moments = {{DumpMoment::Kind::pass, 1}};
     EXPECT_EQ(run(refused), kExitUsage);
 
-    RunOptions never = stored_run();
+    RunOptions never = space_run();
     never.dump_dir = path("never");
     never.dump_moments = {{DumpMoment::Kind::pass, 99999}};
     EXPECT_EQ(run(never), 0) << err_;

@@ -1,0 +1,49 @@
+// A headless run of the stored image in a folder of its own, with what it said kept.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "host/headless_run.h"
+#include "host/run_options.h"
+
+namespace host {
+
+class HeadlessFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("retrace-" + std::string(test->test_suite_name()) + "-" + test->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // The stored run, ended by Space at the first pass that polls for it.
+    static RunOptions space_run() {
+        RunOptions options;
+        options.headless = true;
+        options.presses.push_back(*parse_key_press("space@pass:400"));
+        options.font_path = RETRACE_DEFAULT_FONT;
+        return options;
+    }
+
+    int run(const RunOptions& options) {
+        std::ostringstream out, err;
+        const int code = run_headless(options, out, err);
+        out_ = out.str();
+        err_ = err.str();
+        return code;
+    }
+
+    std::filesystem::path dir_;
+    std::string out_, err_;
+};
+
+}  // namespace host
