@@ -313,6 +313,10 @@ void OutputFile::close_file() {
     fd_ = -1;
 }
 
+std::string OutputFile::path_for_writer() const {
+    return direct() ? "/dev/fd/" + std::to_string(fd_) : temporary_;
+}
+
 bool OutputFile::flush_to_disk() {
     if (failed() || done_) return !failed();
     write_out(buffer_.data(), buffer_.size());

@@ -96,6 +96,11 @@ public:
     // Drops what was written: the temporary removed, a device or pipe left as it is.
     void abandon();
 
+    // For a writer that opens its file by name (a media library): the name to open and
+    // write in place of this object's writes. A regular file's temporary, which commit
+    // renames as it does any other; a device, pipe or standard output by its descriptor.
+    std::string path_for_writer() const;
+
     bool failed() const { return error_.has_value(); }
     const std::optional<OutputError>& error() const { return error_; }
     const std::string& name() const { return name_; }

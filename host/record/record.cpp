@@ -16,7 +16,6 @@
 #include "host/record/frame_plan.h"
 #include "host/record/interruption.h"
 #include "host/record/media_file.h"
-#include "host/record/output_file.h"
 #include "host/record/progress.h"
 #include "host/record/recorder.h"
 #include "host/record/run_survey.h"
@@ -24,6 +23,7 @@
 #include "host/run_lifecycle.h"
 #include "host/run_watcher.h"
 #include "host/screen_picture.h"
+#include "output/output_file.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -130,7 +130,10 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     }
     std::optional<std::string> trouble = option_problem(options, *format);
     if (!trouble) trouble = missing_codec(*format, options.output);
-    if (!trouble) trouble = OutputFile::problem(options.output);
+    if (!trouble) {
+        if (std::optional<output::OutputError> unwritable = output::check_output(options.output))
+            trouble = unwritable->what();
+    }
     if (trouble) {
         err << "retrace: " << *trouble << "\n";
         return kExitUsage;
@@ -169,8 +172,14 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
 
     // The libraries' own chatter stays out of the way; their errors come back in words.
     av_log_set_level(AV_LOG_QUIET);
-    OutputFile output(options.output);
-    MediaFile file(*format, output.partial());
+    std::optional<output::OutputFile> output;
+    try {
+        output.emplace(options.output);
+    } catch (const output::OutputError& error) {
+        err << "retrace: " << error.what() << "\n";
+        return kExitWriteFailed;
+    }
+    MediaFile file(*format, output->path_for_writer());
     // A GIF's frames are stamped in its own hundredths (host/record/gif_timing).
     VideoSettings video_settings{options.size, painter.pixel_format(),
                                  gif ? kGifTicksPerSecond : plan.time_base_denominator(),
@@ -190,7 +199,7 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         return kExitWriteFailed;
     }
     if (!open_outputs(*run, err)) {
-        output.discard();
+        output->abandon();
         return kExitUsage;
     }
 
@@ -240,7 +249,7 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     if (audio) whole = whole && audio_ok && audio->finish();
     progress.finish();
     if (recorder.interrupted() || Interruption::signal() != 0) {
-        output.discard();
+        output->abandon();
         err << "retrace: interrupted: " << options.output << " was not written\n";
         return finish_run(*run, Interruption::exit_code(), interruption.stop(), out, err);
     }
@@ -249,15 +258,15 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         std::string reason = failure();
         if (reason.empty()) reason = "the recording was cut short";
         err << "retrace: cannot write " << options.output << ": " << reason << "\n";
-        output.discard();
+        output->abandon();
         return finish_run(*run, kExitWriteFailed, interruption.stop(), out, err);
     }
     if (played != 0) {
-        output.discard();
+        output->abandon();
         return finish_run(*run, played, interruption.stop(), out, err);
     }
-    if (!output.commit(problem)) {
-        err << "retrace: " << problem << "\n";
+    if (!output->commit()) {
+        err << "retrace: " << output->error()->what() << "\n";
         return kExitWriteFailed;
     }
     std::error_code ignored;

@@ -8,12 +8,12 @@
 #include "host/png_writer.h"
 #include "host/processor_scaler.h"
 #include "host/record/interruption.h"
-#include "host/record/output_file.h"
 #include "host/record/run_survey.h"
 #include "host/record/sheet_text.h"
 #include "host/record/study_moments.h"
 #include "host/record/study_options.h"
 #include "host/screen_picture.h"
+#include "output/output_file.h"
 
 namespace host::record {
 namespace {
@@ -85,8 +85,8 @@ int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err
             << " the extension .png\n";
         return kExitUsage;
     }
-    if (std::optional<std::string> problem = OutputFile::problem(options.output)) {
-        err << "retrace: " << *problem << "\n";
+    if (std::optional<output::OutputError> problem = output::check_output(options.output)) {
+        err << "retrace: " << problem->what() << "\n";
         return kExitUsage;
     }
     std::optional<PreparedRun> run = prepare_run(options.run, true, err);
@@ -134,16 +134,11 @@ int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err
                   *run->font, kLabel);
     }
 
-    OutputFile output(options.output);
-    std::string error;
-    if (!write_rgb_png(output.partial(), static_cast<uint32_t>(width),
-                       static_cast<uint32_t>(height), rgb, error)) {
-        err << "retrace: cannot write " << options.output << ": " << error << "\n";
-        return kExitWriteFailed;
-    }
-    // A signal meanwhile: the sheet is not put in place (the partial goes with `output`).
+    // A signal meanwhile: no sheet. Once written, it is whole (written as every output is).
     if (Interruption::signal() != 0) return Interruption::exit_code();
-    if (!output.commit(error)) {
+    std::string error;
+    if (!write_rgb_png(options.output, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                       rgb, error)) {
         err << "retrace: " << error << "\n";
         return kExitWriteFailed;
     }

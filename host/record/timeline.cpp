@@ -4,20 +4,18 @@
 // the sound driver's calls and the timer's interrupts; the exit screen; and the
 // storyboard's moments. Every mark says what it is when pointed at (an SVG title).
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 
 #include "host/record/interruption.h"
-#include "host/record/output_file.h"
 #include "host/record/run_survey.h"
 #include "host/record/study_moments.h"
 #include "host/record/study_options.h"
 #include "host/trace_writer.h"
+#include "output/output_file.h"
 
 namespace host::record {
 namespace {
@@ -72,8 +70,8 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
             << " the extension .svg\n";
         return kExitUsage;
     }
-    if (std::optional<std::string> problem = OutputFile::problem(options.output)) {
-        err << "retrace: " << *problem << "\n";
+    if (std::optional<output::OutputError> problem = output::check_output(options.output)) {
+        err << "retrace: " << problem->what() << "\n";
         return kExitUsage;
     }
     std::optional<PreparedRun> run = prepare_run(options.run, false, err);
@@ -234,19 +232,11 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
              << seconds_text(pc::to_seconds(survey.end)) << "</text>\n"
              << axis.str() << svg.str() << "</svg>\n";
 
-    OutputFile output(options.output);
-    const std::string text = document.str();
-    std::ofstream file(output.partial(), std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    std::string error;
-    if (!file) {
-        err << "retrace: cannot write " << options.output << ": " << std::strerror(errno) << "\n";
-        return kExitWriteFailed;
-    }
     if (Interruption::signal() != 0) return Interruption::exit_code();
-    if (!output.commit(error)) {
-        err << "retrace: " << error << "\n";
+    try {
+        output::write_file(options.output, document.str());
+    } catch (const output::OutputError& error) {
+        err << "retrace: " << error.what() << "\n";
         return kExitWriteFailed;
     }
     out << "retrace: timeline " << options.output << ": " << survey.passes.size() << " passes, "

@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"moment_never_reached",
                     {"out.mp4", "--press", "space@pass:420", "--to", "pass:99999"},
                     "never comes to --to pass:99999"},
-        RefusedCase{"no_such_folder", {"missing/out.mp4"}, "does not exist"},
+        RefusedCase{
+            "no_such_folder", {"missing/out.mp4"}, "missing/out.mp4: No such file or directory"},
         RefusedCase{"lossless_mp4", {"out.mp4", "--lossless"}, "--lossless records into .mkv"},
         RefusedCase{"gif_blended", {"out.gif", "--scaling", "smooth"}, "--scaling nearest"},
         RefusedCase{"bad_fps", {"out.mp4", "--fps", "24"}, "native, 60, 50 or 30"},
@@ -72,8 +73,26 @@ class RecordFolderInTheWay : public RecordFixture {};
 TEST_F(RecordFolderInTheWay, IsRefused) {
     fs::create_directories(dir_ / "clip.mp4");
     EXPECT_EQ(record({path("clip.mp4"), "--to", "pass:2"}), 2);
-    EXPECT_NE(err_.find("clip.mp4 is a folder"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("clip.mp4: Is a directory"), std::string::npos) << err_;
     EXPECT_EQ(files(), std::vector<std::string>{"clip.mp4"});
+}
+
+// A recording that does not finish leaves the file it was to replace as it was, and
+// one that does replaces it whole.
+TEST_F(RecordFolderInTheWay, AnOldFileStaysUntilTheNewIsWhole) {
+    const std::string old_bytes = "an older recording";
+    std::ofstream(path("clip.gif")) << old_bytes;
+    const auto contents = [&] {
+        std::ifstream in(path("clip.gif"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_NE(record({path("clip.gif"), "--max-seconds", "0.2", "--quiet"}), 0);
+    EXPECT_EQ(contents(), old_bytes);
+    EXPECT_EQ(files(), std::vector<std::string>{"clip.gif"});
+    EXPECT_EQ(record({path("clip.gif"), "--to", "pass:3", "--size", "320x240", "--quiet"}), 0)
+        << err_;
+    EXPECT_TRUE(contents().starts_with("GIF89a"));
+    EXPECT_EQ(files(), std::vector<std::string>{"clip.gif"});
 }
 
 TEST(RecordFormats, AMissingEncoderIsNamed) {

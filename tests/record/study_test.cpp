@@ -179,7 +179,7 @@ TEST_F(Study, RefusesWhatItCannotWrite) {
     EXPECT_EQ(command("storyboard", {path("board.jpg")}), 2);
     EXPECT_NE(err_.find("extension .png"), std::string::npos) << err_;
     EXPECT_EQ(command("timeline", {path("missing/run.svg")}), 2);
-    EXPECT_NE(err_.find("does not exist"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("run.svg: No such file or directory"), std::string::npos) << err_;
     EXPECT_EQ(command("timeline", {path("run.svg"), "--audio-out", path("a.wav")}), 2);
     EXPECT_NE(err_.find("--audio-out"), std::string::npos) << err_;
     EXPECT_TRUE(files().empty() || files() == std::vector<std::string>{"custom.img"});
