@@ -80,6 +80,8 @@ bool MediaFile::start() {
 bool MediaFile::write(AVPacket& packet, AVStream* stream, const AVCodecContext& encoder) {
     std::lock_guard lock(writing_);
     if (!ok_locked()) return false;
+    if (encoder.codec_type == AVMEDIA_TYPE_VIDEO && packet.duration > 0)
+        last_video_hundredths_ = av_rescale_q(packet.duration, encoder.time_base, {1, 100});
     av_packet_rescale_ts(&packet, encoder.time_base, stream->time_base);
     packet.stream_index = stream->index;
     const int written = av_interleaved_write_frame(context_, &packet);
@@ -91,6 +93,9 @@ bool MediaFile::write(AVPacket& packet, AVStream* stream, const AVCodecContext& 
 bool MediaFile::finish() {
     std::lock_guard lock(writing_);
     if (!ok_locked()) return false;
+    if (last_video_hundredths_ > 0 &&
+        av_opt_find(context_->priv_data, "final_delay", nullptr, 0, 0) != nullptr)
+        av_opt_set_int(context_->priv_data, "final_delay", last_video_hundredths_, 0);
     const int trailer = av_write_trailer(context_);
     if (trailer < 0) fail("", trailer);
     if (context_->pb->error < 0) fail("", context_->pb->error);

@@ -46,6 +46,9 @@ private:
     AVFormatContext* context_ = nullptr;
     std::string path_;
     bool open_ = false;
+    // The last video packet's time on the screen, in hundredths of a second: a GIF's
+    // muxer is told it, as it times every other frame by the one after it.
+    int64_t last_video_hundredths_ = 0;
     std::string error_;
 };
 

@@ -1,5 +1,7 @@
 #include "host/record/recorder.h"
 
+#include <algorithm>
+
 #include "host/record/interruption.h"
 
 namespace host::record {
@@ -75,9 +77,12 @@ void Recorder::add_video(const PlannedFrames& frames) {
 
 void Recorder::add_gif(const PlannedFrames& frames) {
     if (!changed_) return;  // the picture shown goes on
+    const std::span<const uint32_t> pixels = picture_.pixels();
+    if (std::equal(pixels.begin(), pixels.end(), gif_last_pixels_.begin(), gif_last_pixels_.end()))
+        return;
+    gif_last_pixels_.assign(pixels.begin(), pixels.end());
     const double seconds = static_cast<double>(frames.first_pts) / plan_.time_base_denominator();
     const uint64_t number = gif_numbered_++;
-    const std::span<const uint32_t> pixels = picture_.pixels();
     gif_pictures_[number] = {{pixels.begin(), pixels.end()}, picture_.size()};
     if (std::optional<GifFrame> settled = gif_timing_.begin(number, seconds)) {
         auto& [settled_pixels, size] = gif_pictures_.at(settled->picture);

@@ -62,6 +62,10 @@ private:
     GifTiming gif_timing_;
     std::map<uint64_t, std::pair<std::vector<uint32_t>, Size>> gif_pictures_;
     uint64_t gif_numbered_ = 0;
+    // The pixels of the GIF frame begun last: a picture redrawn the same (a palette
+    // written with the colours it had) goes on showing, as the encoder would otherwise
+    // drop the repeat and with it its time.
+    std::vector<uint32_t> gif_last_pixels_;
 };
 
 }  // namespace host::record

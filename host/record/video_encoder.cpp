@@ -87,6 +87,7 @@ bool VideoEncoder::encode(const AVFrame& frame, int64_t pts, int64_t duration) {
     if (!shown) return fail("cannot encode a frame", AVERROR(ENOMEM));
     shown->pts = pts;
     shown->pkt_duration = duration;
+    durations_[pts] = duration;
     const int sent = avcodec_send_frame(context_.get(), shown.get());
     if (sent < 0) return fail("cannot encode a frame", sent);
     return drain();
@@ -97,6 +98,10 @@ bool VideoEncoder::drain() {
         const int received = avcodec_receive_packet(context_.get(), packet_.get());
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return true;
         if (received < 0) return fail("cannot encode a frame", received);
+        if (const auto sent = durations_.find(packet_->pts); sent != durations_.end()) {
+            if (packet_->duration == 0) packet_->duration = sent->second;
+            durations_.erase(durations_.begin(), std::next(sent));
+        }
         const bool written = file_.write(*packet_, stream_, *context_);
         av_packet_unref(packet_.get());
         if (!written) {

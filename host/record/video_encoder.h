@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "host/record/av_error.h"
@@ -43,6 +44,10 @@ private:
     CodecContextPtr context_;
     AVStream* stream_ = nullptr;
     PacketPtr packet_;
+    // How long each frame sent and not yet out is shown, by its pts: not every encoder
+    // passes it on to its packet (the GIF encoder does not), and the last frame's delay
+    // is known from nothing else.
+    std::map<int64_t, int64_t> durations_;
     std::string error_;
 };
 

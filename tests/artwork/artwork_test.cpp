@@ -179,7 +179,7 @@ TEST(Font, IsShadedInItsFourColoursWithABlankLast) {
     EXPECT_EQ(shapes.size(), 40u) << "every glyph is drawn apart";
 }
 
-TEST(ScrollText, IsAWholeMessageInTheCharsetThatEndsClearOfItsStart) {
+TEST(ScrollText, IsAWholeMessageThatStartsAfterTheRevealAndEndsClearOfItsStart) {
     const std::u32string charset = image::read_font_charset(data_file("font-charset.txt"));
     std::u32string text =
         image::decode_utf8(read_text(data_file("scroll-text.txt")), "scroll-text.txt");
@@ -188,12 +188,21 @@ TEST(ScrollText, IsAWholeMessageInTheCharsetThatEndsClearOfItsStart) {
     ASSERT_EQ(text.size(), 220u);
     for (const char32_t character : text) EXPECT_NE(charset.find(character), std::u32string::npos);
 
+    // The reveal's step k fills screen rows 0 to 199 - k, one step every second frame
+    // from the stored RowsRemaining 199 and Divider 2: it last writes the band's top row,
+    // 152, in frame 94. The scroller fetches glyph n in frame 16n + 1 (FrameCounter 2).
+    // The message's first glyph comes in the first fetch after that, not later.
+    constexpr size_t kLastRevealFrameInBand = 2 * (199 - 152);
+    const size_t message_start = text.find_first_not_of(U' ');
+    EXPECT_GT(16 * message_start + 1, kLastRevealFrameInBand) << "the reveal covers its start";
+    EXPECT_LE(16 * (message_start - 1) + 1, kLastRevealFrameInBand) << "it starts at once";
+
     // Ten blank glyphs fill the band: the message has left the screen when its first
     // letter comes round again, so the restart has no seam.
     const size_t message_end = text.find_last_not_of(U' ') + 1;
-    EXPECT_GE(text.size() - message_end, 10u);
-    EXPECT_NE(text.front(), U' ') << "the message starts at once";
-    EXPECT_EQ(text.substr(0, message_end).find(U"    "), std::u32string::npos)
+    EXPECT_GE(text.size() - message_end + message_start, 10u);
+    EXPECT_EQ(text.substr(message_start, message_end - message_start).find(U"    "),
+              std::u32string::npos)
         << "no gap inside the message";
 }
 

@@ -142,9 +142,24 @@ TEST_F(RecordVideo, SteadyRatesShowTheRefreshesOnTheScreenAtTheirTimes) {
     }
     EXPECT_NEAR(sixty->seconds(), native->seconds(), 1.0 / 60);
 
+    // A GIF frame stays while the picture does (the band is blank and the reveal draws
+    // black rows for a while): as 50 frames a second, each shown for its hundredths.
     EXPECT_EQ(gif->video_codec, "gif");
-    shown_refreshes(*gif, 0.02);
-    for (const DecodedFrame& frame : gif->frames) EXPECT_NEAR(frame.duration, 0.02, 1e-9);
+    DecodedMedia at_fifty = *gif;
+    at_fifty.frames.clear();
+    bool held = false;
+    for (const DecodedFrame& frame : gif->frames) {
+        const long steps = std::lround(frame.duration / 0.02);
+        EXPECT_NEAR(frame.duration, steps * 0.02, 1e-9);
+        EXPECT_GE(steps, 1);
+        held = held || steps > 1;
+        for (long step = 0; step < steps; ++step) {
+            at_fifty.frames.push_back(frame);
+            at_fifty.frames.back().time = frame.time + step * 0.02;
+        }
+    }
+    EXPECT_TRUE(held) << "no frame of the GIF is held";
+    shown_refreshes(at_fifty, 0.02);
     EXPECT_NEAR(gif->seconds(), native->seconds(), 0.02);
 }
 

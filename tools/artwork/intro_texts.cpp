@@ -6,9 +6,17 @@ namespace artwork {
 
 namespace {
 
+// The reveal fills screen rows 0 to 199 - k in its step k, one step every second frame,
+// so it last writes the scroller's band (rows 152 to 180) in frame 94. The scroller
+// fetches a glyph every 16 frames from frame 1. Blanks first, as many as are fetched by
+// then, so the message's first glyph is fetched in frame 97 and none of it is drawn over.
+constexpr size_t kLastRevealFrameInBand = 2 * (199 - 152);
+constexpr size_t kFramesPerGlyph = 16;
+constexpr size_t kLeadingBlanks = (kLastRevealFrameInBand - 1) / kFramesPerGlyph + 1;
 // Ten blank glyphs fill the band's 320 columns, so the message has left the screen
-// when its first letter comes round again.
-constexpr size_t kTrailingBlanks = 10;
+// when its first letter comes round again: the blanks at the end and those at the start.
+constexpr size_t kBandGlyphs = 10;
+constexpr size_t kTrailingBlanks = kBandGlyphs - kLeadingBlanks;
 
 constexpr std::string_view kMessage =
     "WELCOME TO RETRACE... ONE PICTURE, 256 COLOURS AND A BIG FONT RIDING THE BEAM. "
@@ -28,7 +36,8 @@ constexpr size_t kGoodNightCells = 77;
 }  // namespace
 
 std::string scroll_text() {
-    return pad_to(kMessage, kScrollTextLength - kTrailingBlanks) +
+    return std::string(kLeadingBlanks, ' ') +
+           pad_to(kMessage, kScrollTextLength - kLeadingBlanks - kTrailingBlanks) +
            std::string(kTrailingBlanks, ' ');
 }
 

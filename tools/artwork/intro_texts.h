@@ -12,7 +12,8 @@ inline constexpr size_t kScrollTextLength = 220;
 inline constexpr size_t kTextColumns = 80;
 inline constexpr size_t kTextRows = 25;
 
-// 220 characters of the font's charset, ending in blanks.
+// 220 characters of the font's charset: blanks while the reveal still covers the band,
+// the message, blanks.
 std::string scroll_text();
 
 // 25 lines of 80 characters in the exit screen's fixed row structure.
