@@ -185,7 +185,9 @@ TEST_F(HeadlessRunTest, TimeLimitSaysWhatTheIntroWaitsFor) {
     // Before the reveal ends, nothing is awaited yet.
     options.max_seconds = 2.5;
     EXPECT_EQ(run(options), kExitTimeLimit);
-    EXPECT_NE(err_.find("the frame loop is still running with EffectFlags 9Ah"), std::string::npos)
+    EXPECT_NE(err_.find("the frame loop is still running the picture reveal, palette cycling, the "
+                        "scroller and the sound poll (EffectFlags 9Ah)"),
+              std::string::npos)
         << err_;
 }
 

@@ -227,8 +227,8 @@ TEST_F(ImageCommand, BuildWritesThroughLinksAndDevicesAndNotOverItsAssets) {
     const CommandResult refused =
         run({"build", "--assets", assets.path().string(), "-o", assets.file("intro.json")});
     EXPECT_EQ(refused.exit_code, 2);
-    EXPECT_TRUE(starts_with(refused.err, "-o " + assets.file("intro.json") + " is also the asset " +
-                                             assets.file("intro.json")));
+    EXPECT_TRUE(starts_with(refused.err, "retrace image build: -o " + assets.file("intro.json") +
+                                             " is also the asset " + assets.file("intro.json")));
     EXPECT_EQ(line_count(refused.err), 1u);
     EXPECT_EQ(testing::read_bytes(assets.file("intro.json")), intro_json);
 }
