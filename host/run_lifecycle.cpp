@@ -173,7 +173,6 @@ std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_d
                                        std::ostream& err) {
     PreparedRun run;
     if (!load_image(options, run, err)) return std::nullopt;
-    if (!check_sound_offered(options, run, err)) return std::nullopt;
     if (!check_music(options, run, err)) return std::nullopt;
 
     std::vector<output::RunFile> outputs;
@@ -195,6 +194,7 @@ std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_d
                                               options.dump_every);
     }
     if (!check_files(options, run, outputs, err)) return std::nullopt;
+    if (!check_sound_offered(options, run, err)) return std::nullopt;
     run.trace_path = options.trace_path;
     run.audio_out_path = options.audio_out_path;
     return run;
