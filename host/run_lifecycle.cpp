@@ -184,7 +184,12 @@ std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_d
         try {
             run.font = load_psf_font(options.font_path);
         } catch (const FontError& error) {
-            err << "retrace: " << error.what() << "\n";
+            if (options.font_given) {
+                err << "retrace: --font " << error.what() << "\n";
+            } else {
+                err << "retrace: " << error.what()
+                    << " (the default console font; --font FILE names another)\n";
+            }
             return std::nullopt;
         }
     }

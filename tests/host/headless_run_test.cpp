@@ -237,7 +237,7 @@ TEST_F(HeadlessRunTest, ProblemsBeforeTheRun) {
             o.font_path = path("none.psf");
             o.font_given = true;
         },
-        "none.psf");
+        "retrace: --font " + path("none.psf") + ": ");
     add(
         "audio file for an image without sound",
         [&](RunOptions& o) { o.audio_out_path = path("a.wav"); },
