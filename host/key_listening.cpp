@@ -13,7 +13,7 @@ namespace {
 
 // The EffectFlags bit whose step is space_poll.
 constexpr uint8_t kSpacePollBit = 2;
-// The sound menu's answers, keys 1 to 4 of the main keyboard.
+// Keys 1 to 4 of the main keyboard, the sound menu's answers.
 constexpr uint8_t kFirstMenuMake = 0x02;
 constexpr uint8_t kLastMenuMake = 0x05;
 
@@ -84,18 +84,22 @@ std::optional<std::string> judge(const ScriptedKey& key, const Listening& listen
         return when_came(key) + ", when the intro was not listening for Space; it listened " +
                space_spans(listening.space);
     }
-    if (!key.key.extended && key.key.make >= kFirstMenuMake && key.key.make <= kLastMenuMake) {
-        if (!listening.menu_answered_seconds) {
-            return when_came(key) +
-                   ", but the intro showed no sound menu to answer (the image offers no sound; "
-                   "--sound offers it)";
-        }
+    // The sound menu reads every key (through the BIOS buffer, so also those typed before
+    // it), answers or not; after it, and without it, the intro acts on Space alone.
+    if (listening.menu_answered_seconds) {
         if (*key.down <= *listening.menu_answered_seconds) return std::nullopt;
         return when_came(key) + ", after the sound menu had been answered at " +
-               seconds_text(*listening.menu_answered_seconds);
+               seconds_text(*listening.menu_answered_seconds) +
+               "; from then on the intro acts only on Space";
     }
-    return when_came(key) +
-           ", but the intro acts on no key but Space (and 1 to 4 at the sound menu)";
+    const bool menu_answer =
+        !key.key.extended && key.key.make >= kFirstMenuMake && key.key.make <= kLastMenuMake;
+    if (menu_answer) {
+        return when_came(key) +
+               ", but the intro showed no sound menu to answer (the image offers no sound; "
+               "--sound offers it)";
+    }
+    return when_came(key) + ", but the intro acts on no key but Space in this run";
 }
 
 }  // namespace

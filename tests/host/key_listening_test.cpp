@@ -57,11 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "--hold space@6.5-8 came at 6.50 s, when the intro was not listening for Space; "
                 "it listened from 5.70 s (pass 399) to 6.00 s (pass 421) and from 9.00 s at the "
                 "exit screen to 11.00 s"},
+        KeyCase{"a@0.3", nullptr, nullptr},
         KeyCase{"2@0.75", nullptr,
-                "--press 2@0.75 came at 0.75 s, after the sound menu had been answered at 0.50 s"},
-        KeyCase{"enter@3", nullptr,
-                "--press enter@3 came at 3.00 s, but the intro acts on no key but Space (and 1 "
-                "to 4 at the sound menu)"},
+                "--press 2@0.75 came at 0.75 s, after the sound menu had been answered at 0.50 s; "
+                "from then on the intro acts only on Space"},
+        KeyCase{nullptr, "enter@3-4",
+                "--hold enter@3-4 came at 3.00 s, after the sound menu had been answered at "
+                "0.50 s; from then on the intro acts only on Space"},
         KeyCase{"space@30", nullptr,
                 "--press space@30 never came: the run ended at 12.00 s, before 30.00 s"},
         KeyCase{"space@pass:700", nullptr,
@@ -70,12 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UnheardKeysIn, ARunWithoutMenuOrSpacePoll) {
     Listening listening;
     listening.end_seconds = 3;
-    const std::vector<std::string> lines = unheard_keys(
-        {*parse_key_press("1@0.5"), *parse_key_press("space@1"), *parse_key_press("space@9")}, {},
-        listening);
+    const std::vector<std::string> lines =
+        unheard_keys({*parse_key_press("1@0.5"), *parse_key_press("a@0.5"),
+                      *parse_key_press("space@1"), *parse_key_press("space@9")},
+                     {}, listening);
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "--press 1@0.5 came at 0.50 s, but the intro showed no sound menu to "
                          "answer (the image offers no sound; --sound offers it)",
+                         "--press a@0.5 came at 0.50 s, but the intro acts on no key but "
+                         "Space in this run",
                          "--press space@1 came at 1.00 s, but the intro never listened for Space "
                          "in this run",
                          "--press space@9 never came: the run ended at 3.00 s, before 9.00 s"}));
