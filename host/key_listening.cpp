@@ -64,9 +64,9 @@ std::string space_spans(const std::vector<SpaceListening>& spans) {
 }
 
 std::optional<std::string> judge(const ScriptedKey& key, const Listening& listening) {
-    if (!key.down || *key.down > listening.end_seconds) {
-        if (listening.cut_short) return std::nullopt;
-    }
+    // A run the host cut short never came to its later keys, as it was meant not to.
+    const bool came = key.down && *key.down <= listening.end_seconds;
+    if (!came && listening.cut_short) return std::nullopt;
     if (!key.down) {
         return key.option + " never came: the run ended at " + seconds_text(listening.end_seconds) +
                " after " + std::to_string(listening.pass_begin_seconds.size()) + " passes";

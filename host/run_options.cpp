@@ -283,8 +283,12 @@ RunOptionsReader::RunOptionsReader(CLI::App& app) : fields_(std::make_unique<Fie
                    "Dump every Nth refresh as well, as refresh-K (refresh 0, N, 2N, ...; the "
                    "sound menu and the exit screen's scroll-in too); alone, without the default "
                    "moments")
-        ->check(
-            CLI::Range(uint64_t{1}, uint64_t{std::numeric_limits<uint32_t>::max()}).description(""))
+        ->check(accepting(
+            [](std::string_view text) {
+                const std::optional<uint64_t> every = parse_refresh_number(text);
+                return every && *every >= 1;
+            },
+            "a whole number of refreshes from 1"))
         ->needs(f.dump)
         ->option_text("N");
     f.refresh =
