@@ -79,8 +79,12 @@ std::optional<std::string> judge(const ScriptedKey& key, const Listening& listen
         for (const SpaceListening& span : listening.space) {
             if (*key.down <= span.to_seconds && key.up >= span.from_seconds) return std::nullopt;
         }
-        if (listening.space.empty())
-            return when_came(key) + ", but the intro never listened for Space in this run";
+        if (listening.space.empty()) {
+            return when_came(key) + (listening.cut_short
+                                         ? ", and the intro had not listened for Space when the "
+                                           "run was stopped"
+                                         : ", but the intro never listened for Space in this run");
+        }
         return when_came(key) + ", when the intro was not listening for Space; it listened " +
                space_spans(listening.space);
     }

@@ -86,7 +86,10 @@ TEST(UnheardKeysIn, ARunWithoutMenuOrSpacePoll) {
                          "--press space@9 never came: the run ended at 3.00 s, before 9.00 s"}));
     // A run the host cut short says nothing of the keys it never came to.
     listening.cut_short = true;
-    EXPECT_EQ(unheard_keys({*parse_key_press("space@9")}, {}, listening).size(), 0u);
+    EXPECT_EQ(
+        unheard_keys({*parse_key_press("space@1"), *parse_key_press("space@9")}, {}, listening),
+        (std::vector<std::string>{"--press space@1 came at 1.00 s, and the intro had not "
+                                  "listened for Space when the run was stopped"}));
 }
 
 }  // namespace
