@@ -258,13 +258,16 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
     ExtractCommand extract;
     extract.add_to(app);
 
-    if (argc >= 2 && argv[1][0] != '-') {
-        const std::string_view name = argv[1];
+    // The command comes first; CLI11 would take an unknown one for a stray argument.
+    const std::string_view name = argc >= 2 ? argv[1] : "";
+    if (!name.starts_with('-')) {
         const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
         if (std::none_of(commands.begin(), commands.end(),
                          [name](const CLI::App* command) { return command->get_name() == name; })) {
-            err << "retrace image: there is no command '" << name
-                << "'; the commands are build, check, show and extract\n"
+            err << "retrace image: "
+                << (name.empty() ? "a command is needed"
+                                 : "there is no command '" + std::string(name) + "'")
+                << "; the commands are build, check, show and extract\n"
                    "Run 'retrace image --help' for usage.\n";
             return kExitFailure;
         }

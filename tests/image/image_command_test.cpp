@@ -91,6 +91,9 @@ TEST_F(ImageCommand, UsageErrorsExitWithTwoAndWriteNothing) {
         EXPECT_EQ(result.out, "") << name;
     }
     EXPECT_TRUE(folder.names().empty());
+    EXPECT_EQ(run({}).err,
+              "retrace image: a command is needed; the commands are build, check, show and "
+              "extract\nRun 'retrace image --help' for usage.\n");
     EXPECT_EQ(run({"frobnicate"}).err,
               "retrace image: there is no command 'frobnicate'; the commands are build, check, "
               "show and extract\nRun 'retrace image --help' for usage.\n");
