@@ -65,9 +65,26 @@ bool shows_text_screen(const std::vector<DumpMoment>& moments) {
     });
 }
 
-Dumper::Dumper(std::string dir, std::vector<DumpMoment> moments, std::optional<pc::TextFont> font)
+Dumper::Dumper(std::string dir, std::vector<DumpMoment> moments, std::optional<pc::TextFont> font,
+               uint64_t every)
     : dir_(std::move(dir)), moments_(std::move(moments)), done_(moments_.size(), false),
-      font_(std::move(font)) {}
+      font_(std::move(font)), every_(every) {}
+
+// At a refresh's end the screen still shows what that refresh showed.
+void Dumper::on_refresh(pc::Machine& machine, uint64_t number) {
+    if (problem_) return;
+    const double now = pc::to_seconds(machine.now());
+    bool refresh_dumped = false;
+    for (size_t i = 0; i < moments_.size(); ++i) {
+        if (done_[i] || !moment_ends_with_refresh(moments_[i], number, now)) continue;
+        done_[i] = true;
+        if (moments_[i].kind == DumpMoment::Kind::refresh) refresh_dumped = true;
+        if (folder_made()) dump(machine, moment_file_stem(moments_[i]), number);
+        if (problem_) return;
+    }
+    if (every_ != 0 && number % every_ == 0 && !refresh_dumped && folder_made())
+        dump(machine, moment_file_stem({DumpMoment::Kind::refresh, 0, number}), number);
+}
 
 void Dumper::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t) {
     switch (what) {
@@ -94,12 +111,14 @@ void Dumper::dump_if_wanted(pc::Machine& machine, const DumpMoment& moment) {
     const size_t index = static_cast<size_t>(wanted - moments_.begin());
     if (done_[index]) return;
     done_[index] = true;
-    if (!folder_made()) return;
-    const std::string stem = moment_file_stem(moment);
+    if (folder_made()) dump(machine, moment_file_stem(moment), machine.refresh_count());
+}
+
+void Dumper::dump(pc::Machine& machine, const std::string& stem, uint64_t refresh) {
     if (machine.video_mode() == pc::kModeGraphics) {
         dump_graphics(machine, stem);
     } else {
-        dump_text(machine, stem);
+        dump_text(machine, stem, refresh);
     }
 }
 
@@ -126,7 +145,7 @@ void Dumper::dump_graphics(pc::Machine& machine, const std::string& stem) {
     picture_written(written, error);
 }
 
-void Dumper::dump_text(pc::Machine& machine, const std::string& stem) {
+void Dumper::dump_text(pc::Machine& machine, const std::string& stem, uint64_t refresh) {
     const std::span<const uint8_t> cells = machine.text_memory();
     try {
         output::write_file(file_in(dir_, stem + ".text"),
@@ -137,7 +156,7 @@ void Dumper::dump_text(pc::Machine& machine, const std::string& stem) {
     }
     if (!font_) return;
 
-    const pc::TextScreen screen = text_screen_of(machine, machine.refresh_count());
+    const pc::TextScreen screen = text_screen_of(machine, refresh);
     text_rgb_.resize(pc::kTextScreenRgbBytes);
     pc::render_text_screen(screen, *font_, text_rgb_);
     std::string error;

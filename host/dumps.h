@@ -23,8 +23,9 @@ std::optional<std::string> check_dump_folder(const std::string& dir);
 // Every file the moments' pictures may be written to (DIR/STEM.png and DIR/STEM.text).
 std::vector<std::string> dump_files(const std::string& dir, const std::vector<DumpMoment>& moments);
 
-// Whether any of the moments comes after the return to text mode, so that its
-// picture needs a console font.
+// Whether any of the moments may come in text mode (after the return to it, or told by
+// a refresh or a time, which may fall before the mode change), so that its picture needs
+// a console font.
 bool shows_text_screen(const std::vector<DumpMoment>& moments);
 
 // Each picture is written whole as its moment comes, as every output is
@@ -32,9 +33,12 @@ bool shows_text_screen(const std::vector<DumpMoment>& moments);
 class Dumper final : public pc::Observer {
 public:
     // font: for pictures of the text screen; without it those moments get only their
-    // .text file.
-    Dumper(std::string dir, std::vector<DumpMoment> moments, std::optional<pc::TextFont> font);
+    // .text file. every: besides the moments, every refresh whose number is a multiple
+    // of it (0: none).
+    Dumper(std::string dir, std::vector<DumpMoment> moments, std::optional<pc::TextFont> font,
+           uint64_t every = 0);
 
+    void on_refresh(pc::Machine& machine, uint64_t number) override;
     void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
@@ -49,8 +53,10 @@ public:
 
 private:
     void dump_if_wanted(pc::Machine& machine, const DumpMoment& moment);
+    // refresh: the one whose picture it is, for the text screen's blink.
+    void dump(pc::Machine& machine, const std::string& stem, uint64_t refresh);
     void dump_graphics(pc::Machine& machine, const std::string& stem);
-    void dump_text(pc::Machine& machine, const std::string& stem);
+    void dump_text(pc::Machine& machine, const std::string& stem, uint64_t refresh);
     bool folder_made();
     void picture_written(bool written, const std::string& error);
 
@@ -58,6 +64,7 @@ private:
     std::vector<DumpMoment> moments_;
     std::vector<bool> done_;
     std::optional<pc::TextFont> font_;
+    uint64_t every_ = 0;
     std::vector<uint8_t> text_rgb_;
     uint64_t pass_ = 0;
     int pictures_written_ = 0;

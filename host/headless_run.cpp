@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "host/key_listening.h"
 #include "host/key_script.h"
 #include "host/run_lifecycle.h"
 #include "host/run_watcher.h"
@@ -22,9 +23,11 @@ int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err
     KeyScript keys(options.presses, options.holds);
     keys.schedule_timed(machine);
     RunWatcher watcher;
+    KeyListening listening;
     machine.add_observer(&stop);
     machine.add_observer(&watcher);
     machine.add_observer(&keys);
+    machine.add_observer(&listening);
     if (run->trace) machine.add_observer(run->trace.get());
     if (run->dumper) machine.add_observer(run->dumper.get());
     fit_sound_driver(*run, machine, run->audio_out.get(),
@@ -32,6 +35,7 @@ int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err
 
     const int exit_code = play_intro(
         machine, watcher, options.max_seconds, [&stop] { return stop.requested(); }, err);
+    listening.report(machine, options, stop.requested(), err);
     return finish_run(*run, exit_code, stop, run->output_on_standard_output ? err : out, err);
 }
 

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -18,6 +19,8 @@ namespace {
 
 constexpr int kExitDone = 0;
 constexpr int kExitFailure = 2;
+// Problems with -o, which names no input of its own, say which command they come from.
+constexpr std::string_view kBuildPrefix = "retrace image build: ";
 
 // A configuration byte as written on the command line: 0-255, decimal or 0x-hex.
 const CLI::Validator kByteValue(
@@ -120,12 +123,12 @@ struct BuildCommand {
         for (std::string_view name : image::kAssetFiles)
             inputs.push_back({"the asset", (folder / name).string()});
         if (const auto problem = output::check_output(output)) {
-            err << output::display_name(output) << ": cannot be written (" << problem->reason()
-                << ")\n";
+            err << kBuildPrefix << output::display_name(output) << ": cannot be written ("
+                << problem->reason() << ")\n";
             return kExitFailure;
         }
         if (const auto clash = output::find_clash(inputs, {{"-o", output}})) {
-            err << *clash << "\n";
+            err << kBuildPrefix << *clash << "\n";
             return kExitFailure;
         }
         try {
@@ -166,7 +169,8 @@ int run_show(const std::string& file, const std::string& assets, std::ostream& o
             if (!assets.empty()) throw;  // asked for by name, so its fault is worth telling
         }
         out << (charset ? image::describe_image(bytes, *charset) : image::describe_image(bytes));
-        return kExitDone;
+        // The description ends with the image's problem; a script sees it as check does.
+        return image::check_image(bytes) ? kExitFailure : kExitDone;
     } catch (const image::ImageError& error) {
         err << error.what() << "\n";
         return kExitFailure;
@@ -254,6 +258,20 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
     ExtractCommand extract;
     extract.add_to(app);
 
+    // The command comes first; CLI11 would take an unknown one for a stray argument.
+    const std::string_view name = argc >= 2 ? argv[1] : "";
+    if (!name.starts_with('-')) {
+        const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
+        if (std::none_of(commands.begin(), commands.end(),
+                         [name](const CLI::App* command) { return command->get_name() == name; })) {
+            err << "retrace image: "
+                << (name.empty() ? "a command is needed"
+                                 : "there is no command '" + std::string(name) + "'")
+                << "; the commands are build, check, show and extract\n"
+                   "Run 'retrace image --help' for usage.\n";
+            return kExitFailure;
+        }
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

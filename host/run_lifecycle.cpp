@@ -17,6 +17,9 @@
 namespace host {
 namespace {
 
+// The sound menu's first answer, IRQ 7: what --sound stores in the run's copy.
+constexpr uint8_t kSoundOfferedIrq = 7;
+
 bool load_image(const RunOptions& options, PreparedRun& run, std::ostream& err) {
     if (!options.image_path) {
         run.image_name = "the built-in image";
@@ -32,6 +35,29 @@ bool load_image(const RunOptions& options, PreparedRun& run, std::ostream& err) 
             err << "retrace: " << image::describe_problem(run.image_name, *problem) << "\n";
             return false;
         }
+    }
+    if (options.sound) {
+        // Only the run's copy in memory: the file, or the embedded image, stays as it is.
+        if (run.image_bytes.empty()) {
+            const std::span<const uint8_t> embedded = image::embedded_image();
+            run.image_bytes.assign(embedded.begin(), embedded.end());
+        }
+        run.image_bytes[retrace::image::kSoundIrq] = kSoundOfferedIrq;
+    }
+    return true;
+}
+
+// Sound options for an image that offers no sound would do nothing: said, with the ways
+// to have sound, rather than ignored.
+bool check_sound_offered(const RunOptions& options, const PreparedRun& run, std::ostream& err) {
+    if (run.image()[retrace::image::kSoundIrq] != 0) return true;
+    for (const auto& [option, path] : {std::pair{"--music", &options.music_path},
+                                       std::pair{"--audio-out", &options.audio_out_path}}) {
+        if (!*path) continue;
+        err << "retrace: " << option << " " << **path << ": " << run.image_name
+            << " offers no sound (its SoundIrq is 0); add --sound to offer it in this run, or "
+               "build an image that does with 'retrace image build --sound-irq 7'\n";
+        return false;
     }
     return true;
 }
@@ -151,20 +177,29 @@ std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_d
 
     std::vector<output::RunFile> outputs;
     if (options.dump_dir && !check_dumps(options, outputs, err)) return std::nullopt;
-    const bool pictures_need_font = options.dump_dir && shows_text_screen(options.dump_moments);
-    if (display_draws_text || pictures_need_font) {
+    const bool pictures_need_font =
+        options.dump_dir && (options.dump_every != 0 || shows_text_screen(options.dump_moments));
+    // A font named on the command line is checked whether or not the run draws text.
+    if (display_draws_text || pictures_need_font || options.font_given) {
         try {
             run.font = load_psf_font(options.font_path);
         } catch (const FontError& error) {
-            err << "retrace: " << error.what() << "\n";
+            if (options.font_given) {
+                err << "retrace: --font " << error.what() << "\n";
+            } else {
+                err << "retrace: " << error.what()
+                    << " (the default console font; --font FILE names another)\n";
+            }
             return std::nullopt;
         }
     }
     if (options.dump_dir) {
         run.dumper = std::make_unique<Dumper>(*options.dump_dir, options.dump_moments,
-                                              pictures_need_font ? run.font : std::nullopt);
+                                              pictures_need_font ? run.font : std::nullopt,
+                                              options.dump_every);
     }
     if (!check_files(options, run, outputs, err)) return std::nullopt;
+    if (!check_sound_offered(options, run, err)) return std::nullopt;
     run.trace_path = options.trace_path;
     run.audio_out_path = options.audio_out_path;
     return run;

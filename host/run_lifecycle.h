@@ -37,7 +37,7 @@ struct RunMusic {
 
 // Everything a run needs, checked before it starts.
 struct PreparedRun {
-    std::vector<uint8_t> image_bytes;  // empty for the embedded image
+    std::vector<uint8_t> image_bytes;  // empty for the embedded image as it is
     std::string image_name;
     std::optional<pc::TextFont> font;  // when the display or a picture needs it
     std::unique_ptr<Dumper> dumper;
@@ -62,11 +62,12 @@ struct PreparedRun {
     bool output_went_wrong() const;
 };
 
-// Checks the image, the music, the dump folder, the font (always when
-// display_draws_text, as a window does, otherwise only for pictures of the text
-// screen), the audio file and the trace file, in that order, then that no output is
-// an input or another output; each problem is one line on err, and then nothing is
-// returned. Creates no file.
+// Checks the image (with --sound, its copy made to offer sound), the music, the dump
+// folder, the font (always when named on the command line or display_draws_text, as a
+// window does, otherwise only for pictures that may show the text screen), the audio
+// file and the trace file, in that order, then that no output is an input or another
+// output, and last that --music and --audio-out have sound to work on; each problem is
+// one line on err, and then nothing is returned. Creates no file.
 std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
                                        std::ostream& err);
 

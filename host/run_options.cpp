@@ -17,9 +17,11 @@ namespace host {
 namespace {
 
 constexpr std::string_view kPassPrefix = "pass:";
+constexpr std::string_view kRefreshPrefix = "refresh:";
 constexpr std::string_view kVersion = "retrace 0.1";
 constexpr std::string_view kRefreshFromMonitor = "host";
 constexpr double kMaxRefreshHz = 1000;
+const std::string kMomentForms = "pass:N, refresh:N, emulated seconds, exit-hold or exit";
 
 }  // namespace
 
@@ -53,6 +55,25 @@ std::optional<uint64_t> parse_pass_number(std::string_view text) {
     return value;
 }
 
+// A refresh number from 0 (the one from power-on to the first retrace start).
+std::optional<uint64_t> parse_refresh_number(std::string_view text) {
+    uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end ||
+        value > std::numeric_limits<uint32_t>::max()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The shortest decimal that reads back as the same number: 7.5, not 7.500000.
+std::string seconds_text(double seconds) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, seconds);
+    return error == std::errc{} ? std::string(text, end) : std::to_string(seconds);
+}
+
 struct KeyAndWhen {
     pc::Key key;
     std::string_view when;
@@ -66,16 +87,31 @@ std::optional<KeyAndWhen> split_key(std::string_view text) {
     return KeyAndWhen{*key, text.substr(at + 1)};
 }
 
-// A CLI11 check that accepts what a parse function accepts, naming the form expected.
+// A CLI11 check that accepts what a parse function accepts, naming the form expected;
+// pass:0, the one number a pass never has, is told apart.
 template <typename Parse>
 CLI::Validator accepting(Parse parse, const std::string& form) {
     return CLI::Validator(
         [parse, form](std::string& item) -> std::string {
             if (parse(item)) return {};
+            const std::string_view text = item;
+            if (text == "pass:0" || text.ends_with("@pass:0"))
+                return "'" + item + "': passes count from 1 (pass:1 is the first)";
             return "'" + item + "' is not " + form;
         },
         "", form);
 }
+
+// The help shows each option's own value text and nothing of how options combine
+// (which the parser enforces, and whose errors say so).
+class HelpFormatter final : public CLI::Formatter {
+public:
+    std::string make_option_opts(const CLI::Option* option) const override {
+        if (!option->get_option_text().empty()) return " " + option->get_option_text();
+        if (option->get_expected_max() == 0) return {};  // a flag takes no value
+        return CLI::Formatter::make_option_opts(option);
+    }
+};
 
 // "finite, above 0 and at most the limit" for the plain numeric options.
 CLI::Validator positive_up_to(double limit) {
@@ -132,13 +168,26 @@ std::string moment_label(const DumpMoment& moment) {
         case DumpMoment::Kind::pass: return "pass:" + std::to_string(moment.pass);
         case DumpMoment::Kind::exit_hold: return "exit-hold";
         case DumpMoment::Kind::exit: return "exit";
+        case DumpMoment::Kind::refresh: return "refresh:" + std::to_string(moment.refresh);
+        case DumpMoment::Kind::seconds: return seconds_text(moment.seconds);
     }
     return {};
 }
 
 std::string moment_file_stem(const DumpMoment& moment) {
-    if (moment.kind == DumpMoment::Kind::pass) return "pass-" + std::to_string(moment.pass);
+    switch (moment.kind) {
+        case DumpMoment::Kind::pass: return "pass-" + std::to_string(moment.pass);
+        case DumpMoment::Kind::refresh: return "refresh-" + std::to_string(moment.refresh);
+        case DumpMoment::Kind::seconds: return "time-" + seconds_text(moment.seconds) + "s";
+        case DumpMoment::Kind::exit_hold:
+        case DumpMoment::Kind::exit: break;
+    }
     return moment_label(moment);
+}
+
+bool moment_ends_with_refresh(const DumpMoment& moment, uint64_t refresh, double seconds_now) {
+    if (moment.kind == DumpMoment::Kind::refresh) return moment.refresh == refresh;
+    return moment.kind == DumpMoment::Kind::seconds && seconds_now >= moment.seconds;
 }
 
 std::optional<KeyPress> parse_key_press(std::string_view text) {
@@ -168,6 +217,13 @@ std::optional<KeyHold> parse_key_hold(std::string_view text) {
 std::optional<DumpMoment> parse_dump_moment(std::string_view text) {
     if (text == "exit-hold") return DumpMoment{DumpMoment::Kind::exit_hold, 0};
     if (text == "exit") return DumpMoment{DumpMoment::Kind::exit, 0};
+    if (text.starts_with(kRefreshPrefix)) {
+        std::optional<uint64_t> refresh = parse_refresh_number(text.substr(kRefreshPrefix.size()));
+        if (!refresh) return std::nullopt;
+        return DumpMoment{DumpMoment::Kind::refresh, 0, *refresh};
+    }
+    if (std::optional<double> seconds = parse_emulated_seconds(text))
+        return DumpMoment{DumpMoment::Kind::seconds, 0, 0, *seconds};
     if (!text.starts_with(kPassPrefix)) return std::nullopt;
     std::optional<uint64_t> pass = parse_pass_number(text.substr(kPassPrefix.size()));
     if (!pass) return std::nullopt;
@@ -181,6 +237,7 @@ struct RunOptionsReader::Fields {
     CLI::Option* image = nullptr;
     CLI::Option* trace = nullptr;
     CLI::Option* dump = nullptr;
+    CLI::Option* font = nullptr;
     CLI::Option* refresh = nullptr;
     CLI::Option* max_seconds = nullptr;
     CLI::Option* music = nullptr;
@@ -193,6 +250,9 @@ RunOptionsReader::RunOptionsReader(CLI::App& app) : fields_(std::make_unique<Fie
     f.image =
         app.add_option("--image", f.image_path, "Run this intro image instead of the built-in one")
             ->option_text("FILE");
+    app.add_flag("--sound", f.options.sound,
+                 "Offer sound with the image (SoundIrq 7 in the run's copy, so the sound menu is "
+                 "shown); no image file is changed");
     app.add_option(
            "--press", f.presses,
            "Press a key at WHEN: emulated seconds from power-on (space@7.5) or the start of "
@@ -211,12 +271,26 @@ RunOptionsReader::RunOptionsReader(CLI::App& app) : fields_(std::make_unique<Fie
     f.dump = app.add_option("--dump", f.dump_dir, "Write pictures of moments into DIR")
                  ->option_text("DIR");
     app.add_option("--dump-at", f.moments,
-                   "The moments to dump: pass:N, exit-hold, exit (default " +
+                   "The moments to dump: pass:N (its palette uploaded), refresh:N (what "
+                   "refresh N showed, 0 at power-on), emulated seconds (7.5: the refresh on "
+                   "the screen then), exit-hold, exit (default " +
                        std::string(kDefaultDumpMoments) + ")")
         ->delimiter(',')
-        ->check(accepting(parse_dump_moment, "pass:N, exit-hold or exit"))
+        ->check(accepting(parse_dump_moment, kMomentForms))
         ->needs(f.dump)
         ->option_text("MOMENT,...");
+    app.add_option("--dump-every", f.options.dump_every,
+                   "Dump every Nth refresh as well, as refresh-K (refresh 0, N, 2N, ...; the "
+                   "sound menu and the exit screen's scroll-in too); alone, without the default "
+                   "moments")
+        ->check(accepting(
+            [](std::string_view text) {
+                const std::optional<uint64_t> every = parse_refresh_number(text);
+                return every && *every >= 1;
+            },
+            "a whole number of refreshes from 1"))
+        ->needs(f.dump)
+        ->option_text("N");
     f.refresh =
         app.add_option("--refresh", f.refresh_text,
                        "Display refresh rate (default: the VGA's own, about 70.086); 'host' in a "
@@ -229,10 +303,10 @@ RunOptionsReader::RunOptionsReader(CLI::App& app) : fields_(std::make_unique<Fie
                        "headless, none in a window)")
             ->check(positive_up_to(kMaxEmulatedSeconds))
             ->option_text("T");
-    app.add_option("--font", f.options.font_path,
-                   "PSF console font for the text screen (default " +
-                       std::string(RETRACE_DEFAULT_FONT) + ")")
-        ->option_text("FILE");
+    f.font = app.add_option("--font", f.options.font_path,
+                            "PSF console font for the text screen (default " +
+                                std::string(RETRACE_DEFAULT_FONT) + ")")
+                 ->option_text("FILE");
     f.music = app.add_option(
                      "--music", f.music_path,
                      "Play this module (any that libopenmpt reads) instead of the intro's own tune")
@@ -263,6 +337,7 @@ std::optional<RunOptions> RunOptionsReader::read(bool headless, const std::strin
         }
     }
     options.max_seconds_given = f.max_seconds->count() != 0;
+    options.font_given = f.font->count() != 0;
     if (*f.image) options.image_path = f.image_path;
     if (*f.trace) options.trace_path = f.trace_path;
     if (*f.music) options.music_path = f.music_path;
@@ -272,7 +347,8 @@ std::optional<RunOptions> RunOptionsReader::read(bool headless, const std::strin
     if (*f.dump) {
         options.dump_dir = f.dump_dir;
         std::vector<std::string> moments = f.moments;
-        if (moments.empty()) moments = CLI::detail::split(std::string(kDefaultDumpMoments), ',');
+        if (moments.empty() && options.dump_every == 0)
+            moments = CLI::detail::split(std::string(kDefaultDumpMoments), ',');
         for (const std::string& item : moments) {
             const DumpMoment moment = *parse_dump_moment(item);
             if (std::find(options.dump_moments.begin(), options.dump_moments.end(), moment) ==
@@ -303,8 +379,10 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
                                std::ostream& err) {
     CLI::App app{"retrace: the intro on its emulated PC.", "retrace"};
     app.set_version_flag("--version", std::string(kVersion));
+    app.formatter(std::make_shared<HelpFormatter>());
     app.footer(
-        "Other commands: retrace image build|check|show ... (retrace image --help)\n"
+        "Other commands: retrace image build|check|show|extract ... (retrace image --help); "
+        "retrace record|storyboard|timeline ... (retrace record --help)\n"
         "Key names (any case): " +
         key_name_list());
 
@@ -334,9 +412,9 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
                  "Start in full screen (Alt+Enter or F11 toggles)")
         ->excludes(headless);
     app.add_option("--pause-at", pause_at,
-                   "Stop emulating at MOMENT (pass:N, exit-hold or exit) and keep showing it until "
+                   "Stop emulating at MOMENT (as --dump-at takes it) and keep showing it until "
                    "the window is closed")
-        ->check(accepting(parse_dump_moment, "pass:N, exit-hold or exit"))
+        ->check(accepting(parse_dump_moment, kMomentForms))
         ->excludes(headless)
         ->option_text("MOMENT");
     app.add_flag("--pacing-report", window.pacing_report,

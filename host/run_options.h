@@ -34,19 +34,29 @@ struct KeyHold {
     double up_seconds = 0;
 };
 
-// A moment of the run whose picture is dumped.
+// A moment of the run whose picture is dumped (or at which the window pauses).
 struct DumpMoment {
-    enum class Kind : uint8_t { pass, exit_hold, exit };
+    // pass: as pass N's frame_sync has uploaded the palette; refresh: what refresh N
+    // showed, at its end; seconds: what the refresh on the screen at that emulated time
+    // showed, at its end; exit_hold and exit: as the hold begins, before the return to DOS.
+    enum class Kind : uint8_t { pass, exit_hold, exit, refresh, seconds };
     Kind kind = Kind::pass;
-    uint64_t pass = 0;  // for Kind::pass, from 1
+    uint64_t pass = 0;     // for Kind::pass, from 1
+    uint64_t refresh = 0;  // for Kind::refresh, from 0 at power-on
+    double seconds = 0;    // for Kind::seconds, from power-on
 
     friend bool operator==(const DumpMoment&, const DumpMoment&) = default;
 };
 
-// "pass:12", "exit-hold", "exit": the moment as the command line names it.
+// "pass:12", "refresh:900", "7.5", "exit-hold", "exit": the moment as the command line
+// names it.
 std::string moment_label(const DumpMoment& moment);
-// "pass-12", "exit-hold", "exit": the file name of its dump without the extension.
+// "pass-12", "refresh-900", "time-7.5s", "exit-hold", "exit": the file name of its dump
+// without the extension.
 std::string moment_file_stem(const DumpMoment& moment);
+// Whether the refresh that has just ended is the moment's, for the moments told by
+// refreshes and time: refresh N, or the first refresh to end at or after the time.
+bool moment_ends_with_refresh(const DumpMoment& moment, uint64_t refresh, double seconds_now);
 
 // Longest emulated time the command line accepts, about eleven and a half days: far
 // beyond any run, and well inside the machine's clock.
@@ -55,7 +65,7 @@ inline constexpr double kMaxEmulatedSeconds = 1'000'000;
 // Each parses one item as the command line writes it; nothing when it is malformed.
 std::optional<KeyPress> parse_key_press(std::string_view text);  // "space@7.5", "space@pass:420"
 std::optional<KeyHold> parse_key_hold(std::string_view text);    // "space@1-2.5"
-std::optional<DumpMoment> parse_dump_moment(std::string_view text);
+std::optional<DumpMoment> parse_dump_moment(std::string_view text);  // also "refresh:900", "7.5"
 // Emulated seconds from power-on: a plain decimal number up to kMaxEmulatedSeconds.
 std::optional<double> parse_emulated_seconds(std::string_view text);
 std::optional<Scaling> parse_scaling(std::string_view text);  // "sharp", "nearest", "smooth"
@@ -84,13 +94,16 @@ struct RunOptions {
     std::optional<std::string> dump_dir;
     std::vector<DumpMoment>
         dump_moments;                   // filled with the default set when dump_dir is given alone
+    uint64_t dump_every = 0;            // besides: every refresh whose number is a multiple; 0 none
     double refresh_hz = 0;              // 0: the VGA's own rates
     bool refresh_from_monitor = false;  // --refresh host: the window's monitor sets the rate
     double max_seconds = 600;
     bool max_seconds_given = false;  // a window run has a limit only when one is given
     std::string font_path;
+    bool font_given = false;  // named on the command line, so checked even when not needed
     std::optional<std::string> music_path;      // nothing: the intro's own tune
     std::optional<std::string> audio_out_path;  // headless: the run's audio as a WAV file
+    bool sound = false;  // the run's copy of the image offers sound (SoundIrq 7)
     WindowOptions window;
 };
 
@@ -103,8 +116,9 @@ struct CommandLine {
 
 inline constexpr int kExitUsage = 2;
 
-// The options of a run that every command playing one takes (--image, --press, --hold,
-// --trace, --dump, --dump-at, --refresh, --max-seconds, --font, --music, --audio-out),
+// The options of a run that every command playing one takes (--image, --sound, --press,
+// --hold, --trace, --dump, --dump-at, --dump-every, --refresh, --max-seconds, --font,
+// --music, --audio-out),
 // added to a command's parser; read() gives them once it has parsed.
 class RunOptionsReader {
 public:

@@ -1,11 +1,35 @@
 #include "host/run_watcher.h"
 
+#include <array>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "model/flags.h"
 #include "model/image_layout.h"
 
 namespace host {
+
+namespace {
+
+// What each EffectFlags bit runs, in bit order.
+constexpr std::array<std::string_view, 8> kEffectNames = {
+    "the star streaks", "the picture reveal", "the Space poll", "palette cycling",
+    "the scroller",     "the fade-in",        "the fade-out",   "the sound poll"};
+
+}  // namespace
+
+std::string running_effects(uint8_t effect_flags) {
+    std::vector<std::string_view> names;
+    for (size_t bit = 0; bit < kEffectNames.size(); ++bit) {
+        if ((effect_flags >> bit) & 1) names.push_back(kEffectNames[bit]);
+    }
+    if (names.empty()) return "no effect";
+    std::string text(names.front());
+    for (size_t i = 1; i < names.size(); ++i)
+        text += std::string(i + 1 == names.size() ? " and " : ", ") + std::string(names[i]);
+    return text;
+}
 
 std::string describe_wait(const IntroProgress& progress) {
     if (progress.exit_hold_begun) {
@@ -24,7 +48,8 @@ std::string describe_wait(const IntroProgress& progress) {
         return "the intro has left the frame loop but not reached the exit screen's hold";
     char flags[4];
     std::snprintf(flags, sizeof flags, "%02X", progress.effect_flags);
-    return std::string("the frame loop is still running with EffectFlags ") + flags + "h";
+    return "the frame loop is still running " + running_effects(progress.effect_flags) +
+           " (EffectFlags " + flags + "h)";
 }
 
 void RunWatcher::on_checkpoint(pc::Machine&, retrace::Checkpoint what, uint8_t value) {

@@ -19,9 +19,13 @@ struct IntroProgress {
     pc::Wait last_wait = pc::Wait::none;
 };
 
-// "the intro is waiting for Space", "the frame loop is still running with EffectFlags
-// 30h", ...
+// "the intro is waiting for Space", "the frame loop is still running the scroller and
+// the fade-in (EffectFlags 30h)", ...
 std::string describe_wait(const IntroProgress& progress);
+
+// The effects whose EffectFlags bits are set, in words and bit order: "the scroller and
+// the fade-in"; "no effect" for none.
+std::string running_effects(uint8_t effect_flags);
 
 class RunWatcher final : public pc::Observer {
 public:

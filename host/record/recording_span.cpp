@@ -17,6 +17,8 @@ std::optional<SpanMoment> parse_span_moment(std::string_view text) {
         case DumpMoment::Kind::pass: return SpanMoment{SpanMoment::Kind::pass, moment->pass, 0};
         case DumpMoment::Kind::exit_hold: return SpanMoment{SpanMoment::Kind::exit_hold, 0, 0};
         case DumpMoment::Kind::exit: return SpanMoment{SpanMoment::Kind::exit, 0, 0};
+        case DumpMoment::Kind::refresh:
+        case DumpMoment::Kind::seconds: break;  // seconds are read above; refreshes not taken
     }
     return std::nullopt;
 }

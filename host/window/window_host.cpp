@@ -79,6 +79,8 @@ void WindowHost::on_refresh(pc::Machine& machine, uint64_t number) {
     } else if (shown) {
         ++figures_.shown;
     }
+    if (pause_at_ && !done() && moment_ends_with_refresh(*pause_at_, number, pc::to_seconds(end)))
+        pause(machine, *pause_at_);
 }
 
 bool WindowHost::draw(pc::Machine& machine, uint64_t number) {

@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include "host/key_listening.h"
 #include "host/key_script.h"
 #include "host/run_lifecycle.h"
 #include "host/run_stop.h"
@@ -175,6 +176,8 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
     machine.add_observer(&stop);
     machine.add_observer(&watcher);
     machine.add_observer(&keys);
+    KeyListening listening;
+    machine.add_observer(&listening);
     if (run->trace) machine.add_observer(run->trace.get());
     if (run->dumper) machine.add_observer(run->dumper.get());
     // The sound device is opened only for an image that offers sound; --audio-out writes
@@ -197,6 +200,7 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
         options.max_seconds_given ? std::optional<double>(options.max_seconds) : std::nullopt;
     const int exit_code = play_intro(
         machine, watcher, limit, [&] { return host.closed() || stop.requested(); }, err);
+    listening.report(machine, options, host.closed() || stop.requested(), err);
     if (options.window.pause_at && !host.paused() && !host.closed() && !stop.requested()) {
         messages << "retrace: did not pause at " << moment_label(*options.window.pause_at)
                  << ": the run never came to that moment\n";

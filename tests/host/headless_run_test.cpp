@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "audio/embedded_music.h"
 #include "host/command_line.h"
 #include "host/run_lifecycle.h"
 #include "image/embedded_image.h"
@@ -185,7 +186,9 @@ TEST_F(HeadlessRunTest, TimeLimitSaysWhatTheIntroWaitsFor) {
     // Before the reveal ends, nothing is awaited yet.
     options.max_seconds = 2.5;
     EXPECT_EQ(run(options), kExitTimeLimit);
-    EXPECT_NE(err_.find("the frame loop is still running with EffectFlags 9Ah"), std::string::npos)
+    EXPECT_NE(err_.find("the frame loop is still running the picture reveal, palette cycling, the "
+                        "scroller and the sound poll (EffectFlags 9Ah)"),
+              std::string::npos)
         << err_;
 }
 
@@ -198,10 +201,10 @@ TEST_F(HeadlessRunTest, ProblemsBeforeTheRun) {
     struct Case {
         const char* what;
         RunOptions options;
-        const char* said;
+        std::string said;
     };
     std::vector<Case> cases;
-    auto add = [&](const char* what, auto change, const char* said) {
+    auto add = [&](const char* what, auto change, const std::string& said) {
         RunOptions options = space_run();
         options.trace_path = path("t.jsonl");
         change(options);
@@ -229,6 +232,28 @@ TEST_F(HeadlessRunTest, ProblemsBeforeTheRun) {
         },
         "blocker/pictures");
     add(
+        "font named but needed by nothing",
+        [&](RunOptions& o) {
+            o.font_path = path("none.psf");
+            o.font_given = true;
+        },
+        "retrace: --font " + path("none.psf") + ": ");
+    add(
+        "audio file for an image without sound",
+        [&](RunOptions& o) { o.audio_out_path = path("a.wav"); },
+        "--audio-out " + path("a.wav") + ": the built-in image offers no sound");
+    add(
+        "music for an image without sound",
+        [&](RunOptions& o) {
+            o.image_path = write_image(stored_image(), "silent.img");
+            const std::span<const uint8_t> tune = audio::embedded_music();
+            std::ofstream(path("tune.xm"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(tune.data()),
+                       static_cast<std::streamsize>(tune.size()));
+            o.music_path = path("tune.xm");
+        },
+        "add --sound");
+    add(
         "font missing",
         [&](RunOptions& o) {
             o.dump_dir = path("pictures");
@@ -244,6 +269,7 @@ TEST_F(HeadlessRunTest, ProblemsBeforeTheRun) {
         EXPECT_NE(err_.find(c.said), std::string::npos) << err_;
         EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
         EXPECT_FALSE(fs::exists(path("t.jsonl")));
+        EXPECT_FALSE(fs::exists(path("a.wav")));
     }
 }
 
@@ -255,6 +281,116 @@ TEST_F(HeadlessRunTest, PassPicturesNeedNoFont) {
     options.font_path = path("none.psf");
     EXPECT_EQ(run(options), 0) << err_;
     EXPECT_TRUE(fs::exists(path("pictures/pass-64.png")));
+}
+
+// --sound offers sound with an image that has it off: the menu is answered, the driver
+// plays into the WAV, and the image file stays as it was.
+TEST_F(HeadlessRunTest, SoundOfferedForTheRunOnly) {
+    const std::string image_path = write_image(stored_image(), "silent.img");
+    RunOptions options = space_run();
+    options.image_path = image_path;
+    options.sound = true;
+    options.presses.insert(options.presses.begin(), *parse_key_press("1@0.5"));
+    options.audio_out_path = path("run.wav");
+    options.trace_path = path("t.jsonl");
+    ASSERT_EQ(run(options), 0) << err_;
+    EXPECT_EQ(err_, "");
+
+    int driver_calls = 0;
+    for (const nlohmann::json& line : read_lines(*options.trace_path)) {
+        if (line.value("event", "") == "sound_call") ++driver_calls;
+    }
+    EXPECT_GT(driver_calls, 500);  // start-up's four, then one a pass
+    // About 8.5 s of 48,000 Hz 16-bit stereo, with its 44-byte header.
+    EXPECT_GT(fs::file_size(*options.audio_out_path), 44u + 8 * 48000 * 4);
+    std::ifstream file(image_path, std::ios::binary);
+    const std::vector<uint8_t> after{std::istreambuf_iterator<char>(file),
+                                     std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(after == stored_image());
+}
+
+// Text memory as it was dumped, 80 x 25 cells of character and attribute.
+std::vector<uint8_t> read_cells(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// How many exit-screen rows stand at the bottom of the text screen with the rows above
+// black, as in the scroll-in's frames; 0 when the cells show something else.
+int rows_scrolled_in(const std::vector<uint8_t>& cells) {
+    const std::span<const uint8_t> exit_screen =
+        image::embedded_image().subspan(retrace::image::kExitScreen, 4000);
+    constexpr size_t kRow = 160;
+    if (cells.size() != 4000) return 0;
+    for (int rows = 1; rows < 24; ++rows) {
+        const size_t top = (25 - rows) * kRow;
+        if (std::all_of(cells.begin(), cells.begin() + static_cast<long>(top),
+                        [](uint8_t byte) { return byte == 0; }) &&
+            std::equal(cells.begin() + static_cast<long>(top), cells.end(), exit_screen.begin()))
+            return rows;
+    }
+    return 0;
+}
+
+// Moments told by refresh and by time, and every Nth refresh: the sound menu on the DOS
+// console and the exit screen's scroll-in, which no pass shows, are captured too.
+TEST_F(HeadlessRunTest, DumpsByRefreshAndTime) {
+    std::vector<uint8_t> scrolled = stored_image();
+    scrolled[retrace::image::kExitOptions] = 0x02;  // scrolled in, timed hold
+    RunOptions options = space_run();
+    options.image_path = write_image(scrolled, "scrolled.img");
+    options.sound = true;
+    options.presses.insert(options.presses.begin(), *parse_key_press("4@1"));
+    options.dump_dir = path("pictures");
+    options.dump_moments = {*parse_dump_moment("refresh:10"), *parse_dump_moment("2.5")};
+    options.dump_every = 40;
+    ASSERT_EQ(run(options), 0) << err_;
+
+    // The menu, waiting on the DOS console at refresh 10.
+    const std::vector<uint8_t> menu = read_cells(path("pictures/refresh-10.text"));
+    std::string characters;
+    for (size_t i = 0; i < menu.size(); i += 2) characters += static_cast<char>(menu[i]);
+    EXPECT_NE(characters.find("SoundBlaster Option"), std::string::npos);
+    const PngShape shape = png_shape(path("pictures/time-2.5s.png"));
+    EXPECT_EQ(shape.width, 320u);
+    EXPECT_EQ(shape.colour_type, PNG_COLOR_TYPE_PALETTE);
+
+    // Every 40th refresh from 0, the scroll-in's frames among them.
+    int pictures = 0, partly_in = 0;
+    for (const auto& entry : fs::directory_iterator(path("pictures"))) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("refresh-") || !name.ends_with(".png")) continue;
+        ++pictures;
+        const uint64_t refresh = std::stoull(name.substr(8));
+        EXPECT_EQ(refresh % 40 == 0 || refresh == 10, true) << name;
+        const std::string text =
+            entry.path().parent_path() / (entry.path().stem().string() + ".text");
+        if (fs::exists(text) && rows_scrolled_in(read_cells(text)) > 0) ++partly_in;
+    }
+    EXPECT_GE(pictures, 15);
+    EXPECT_GE(partly_in, 5);  // 385 refreshes of scroll-in
+    EXPECT_NE(out_.find("wrote " + std::to_string(pictures + 1) + " pictures"), std::string::npos)
+        << out_;
+}
+
+// A key that came where the intro was not listening for it is said after the run, with
+// when the intro was listening, as the run showed it.
+TEST_F(HeadlessRunTest, KeysNothingListenedForAreSaid) {
+    ASSERT_EQ(run(space_run()), 0);
+    EXPECT_EQ(err_, "");
+
+    RunOptions options = space_run();
+    options.presses.insert(options.presses.begin(), *parse_key_press("space@pass:300"));
+    options.presses.push_back(*parse_key_press("1@2"));
+    ASSERT_EQ(run(options), 0);
+    EXPECT_NE(err_.find("retrace: --press space@pass:300 came at 4.2"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("not listening for Space; it listened from 5.6"), std::string::npos)
+        << err_;
+    EXPECT_NE(err_.find("(pass 399) to "), std::string::npos) << err_;
+    EXPECT_NE(err_.find("retrace: --press 1@2 came at 2.00 s, but the intro showed no sound menu"),
+              std::string::npos)
+        << err_;
+    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 2) << err_;
 }
 
 TEST_F(HeadlessRunTest, NoDisplayPointsToHeadless) {

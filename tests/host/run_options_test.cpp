@@ -78,11 +78,42 @@ TEST(DumpMomentForms, ParseOrRefuse) {
     EXPECT_EQ(parse_dump_moment("exit-hold"), (DumpMoment{DumpMoment::Kind::exit_hold, 0}));
     EXPECT_EQ(parse_dump_moment("exit"), (DumpMoment{DumpMoment::Kind::exit, 0}));
     for (const char* bad :
-         {"", "pass", "pass:", "pass:0", "pass:x", "Exit", "exit_hold", "pass:1 ", "1"}) {
+         {"", "pass", "pass:", "pass:0", "pass:x", "Exit", "exit_hold", "pass:1 ",
+          "refresh:", "refresh:-1", "refresh:1.5", "refresh:x", "7.5s", "-1", "1e3", "1000001"}) {
         EXPECT_FALSE(parse_dump_moment(bad)) << "'" << bad << "'";
     }
     EXPECT_EQ(moment_file_stem({DumpMoment::Kind::pass, 64}), "pass-64");
     EXPECT_EQ(moment_file_stem({DumpMoment::Kind::exit_hold, 0}), "exit-hold");
+}
+
+// Moments told by refresh and by emulated time: what they read as, their names, and the
+// refresh whose end is theirs.
+TEST(DumpMomentForms, RefreshesAndTimes) {
+    struct Case {
+        const char* text;
+        DumpMoment moment;
+        const char* label;
+        const char* stem;
+    };
+    const Case cases[] = {
+        {"refresh:0", {DumpMoment::Kind::refresh, 0, 0}, "refresh:0", "refresh-0"},
+        {"refresh:900", {DumpMoment::Kind::refresh, 0, 900}, "refresh:900", "refresh-900"},
+        {"7.5", {DumpMoment::Kind::seconds, 0, 0, 7.5}, "7.5", "time-7.5s"},
+        {"0.25", {DumpMoment::Kind::seconds, 0, 0, 0.25}, "0.25", "time-0.25s"},
+        {"12", {DumpMoment::Kind::seconds, 0, 0, 12}, "12", "time-12s"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parse_dump_moment(c.text), c.moment) << c.text;
+        EXPECT_EQ(moment_label(c.moment), c.label);
+        EXPECT_EQ(moment_file_stem(c.moment), c.stem);
+    }
+    const DumpMoment refresh{DumpMoment::Kind::refresh, 0, 900};
+    EXPECT_TRUE(moment_ends_with_refresh(refresh, 900, 12.0));
+    EXPECT_FALSE(moment_ends_with_refresh(refresh, 899, 20.0));
+    const DumpMoment time{DumpMoment::Kind::seconds, 0, 0, 7.5};
+    EXPECT_FALSE(moment_ends_with_refresh(time, 525, 7.49));
+    EXPECT_TRUE(moment_ends_with_refresh(time, 526, 7.5));
+    EXPECT_FALSE(moment_ends_with_refresh({DumpMoment::Kind::pass, 526}, 526, 7.5));
 }
 
 // Runs the parser over a command line given without the program name.
@@ -120,22 +151,29 @@ TEST_P(CommandLineUsageErrors, ExitTwoWithAPointerToHelp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineUsageErrors,
-    testing::Values(UsageErrorCase{{"--headless", "--frobnicate"}, "--frobnicate"},
-                    UsageErrorCase{{"--headless", "stray"}, "stray"},
-                    UsageErrorCase{{"--headless", "--press", "space@soon"}, "space@soon"},
-                    UsageErrorCase{{"--headless", "--press", "space@1,bogus@2"}, "bogus@2"},
-                    UsageErrorCase{{"--headless", "--hold", "space@3-1"}, "space@3-1"},
-                    UsageErrorCase{{"--headless", "--dump", "d", "--dump-at", "pass:1,later"},
-                                   "later"},
-                    UsageErrorCase{{"--headless", "--dump-at", "exit"}, "--dump"},
-                    UsageErrorCase{{"--headless", "--refresh", "0"}, "--refresh"},
-                    UsageErrorCase{{"--headless", "--refresh", "-60"}, "--refresh"},
-                    UsageErrorCase{{"--headless", "--refresh", "fast"}, "--refresh"},
-                    UsageErrorCase{{"--headless", "--refresh", "nan"}, "--refresh"},
-                    UsageErrorCase{{"--headless", "--max-seconds", "0"}, "--max-seconds"},
-                    UsageErrorCase{{"--headless", "--max-seconds", "1e300"}, "--max-seconds"},
-                    UsageErrorCase{{"--headless", "--max-seconds"}, "--max-seconds"},
-                    UsageErrorCase{{"--headless", "--trace"}, "--trace"}));
+    testing::Values(
+        UsageErrorCase{{"--headless", "--frobnicate"}, "--frobnicate"},
+        UsageErrorCase{{"--headless", "stray"}, "stray"},
+        UsageErrorCase{{"--headless", "--press", "space@soon"}, "space@soon"},
+        UsageErrorCase{{"--headless", "--press", "space@1,bogus@2"}, "bogus@2"},
+        UsageErrorCase{{"--headless", "--hold", "space@3-1"}, "space@3-1"},
+        UsageErrorCase{{"--headless", "--dump", "d", "--dump-at", "pass:1,later"}, "later"},
+        UsageErrorCase{{"--headless", "--dump-at", "exit"}, "--dump"},
+        UsageErrorCase{{"--headless", "--refresh", "0"}, "--refresh"},
+        UsageErrorCase{{"--headless", "--refresh", "-60"}, "--refresh"},
+        UsageErrorCase{{"--headless", "--refresh", "fast"}, "--refresh"},
+        UsageErrorCase{{"--headless", "--refresh", "nan"}, "--refresh"},
+        UsageErrorCase{{"--headless", "--max-seconds", "0"}, "--max-seconds"},
+        UsageErrorCase{{"--headless", "--max-seconds", "1e300"}, "--max-seconds"},
+        UsageErrorCase{{"--headless", "--max-seconds"}, "--max-seconds"},
+        UsageErrorCase{{"--headless", "--trace"}, "--trace"},
+        UsageErrorCase{{"--headless", "--press", "space@pass:0"},
+                       "'space@pass:0': passes count from 1"},
+        UsageErrorCase{{"--headless", "--dump", "d", "--dump-at", "pass:0"}, "passes count from 1"},
+        UsageErrorCase{{"--headless", "--dump", "d", "--dump-at", "refresh:x"}, "refresh:x"},
+        UsageErrorCase{{"--headless", "--dump-every", "10"}, "--dump"},
+        UsageErrorCase{{"--headless", "--dump", "d", "--dump-every", "0"}, "--dump-every"},
+        UsageErrorCase{{"--headless", "--dump", "d", "--dump-every", "x"}, "--dump-every"}));
 
 TEST(CommandLine, ReadsEveryOption) {
     const Parsed parsed =
@@ -143,7 +181,8 @@ TEST(CommandLine, ReadsEveryOption) {
                "--press",    "ESC@pass:2",       "--hold",    "a@1-2",     "--trace",
                "t.jsonl",    "--dump",           "pictures",  "--dump-at", "pass:5,exit",
                "--dump-at",  "pass:5,exit-hold", "--refresh", "60",        "--max-seconds",
-               "12.5",       "--font",           "f.psf"});
+               "12.5",       "--font",           "f.psf",     "--sound",   "--dump-every",
+               "70"});
     ASSERT_TRUE(parsed.result.options) << parsed.err;
     const RunOptions& options = *parsed.result.options;
     EXPECT_TRUE(options.headless);
@@ -163,6 +202,9 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_DOUBLE_EQ(options.refresh_hz, 60);
     EXPECT_DOUBLE_EQ(options.max_seconds, 12.5);
     EXPECT_EQ(options.font_path, "f.psf");
+    EXPECT_TRUE(options.font_given);
+    EXPECT_TRUE(options.sound);
+    EXPECT_EQ(options.dump_every, 70u);
 }
 
 TEST(CommandLine, Defaults) {
@@ -176,12 +218,20 @@ TEST(CommandLine, Defaults) {
     EXPECT_EQ(plain.result.options->refresh_hz, 0);
     EXPECT_EQ(plain.result.options->max_seconds, 600);
     EXPECT_EQ(plain.result.options->font_path, RETRACE_DEFAULT_FONT);
+    EXPECT_FALSE(plain.result.options->font_given);
+    EXPECT_FALSE(plain.result.options->sound);
+    EXPECT_EQ(plain.result.options->dump_every, 0u);
 
     const Parsed dump = parse({"--headless", "--dump", "d"});
     ASSERT_TRUE(dump.result.options);
     ASSERT_EQ(dump.result.options->dump_moments.size(), 6u);
     EXPECT_EQ(dump.result.options->dump_moments.front(), (DumpMoment{DumpMoment::Kind::pass, 1}));
     EXPECT_EQ(dump.result.options->dump_moments.back(), (DumpMoment{DumpMoment::Kind::exit, 0}));
+
+    // Every Nth refresh alone takes no default moments besides.
+    const Parsed every = parse({"--headless", "--dump", "d", "--dump-every", "100"});
+    ASSERT_TRUE(every.result.options);
+    EXPECT_TRUE(every.result.options->dump_moments.empty());
 }
 
 TEST(CommandLine, HelpAndVersionExitZeroOnOut) {
@@ -190,6 +240,10 @@ TEST(CommandLine, HelpAndVersionExitZeroOnOut) {
     EXPECT_EQ(help.result.exit_code, 0);
     EXPECT_NE(help.out.find("--press"), std::string::npos);
     EXPECT_NE(help.out.find("pagedown"), std::string::npos);
+    // How options combine is the parser's to say, not the help's; every image command named.
+    EXPECT_EQ(help.out.find("Excludes"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("Needs"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("retrace image build|check|show|extract"), std::string::npos);
 
     const Parsed version = parse({"--version"});
     EXPECT_FALSE(version.result.options);

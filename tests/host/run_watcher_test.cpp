@@ -30,9 +30,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "the intro is waiting for a key at the sound menu"},
         // A configuration whose loop never ends by itself.
         WaitCase{{0x10, false, 0x03, 0x10, pc::Wait::retrace},
-                 "the frame loop is still running with EffectFlags 10h"},
+                 "the frame loop is still running the scroller (EffectFlags 10h)"},
         WaitCase{{0xBA, false, 0x03, 0x9A, pc::Wait::retrace},
-                 "the frame loop is still running with EffectFlags 9Ah"},
+                 "the frame loop is still running the picture reveal, palette cycling, the "
+                 "scroller and the sound poll (EffectFlags 9Ah)"},
         WaitCase{{std::nullopt, false, 0x03, 0xBA, pc::Wait::retrace},
                  "the intro has not reached the frame loop"},
         // Scrolling the exit screen in, between the loop and the hold.

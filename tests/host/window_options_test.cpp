@@ -61,6 +61,12 @@ TEST(WindowOptions, AllGiven) {
     EXPECT_EQ(smooth.result.options->window.pause_at, (DumpMoment{DumpMoment::Kind::exit_hold, 0}));
     EXPECT_FALSE(smooth.result.options->refresh_from_monitor);
     EXPECT_DOUBLE_EQ(smooth.result.options->refresh_hz, 60);
+
+    // The moments told by refresh and time, as --dump-at takes them.
+    EXPECT_EQ(parse({"--pause-at", "refresh:900"}).result.options->window.pause_at,
+              (DumpMoment{DumpMoment::Kind::refresh, 0, 900}));
+    EXPECT_EQ(parse({"--pause-at", "7.5"}).result.options->window.pause_at,
+              (DumpMoment{DumpMoment::Kind::seconds, 0, 0, 7.5}));
 }
 
 struct UsageCase {
@@ -91,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--headless", "--refresh", "host"}, "--refresh host"},
         UsageCase{{"--scaling", "blurry"}, "blurry"}, UsageCase{{"--scaling", "Sharp"}, "Sharp"},
         UsageCase{{"--pause-at", "pass:0"}, "pass:0"}, UsageCase{{"--pause-at", "later"}, "later"},
+        UsageCase{{"--pause-at", "refresh:x"}, "refresh:x"},
         UsageCase{{"--refresh", "hosts"}, "hosts"}, UsageCase{{"--refresh", "0"}, "--refresh"}));
 
 }  // namespace

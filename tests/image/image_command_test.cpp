@@ -91,6 +91,12 @@ TEST_F(ImageCommand, UsageErrorsExitWithTwoAndWriteNothing) {
         EXPECT_EQ(result.out, "") << name;
     }
     EXPECT_TRUE(folder.names().empty());
+    EXPECT_EQ(run({}).err,
+              "retrace image: a command is needed; the commands are build, check, show and "
+              "extract\nRun 'retrace image --help' for usage.\n");
+    EXPECT_EQ(run({"frobnicate"}).err,
+              "retrace image: there is no command 'frobnicate'; the commands are build, check, "
+              "show and extract\nRun 'retrace image --help' for usage.\n");
 }
 
 TEST_F(ImageCommand, UsageErrorNamesTheSubcommandAndTheValue) {
@@ -149,6 +155,15 @@ TEST_F(ImageCommand, ShowDescribesTheImage) {
     EXPECT_EQ(with_bad_charset.exit_code, 2);
     EXPECT_TRUE(
         starts_with(with_bad_charset.err, assets.file("font-charset.txt") + ": 3 characters"));
+
+    // An image outside the data model is described up to its problem, and fails as check does.
+    std::vector<uint8_t> broken(embedded_image().begin(), embedded_image().end());
+    broken[layout::kStarNextSpeed] = 9;
+    write_image_file(output, broken);
+    const CommandResult of_broken = run({"show", output});
+    EXPECT_EQ(of_broken.exit_code, 2);
+    EXPECT_TRUE(contains(of_broken.out, "Problem: StarSpawnState.NextSpeed at 0144h is 9"))
+        << of_broken.out;
 }
 
 TEST_F(ImageCommand, ShowcaseSwitchesOnWhatTheStoredConfigurationLeavesOff) {
@@ -227,10 +242,15 @@ TEST_F(ImageCommand, BuildWritesThroughLinksAndDevicesAndNotOverItsAssets) {
     const CommandResult refused =
         run({"build", "--assets", assets.path().string(), "-o", assets.file("intro.json")});
     EXPECT_EQ(refused.exit_code, 2);
-    EXPECT_TRUE(starts_with(refused.err, "-o " + assets.file("intro.json") + " is also the asset " +
-                                             assets.file("intro.json")));
+    EXPECT_TRUE(starts_with(refused.err, "retrace image build: -o " + assets.file("intro.json") +
+                                             " is also the asset " + assets.file("intro.json")));
     EXPECT_EQ(line_count(refused.err), 1u);
     EXPECT_EQ(testing::read_bytes(assets.file("intro.json")), intro_json);
+
+    const CommandResult unwritable = run({"build", "-o", folder.file("none/intro.img")});
+    EXPECT_EQ(unwritable.exit_code, 2);
+    EXPECT_EQ(unwritable.err, "retrace image build: " + folder.file("none/intro.img") +
+                                  ": cannot be written (No such file or directory)\n");
 }
 
 TEST_F(ImageCommand, HelpForEachSubcommand) {

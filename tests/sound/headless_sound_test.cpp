@@ -152,11 +152,22 @@ TEST_F(HeadlessSound, WithNowhereForTheAudioTheRunIsSilentWithOneNotice) {
     EXPECT_EQ(err_, "");
 }
 
-TEST_F(HeadlessSound, StoredImageWritesNoAudio) {
+// An image without sound has no audio to write: said before the run, with the ways to
+// have sound, and no file written; --sound gives the run's copy sound.
+TEST_F(HeadlessSound, StoredImageRefusesAnAudioFileUnlessSoundIsOffered) {
     RunOptions options = sound_run("stored.wav");
     options.image_path.reset();
+    EXPECT_EQ(run(options), kExitUsage);
+    EXPECT_NE(err_.find("--audio-out " + path("stored.wav") +
+                        ": the built-in image offers no sound (its SoundIrq is 0); add --sound"),
+              std::string::npos)
+        << err_;
+    EXPECT_NE(err_.find("--sound-irq 7"), std::string::npos) << err_;
+    EXPECT_FALSE(fs::exists(path("stored.wav")));
+
+    options.sound = true;
     ASSERT_EQ(run(options), 0) << err_;
-    EXPECT_EQ(file_bytes(path("stored.wav")).size(), 44u);
+    EXPECT_GT(file_bytes(path("stored.wav")).size(), 44u);
 }
 
 TEST_F(HeadlessSound, BadMusicOrAudioPathStopsBeforeTheRun) {

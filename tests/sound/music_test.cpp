@@ -86,7 +86,10 @@ TEST(Music, FilePastTheLimitIsRefusedBeforeItFillsMemory) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {huge.string(),
          "the music file " + huge.string() + " is 3000000000 bytes, larger than 64 MiB"},
-        {"/dev/zero", "the music file /dev/zero is larger than 64 MiB"}};
+        {"/dev/zero", "the music file /dev/zero is larger than 64 MiB"},
+        // A folder has a size of its own, which is no music's.
+        {fs::temp_directory_path().string(),
+         "the music file " + fs::temp_directory_path().string() + " is a folder"}};
     for (const auto& [path, message] : cases) {
         try {
             read_music_file(path);
