@@ -5,17 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/scratch_folder.h"
+
 namespace host {
 namespace {
 
 class DumpFolderTest : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("retrace-dumps-" +
-                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_);
+        root_ = testing_support::scratch_folder("dumps-" + testing_support::current_test_label());
     }
     void TearDown() override { std::filesystem::remove_all(root_); }
 

@@ -9,17 +9,14 @@
 
 #include "host/headless_run.h"
 #include "host/run_options.h"
+#include "tests/scratch_folder.h"
 
 namespace host {
 
 class HeadlessFixture : public testing::Test {
 protected:
     void SetUp() override {
-        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("retrace-" + std::string(test->test_suite_name()) + "-" + test->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = testing_support::scratch_folder(testing_support::current_test_label());
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "host/dac_colours.h"
+#include "tests/scratch_folder.h"
 
 namespace host {
 namespace {
@@ -60,11 +61,7 @@ ReadPng read_png(const std::string& path) {
 class PngWriterTest : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("retrace-png-" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = testing_support::scratch_folder("png-" + testing_support::current_test_label());
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string path(const char* name) const { return (dir_ / name).string(); }

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/study_commands.h"
+#include "tests/scratch_folder.h"
 
 namespace record_test {
 
@@ -21,11 +22,7 @@ namespace fs = std::filesystem;
 class RecordFixture : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("retrace-record-" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = testing_support::scratch_folder("record-" + testing_support::current_test_label());
     }
     void TearDown() override { fs::remove_all(dir_); }
 

@@ -9,6 +9,7 @@
 
 #include "audio/audio_fifo.h"
 #include "audio/wav_writer.h"
+#include "tests/scratch_folder.h"
 
 namespace audio {
 namespace {
@@ -28,7 +29,8 @@ uint16_t le16(const std::vector<uint8_t>& b, size_t at) {
 }
 
 TEST(WavWriter, WritesPcmStereoWithTheSizesFilledInAtTheEnd) {
-    const fs::path path = fs::temp_directory_path() / "retrace-wav-writer.wav";
+    const fs::path folder = testing_support::scratch_folder("wav-writer");
+    const fs::path path = folder / "out.wav";
     WavWriter wav(path.string());
     const std::vector<int16_t> first = {1, -1, 0x1234, -32768};
     const std::vector<int16_t> second = {32767, 2};
@@ -54,7 +56,7 @@ TEST(WavWriter, WritesPcmStereoWithTheSizesFilledInAtTheEnd) {
     const std::vector<uint8_t> samples(bytes.begin() + 44, bytes.end());
     EXPECT_EQ(samples, (std::vector<uint8_t>{0x01, 0x00, 0xFF, 0xFF, 0x34, 0x12, 0x00, 0x80, 0xFF,
                                              0x7F, 0x02, 0x00}));
-    fs::remove(path);
+    fs::remove_all(folder);
 }
 
 TEST(WavWriter, PathThatCannotBeWrittenIsAnErrorNamingIt) {
@@ -69,7 +71,8 @@ TEST(WavWriter, PathThatCannotBeWrittenIsAnErrorNamingIt) {
 // Before it would pass the format's 4 GiB (here a few frames), the file takes what fits in
 // whole frames, says it is full, and is finished as a correct WAV of that.
 TEST(WavWriter, StopsWholeAtItsLargestSize) {
-    const fs::path path = fs::temp_directory_path() / "retrace-wav-full.wav";
+    const fs::path folder = testing_support::scratch_folder("wav-full");
+    const fs::path path = folder / "out.wav";
     WavWriter wav(path.string(), 3 * kWavFrameBytes + 3);
     wav.write(std::vector<int16_t>{1, 2, 3, 4});
     EXPECT_FALSE(wav.problem());
@@ -85,7 +88,7 @@ TEST(WavWriter, StopsWholeAtItsLargestSize) {
     EXPECT_EQ(le32(bytes, 4), 36u + 12);
     EXPECT_EQ(le32(bytes, 40), 12u);
     EXPECT_EQ(le16(bytes, 44 + 10), 6);
-    fs::remove(path);
+    fs::remove_all(folder);
 }
 
 // Into a pipe nothing can be filled in at the end: the header says the sizes are unknown.

@@ -15,6 +15,7 @@
 #include "image/embedded_image.h"
 #include "model/image_layout.h"
 #include "pc/vga/raster.h"
+#include "tests/scratch_folder.h"
 
 namespace host {
 namespace {
@@ -49,11 +50,7 @@ std::vector<uint8_t> square_wave_mod() {
 class HeadlessSound : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("retrace-sound-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = testing_support::scratch_folder("sound-" + testing_support::current_test_label());
         std::vector<uint8_t> image(image::embedded_image().begin(), image::embedded_image().end());
         image[retrace::image::kSoundIrq] = 7;
         std::ofstream(path("sound.img"), std::ios::binary)

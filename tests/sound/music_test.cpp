@@ -12,6 +12,7 @@
 #include "audio/audio_sink.h"
 #include "audio/embedded_music.h"
 #include "audio/music_player.h"
+#include "tests/scratch_folder.h"
 
 namespace audio {
 namespace {
@@ -63,7 +64,8 @@ TEST(Tune, LoopsOnWithoutAGapAndStopsAtTheEndWhenPlayedOnce) {
 }
 
 TEST(Tune, GeneratorRebuildsTheCommittedModuleByteForByte) {
-    const fs::path rebuilt = fs::temp_directory_path() / "retrace-rebuilt-music.xm";
+    const fs::path folder = testing_support::scratch_folder("rebuilt-music");
+    const fs::path rebuilt = folder / "music.xm";
     ASSERT_EQ(std::system((std::string(RETRACE_MAKE_MUSIC) + " " + rebuilt.string()).c_str()), 0);
     auto bytes = [](const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
@@ -76,11 +78,12 @@ TEST(Tune, GeneratorRebuildsTheCommittedModuleByteForByte) {
     const auto embedded = embedded_music();
     EXPECT_TRUE(std::equal(embedded.begin(), embedded.end(), committed.begin(), committed.end(),
                            [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
-    fs::remove(rebuilt);
+    fs::remove_all(folder);
 }
 
 TEST(Music, FilePastTheLimitIsRefusedBeforeItFillsMemory) {
-    const fs::path huge = fs::temp_directory_path() / "retrace-huge-tune.xm";
+    const fs::path folder = testing_support::scratch_folder("huge-tune");
+    const fs::path huge = folder / "tune.xm";
     std::ofstream(huge, std::ios::binary) << "x";
     fs::resize_file(huge, 3'000'000'000);  // sparse: takes no disk space
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -98,7 +101,7 @@ TEST(Music, FilePastTheLimitIsRefusedBeforeItFillsMemory) {
             EXPECT_EQ(error.what(), message);
         }
     }
-    fs::remove(huge);
+    fs::remove_all(folder);
 }
 
 TEST(Music, FileThatIsMissingOrNotMusicIsNamed) {
