@@ -62,13 +62,19 @@ struct PreparedRun {
     bool output_went_wrong() const;
 };
 
-// Checks the image, the music, the dump folder, the font (always when
+// The image packed from an assets folder; nothing, with one line on err naming the
+// problem (no such folder, an asset that breaks a rule), when it does not build.
+std::optional<std::vector<uint8_t>> build_from_assets(const std::string& folder, std::ostream& err);
+
+// Checks the image (built_image, when given, is the one packed from --assets already),
+// the music, the dump folder, the font (always when
 // display_draws_text, as a window does, otherwise only for pictures of the text
 // screen), the audio file and the trace file, in that order, then that no output is
 // an input or another output; each problem is one line on err, and then nothing is
 // returned. Creates no file.
 std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
-                                       std::ostream& err);
+                                       std::ostream& err,
+                                       const std::vector<uint8_t>* built_image = nullptr);
 
 // Creates the trace and audio files, once the run is sure to start; false, with one line
 // on err and nothing left behind, when one cannot be.
