@@ -340,6 +340,50 @@ else
 fi
 close_window "after typed keys"
 
+# --- A watched assets folder: the run from it is the stored image's; a folder that no
+# --- longer builds is one line and the run that built stays; one that builds again
+# --- starts the run again with what it holds, and the window waits after its end.
+"$retrace" image build -o "$work/stored.img" && "$retrace" image extract "$work/stored.img" "$work/assets" >/dev/null ||
+    fail "extracting the stored assets"
+cp "$work/assets/intro.json" "$work/intro.json.good"
+start_window --assets "$work/assets" --watch --scaling nearest --integer-scale --square-pixels \
+    --press space@pass:420 --pause-at pass:300 --trace "$work/watch.jsonl"
+if wait_for_line "$work/window.out" 60 "paused at pass:300"; then
+    sleep 0.3
+    import -window "$(window_id)" "$work/watch-300.png"
+    "$check" "$work/watch-300.png" "$work/reference/pass-300.png" --square-pixels >/dev/null &&
+        pass "the assets folder runs as the stored image" ||
+        fail "pass 300 from the assets folder differs from the headless picture"
+    printf '{}' >"$work/assets/intro.json"
+    if wait_for_line "$work/window.out" 10 "the last run that built goes on"; then
+        sleep 0.3
+        import -window "$(window_id)" "$work/watch-kept.png"
+        if grep -q 'intro.json' "$work/window.out" && [ "$(window_title)" = "retrace: paused" ] &&
+            "$check" "$work/watch-kept.png" "$work/reference/pass-300.png" --square-pixels >/dev/null; then
+            pass "a folder that does not build: one line naming the file, the last run kept on the screen"
+        else
+            fail "a folder that does not build: $(cat "$work/window.out")"
+        fi
+    else
+        fail "a folder that does not build was not said: $(cat "$work/window.out")"
+    fi
+    sed 's/"effect_flags": "0xBA"/"effect_flags": "0x00"/' "$work/intro.json.good" >"$work/assets/intro.json"
+    if wait_for_line "$work/window.out" 10 "changed: the run starts again" &&
+        wait_for_line "$work/window.out" 20 "the run ended; watching"; then
+        # With EffectFlags 0 the first pass ends the loop: the trace has no pass, and an exit.
+        if ! grep -q '"pass"' "$work/watch.jsonl" && grep -q '"event":"exit"' "$work/watch.jsonl"; then
+            pass "changed assets start the run again with what they hold; the window waits after it"
+        else
+            fail "the restarted run's trace is not that of EffectFlags 0: $(head -c 300 "$work/watch.jsonl")"
+        fi
+    else
+        fail "changed assets did not start the run again: $(cat "$work/window.out")"
+    fi
+else
+    fail "the watched assets never paused at pass 300: $(cat "$work/window.out")"
+fi
+close_window "watching the assets"
+
 # --- Closing while it plays.
 start_window
 sleep 1.5
