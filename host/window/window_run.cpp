@@ -206,6 +206,17 @@ struct RunInWindow {
             messages << "retrace: the run ended; watching " << *options.assets_dir
                      << " for changes, close the window to end" << std::endl;
             host.wait_after_run(machine);
+            // The outputs are finished: what stopped the wait is only said.
+            if (const auto& reason = stop.host_reason()) {
+                err << "retrace: " << reason->first << "\n";
+                messages.flush();
+                err.flush();
+                std::_Exit(reason->second);
+            }
+            if (const int signal = stop.signal()) {
+                err << "retrace: stopped by " << signal_name(signal) << "\n";
+                outcome.exit_code = kExitSignalBase + signal;
+            }
         }
         outcome.restarting = host.restarting() && !stop.requested();
         return outcome;
@@ -251,8 +262,12 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
         [&](const std::string& what) {
             if (!finished_code) {
                 stop.stop_for(what, kExitSignalBase + SIGHUP);
-                finished_code = run ? finish_run(*run, 0, stop, messages, err)
-                                    : kExitSignalBase + SIGHUP;
+                finished_code =
+                    run ? finish_run(*run, 0, stop, messages, err) : kExitSignalBase + SIGHUP;
+            } else if (watch) {
+                // Lost while the window waited for a change, its run's outputs finished.
+                err << "retrace: " << what << "\n";
+                finished_code = kExitSignalBase + SIGHUP;
             }
             out.flush();
             err.flush();

@@ -383,6 +383,19 @@ else
     fail "the watched assets never paused at pass 300: $(cat "$work/window.out")"
 fi
 close_window "watching the assets"
+# A signal while the window waits after a run: said in a line, 128 + the signal.
+start_window --assets "$work/assets" --watch
+if wait_for_line "$work/window.out" 60 "the run ended; watching"; then
+    kill -TERM "$window_pid"
+    window_exit_code "SIGTERM while watching"
+    code=$?
+    [ $code -eq 143 ] && [ "$(tail -1 "$work/window.out")" = "retrace: stopped by SIGTERM" ] &&
+        pass "SIGTERM while the window waits for a change: one line, exit code 143" ||
+        fail "SIGTERM while the window waits for a change: exit code $code: $(cat "$work/window.out")"
+else
+    fail "the watched run never ended: $(cat "$work/window.out")"
+    close_window "watching, no end"
+fi
 
 # --- Closing while it plays.
 start_window
