@@ -346,7 +346,7 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
         ->excludes(headless);
     app.add_option("--pause-at", pause_at,
                    "Stop emulating at MOMENT (pass:N, exit-hold or exit) and keep showing it until "
-                   "the window is closed")
+                   "the window is closed, or F9 resumes or F8 steps on")
         ->check(accepting(parse_dump_moment, "pass:N, exit-hold or exit"))
         ->excludes(headless)
         ->option_text("MOMENT");
