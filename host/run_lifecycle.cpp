@@ -20,8 +20,18 @@ namespace {
 // The sound menu's first answer, IRQ 7: what --sound stores in the run's copy.
 constexpr uint8_t kSoundOfferedIrq = 7;
 
-bool load_image(const RunOptions& options, PreparedRun& run, std::ostream& err) {
-    if (!options.image_path) {
+bool load_image(const RunOptions& options, const std::vector<uint8_t>* built_image,
+                PreparedRun& run, std::ostream& err) {
+    if (options.assets_dir) {
+        run.image_name = "the assets in " + *options.assets_dir;
+        if (built_image != nullptr) {
+            run.image_bytes = *built_image;
+        } else {
+            std::optional<std::vector<uint8_t>> image = build_from_assets(*options.assets_dir, err);
+            if (!image) return false;
+            run.image_bytes = std::move(*image);
+        }
+    } else if (!options.image_path) {
         run.image_name = "the built-in image";
     } else {
         run.image_name = *options.image_path;
@@ -139,6 +149,11 @@ bool check_files(const RunOptions& options, PreparedRun& run, std::vector<output
     }
     std::vector<output::RunFile> inputs;
     if (options.image_path) inputs.push_back({"--image", *options.image_path});
+    if (options.assets_dir) {
+        for (std::string_view name : image::kAssetFiles)
+            inputs.push_back(
+                {"--assets", (std::filesystem::path(*options.assets_dir) / name).string()});
+    }
     if (options.music_path) inputs.push_back({"--music", *options.music_path});
     if (run.font) inputs.push_back({"--font", options.font_path});
     if (const auto clash = output::find_clash(inputs, outputs)) {
@@ -169,10 +184,27 @@ bool PreparedRun::output_went_wrong() const {
            (dumper && dumper->problem());
 }
 
+std::optional<std::vector<uint8_t>> build_from_assets(const std::string& folder,
+                                                      std::ostream& err) {
+    std::error_code error;
+    if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
+        err << "retrace: --assets " << folder << ": not a folder\n";
+        return std::nullopt;
+    }
+    image::BuildOptions build;
+    build.assets_dir = folder;
+    try {
+        return image::build_image(build);
+    } catch (const image::ImageError& problem) {
+        err << "retrace: " << problem.what() << "\n";
+        return std::nullopt;
+    }
+}
+
 std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
-                                       std::ostream& err) {
+                                       std::ostream& err, const std::vector<uint8_t>* built_image) {
     PreparedRun run;
-    if (!load_image(options, run, err)) return std::nullopt;
+    if (!load_image(options, built_image, run, err)) return std::nullopt;
     if (!check_music(options, run, err)) return std::nullopt;
 
     std::vector<output::RunFile> outputs;

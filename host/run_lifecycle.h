@@ -62,14 +62,20 @@ struct PreparedRun {
     bool output_went_wrong() const;
 };
 
-// Checks the image (with --sound, its copy made to offer sound), the music, the dump
-// folder, the font (always when named on the command line or display_draws_text, as a
-// window does, otherwise only for pictures that may show the text screen), the audio
-// file and the trace file, in that order, then that no output is an input or another
-// output, and last that --music and --audio-out have sound to work on; each problem is
-// one line on err, and then nothing is returned. Creates no file.
+// The image packed from an assets folder; nothing, with one line on err naming the
+// problem (no such folder, an asset that breaks a rule), when it does not build.
+std::optional<std::vector<uint8_t>> build_from_assets(const std::string& folder, std::ostream& err);
+
+// Checks the image (built_image, when given, is the one packed from --assets already;
+// with --sound, the run's copy is made to offer sound), the music, the dump folder, the
+// font (always when named on the command line or display_draws_text, as a window does,
+// otherwise only for pictures that may show the text screen), the audio file and the
+// trace file, in that order, then that no output is an input or another output, and
+// last that --music and --audio-out have sound to work on; each problem is one line on
+// err, and then nothing is returned. Creates no file.
 std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
-                                       std::ostream& err);
+                                       std::ostream& err,
+                                       const std::vector<uint8_t>* built_image = nullptr);
 
 // Creates the trace and audio files, once the run is sure to start; false, with one line
 // on err and nothing left behind, when one cannot be.

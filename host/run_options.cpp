@@ -233,8 +233,10 @@ std::optional<DumpMoment> parse_dump_moment(std::string_view text) {
 struct RunOptionsReader::Fields {
     RunOptions options;
     std::vector<std::string> presses, holds, moments;
-    std::string image_path, trace_path, dump_dir, refresh_text, music_path, audio_out_path;
+    std::string image_path, assets_dir, trace_path, dump_dir, refresh_text, music_path,
+        audio_out_path;
     CLI::Option* image = nullptr;
+    CLI::Option* assets = nullptr;
     CLI::Option* trace = nullptr;
     CLI::Option* dump = nullptr;
     CLI::Option* font = nullptr;
@@ -250,6 +252,11 @@ RunOptionsReader::RunOptionsReader(CLI::App& app) : fields_(std::make_unique<Fie
     f.image =
         app.add_option("--image", f.image_path, "Run this intro image instead of the built-in one")
             ->option_text("FILE");
+    f.assets = app.add_option("--assets", f.assets_dir,
+                              "Run the image packed from this folder of assets (as 'retrace image "
+                              "extract' writes one) instead of an image file")
+                   ->excludes(f.image)
+                   ->option_text("DIR");
     app.add_flag("--sound", f.options.sound,
                  "Offer sound with the image (SoundIrq 7 in the run's copy, so the sound menu is "
                  "shown); no image file is changed");
@@ -339,6 +346,7 @@ std::optional<RunOptions> RunOptionsReader::read(bool headless, const std::strin
     options.max_seconds_given = f.max_seconds->count() != 0;
     options.font_given = f.font->count() != 0;
     if (*f.image) options.image_path = f.image_path;
+    if (*f.assets) options.assets_dir = f.assets_dir;
     if (*f.trace) options.trace_path = f.trace_path;
     if (*f.music) options.music_path = f.music_path;
     if (*f.audio_out) options.audio_out_path = f.audio_out_path;
@@ -381,6 +389,9 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
     app.set_version_flag("--version", std::string(kVersion));
     app.formatter(std::make_shared<HelpFormatter>());
     app.footer(
+        "In the window: Alt+Enter or F11 full screen, F12 a screenshot, F9 (or Pause) pauses and "
+        "resumes, F8 steps one refresh, F7 held runs as fast as it goes; these keys never reach "
+        "the intro.\n"
         "Other commands: retrace image build|check|show|extract ... (retrace image --help); "
         "retrace record|storyboard|timeline ... (retrace record --help)\n"
         "Key names (any case): " +
@@ -413,12 +424,18 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
         ->excludes(headless);
     app.add_option("--pause-at", pause_at,
                    "Stop emulating at MOMENT (as --dump-at takes it) and keep showing it until "
-                   "the window is closed")
+                   "the window is closed, or F9 resumes or F8 steps on")
         ->check(accepting(parse_dump_moment, kMomentForms))
         ->excludes(headless)
         ->option_text("MOMENT");
     app.add_flag("--pacing-report", window.pacing_report,
                  "After the run, say how many refreshes were shown and how evenly they were spaced")
+        ->excludes(headless);
+    app.add_flag("--watch", window.watch,
+                 "With --assets: start the run again whenever an asset in the folder changes, "
+                 "keeping the window open (a folder that does not build is said in one line, and "
+                 "the last run that built goes on)")
+        ->needs(app.get_option("--assets"))
         ->excludes(headless);
 
     if (std::optional<int> exit_code = parse_arguments(app, argc, argv, "retrace", out, err))

@@ -83,11 +83,14 @@ struct WindowOptions {
     std::optional<DumpMoment> pause_at;
     // After the run: how many refreshes were shown and how evenly.
     bool pacing_report = false;
+    // With --assets: the run starts again whenever an asset changes.
+    bool watch = false;
 };
 
 struct RunOptions {
     bool headless = false;
     std::optional<std::string> image_path;  // nothing: the embedded image
+    std::optional<std::string> assets_dir;  // --assets: the image packed from this folder
     std::vector<KeyPress> presses;
     std::vector<KeyHold> holds;
     std::optional<std::string> trace_path;
@@ -116,9 +119,9 @@ struct CommandLine {
 
 inline constexpr int kExitUsage = 2;
 
-// The options of a run that every command playing one takes (--image, --sound, --press,
-// --hold, --trace, --dump, --dump-at, --dump-every, --refresh, --max-seconds, --font,
-// --music, --audio-out),
+// The options of a run that every command playing one takes (--image, --assets, --sound,
+// --press, --hold, --trace, --dump, --dump-at, --dump-every, --refresh, --max-seconds,
+// --font, --music, --audio-out),
 // added to a command's parser; read() gives them once it has parsed.
 class RunOptionsReader {
 public:

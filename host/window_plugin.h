@@ -18,7 +18,7 @@ inline constexpr const char* kWindowPluginFile = "retrace-window.so";
 inline constexpr const char* kWindowPluginEntry = "retrace_window_run";
 // Raised whenever WindowPluginCall or what it points to changes, so that a plugin of
 // another build is refused instead of misread.
-inline constexpr uint32_t kWindowPluginInterface = 2;
+inline constexpr uint32_t kWindowPluginInterface = 3;
 
 struct WindowPluginCall {
     uint32_t interface_version = kWindowPluginInterface;

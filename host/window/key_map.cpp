@@ -138,6 +138,10 @@ HostShortcut host_shortcut(SDL_Scancode scancode, uint16_t modifiers) {
     switch (scancode) {
         case SDL_SCANCODE_F11: return HostShortcut::toggle_fullscreen;
         case SDL_SCANCODE_F12: return HostShortcut::screenshot;
+        case SDL_SCANCODE_F9:
+        case SDL_SCANCODE_PAUSE: return HostShortcut::pause;
+        case SDL_SCANCODE_F8: return HostShortcut::step;
+        case SDL_SCANCODE_F7: return HostShortcut::fast;
         case SDL_SCANCODE_RETURN:
         case SDL_SCANCODE_KP_ENTER:
             return alt ? HostShortcut::toggle_fullscreen : HostShortcut::none;

@@ -26,10 +26,12 @@ struct PcKeyStroke {
 // have (media keys, F13 and up) and for Pause, whose E1h sequence has no make and break.
 std::optional<PcKeyStroke> pc_key_stroke(SDL_Scancode scancode);
 
-enum class HostShortcut : uint8_t { none, toggle_fullscreen, screenshot };
+enum class HostShortcut : uint8_t { none, toggle_fullscreen, screenshot, pause, step, fast };
 
-// Alt+Enter and F11 switch full screen on and off, F12 takes a screenshot. The window
-// takes these keys; the emulated PC never sees them.
+// Alt+Enter and F11 switch full screen on and off, F12 takes a screenshot; F9 (or
+// Pause) pauses and resumes the emulated PC, F8 steps it one refresh, F7 runs it as
+// fast as it goes while held. The window takes these keys; the emulated PC never sees
+// them.
 HostShortcut host_shortcut(SDL_Scancode scancode, uint16_t modifiers);
 
 }  // namespace host::window

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "host/window/drawing_choice.h"
+#include "host/window/unmanaged_fullscreen.h"
 
 namespace host::window {
 namespace {
@@ -86,6 +87,11 @@ Presenter::Presenter(const PresenterSettings& settings) : settings_(settings) {
                                size.height, flags);
     if (window_ == nullptr)
         throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
+    SDL_Rect display{};
+    SDL_GetDisplayBounds(0, &display);
+    windowed_ = {display.x + (display.w - size.width) / 2,
+                 display.y + (display.h - size.height) / 2, size.width, size.height};
+    if (settings.fullscreen) follow_fullscreen(window_, windowed_);
     if (choose_drawing(drawing_facts(window_)) == Drawing::processor) {
         draw_on_processor();
     } else {
@@ -109,6 +115,9 @@ Presenter::Presenter(const PresenterSettings& settings) : settings_(settings) {
     // Without the monitor's rate the pacing cannot tell which refreshes it shows, so
     // presents do not wait for it, and it keeps the last one at each of its blanks.
     if (monitor_hz() == 0) SDL_RenderSetVSync(renderer_, 0);
+    SDL_RendererInfo info{};
+    synchronised_ =
+        SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     render_targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(renderer_);
@@ -211,7 +220,21 @@ void Presenter::redraw_all() {
 
 void Presenter::toggle_fullscreen() {
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!fullscreen) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    }
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    follow_fullscreen(window_, windowed_);
+}
+
+void Presenter::set_state(const std::string& state) {
+    SDL_SetWindowTitle(window_,
+                       state.empty() ? kTitle : (std::string(kTitle) + ": " + state).c_str());
+}
+
+void Presenter::wait_for_monitor(bool wait) {
+    if (renderer_ != nullptr && synchronised_) SDL_RenderSetVSync(renderer_, wait ? 1 : 0);
 }
 
 double Presenter::monitor_hz() const {

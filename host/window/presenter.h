@@ -45,6 +45,11 @@ public:
     double present();
 
     void toggle_fullscreen();
+    // "retrace", or "retrace: STATE" when the emulated PC is paused or runs fast.
+    void set_state(const std::string& state);
+    // Whether presents wait for the monitor's blank, where the renderer can (a graphics
+    // processor's, with the monitor's rate known).
+    void wait_for_monitor(bool wait);
     // The window's pixels or the renderer's were lost, or the window changed size
     // (exposed, resized, render targets reset): the next show draws all of it.
     void redraw_all();
@@ -68,6 +73,7 @@ private:
 
     PresenterSettings settings_;
     SDL_Window* window_ = nullptr;
+    SDL_Rect windowed_{};                    // the window's place and size out of full screen
     std::optional<SurfaceDrawing> surface_;  // the processor's sharp scaling
     SDL_Renderer* renderer_ = nullptr;       // or a renderer
     SDL_Texture* source_ = nullptr;          // the picture at its own resolution
@@ -76,6 +82,7 @@ private:
     Size prescaled_size_{};
     bool prescaled_current_ = false;
     bool render_targets_ = false;
+    bool synchronised_ = false;  // the renderer was made to wait for the monitor
 };
 
 }  // namespace host::window

@@ -19,6 +19,13 @@ constexpr double kLatenessLimitSeconds = 0.25;
 constexpr double kBlankWaitSeconds = 0.0015;
 // While paused, the window is drawn again at least this often.
 constexpr int kPausedRedrawMilliseconds = 250;
+// While paused or after the run, the window is answered (and a restart looked for) at
+// least this often.
+constexpr int kHoldWaitMilliseconds = 50;
+// Running fast, the picture is shown at about a monitor's rate and the events are taken
+// this often, so that the emulation, not the window, takes the time.
+constexpr double kFastShowSeconds = 1.0 / 60;
+constexpr double kFastPumpSeconds = 0.005;
 
 // The first retrace-NNNN.png not yet in the current folder.
 std::filesystem::path free_screenshot_path() {
@@ -34,9 +41,9 @@ std::filesystem::path free_screenshot_path() {
 
 WindowHost::WindowHost(Presenter& presenter, ScreenPicture& picture, RefreshPacer& pacer,
                        const RunStop& stop, std::optional<DumpMoment> pause_at, std::ostream& out,
-                       std::ostream& err)
+                       std::ostream& err, std::function<bool()> restart_wanted)
     : presenter_(presenter), picture_(picture), pacer_(pacer), stop_(stop), pause_at_(pause_at),
-      out_(out), err_(err), start_(Clock::now()) {}
+      out_(out), err_(err), restart_wanted_(std::move(restart_wanted)), start_(Clock::now()) {}
 
 double WindowHost::wall_seconds() const {
     return std::chrono::duration<double>(Clock::now() - start_).count();
@@ -45,6 +52,15 @@ double WindowHost::wall_seconds() const {
 void WindowHost::on_refresh(pc::Machine& machine, uint64_t number) {
     if (done()) return;
     ++figures_.refreshes;
+    if (fast_held_ != fast_) {
+        fast_ = fast_held_;
+        show_state();
+        if (!fast_) resume_pacing(machine);
+    }
+    if (fast_) {
+        run_fast(machine, number);
+        return;
+    }
     const pc::Time end = machine.now();
     const pc::Time next_end = end + static_cast<pc::Time>(kTicksPerSecond / machine.refresh_hz());
 
@@ -77,10 +93,38 @@ void WindowHost::on_refresh(pc::Machine& machine, uint64_t number) {
     if (drawn) {
         present(true);
     } else if (shown) {
-        ++figures_.shown;
+        count_shown(wall_seconds());
     }
     if (pause_at_ && !done() && moment_ends_with_refresh(*pause_at_, number, pc::to_seconds(end)))
         pause(machine, *pause_at_);
+    if (pause_wanted_) {
+        pause_wanted_ = false;
+        hold(machine, true);
+    }
+}
+
+void WindowHost::run_fast(pc::Machine& machine, uint64_t number) {
+    const double now = wall_seconds();
+    if (now - last_fast_show_ >= kFastShowSeconds || redraw_) {
+        if (draw(machine, number)) presenter_.present();
+        last_fast_show_ = now;
+    }
+    if (now - last_fast_pump_ >= kFastPumpSeconds) {
+        last_fast_pump_ = now;
+        pump_events(machine);
+    }
+    if (pause_at_ && !done() &&
+        moment_ends_with_refresh(*pause_at_, number, pc::to_seconds(machine.now())))
+        pause(machine, *pause_at_);
+    if (pause_wanted_ && !done()) {
+        pause_wanted_ = false;
+        hold(machine, true);
+    }
+}
+
+void WindowHost::resume_pacing(pc::Machine& machine) {
+    pacer_.reanchor(machine.now(), wall_seconds());
+    last_present_.reset();
 }
 
 bool WindowHost::draw(pc::Machine& machine, uint64_t number) {
@@ -102,9 +146,13 @@ void WindowHost::present(bool count_it) {
     }
     if (!count_it) return;
     if (!figures_.first_shown) figures_.first_shown = Clock::now();
+    count_shown(now);
+}
+
+void WindowHost::count_shown(double at) {
     ++figures_.shown;
-    if (last_present_) figures_.intervals.push_back(now - *last_present_);
-    last_present_ = now;
+    if (last_present_) figures_.intervals.push_back(at - *last_present_);
+    last_present_ = at;
 }
 
 void WindowHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t) {
@@ -125,31 +173,67 @@ void WindowHost::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
     }
 }
 
-// Emulation stands still inside this call; the window keeps showing the moment, takes
-// screenshots and toggles full screen until it is closed or the run is stopped.
 void WindowHost::pause(pc::Machine& machine, const DumpMoment& moment) {
-    paused_ = true;
+    paused_at_moment_ = true;
+    out_ << "retrace: paused at " << moment_label(moment)
+         << "; F9 resumes, F8 steps, close the window to end" << std::endl;
+    hold(machine, true);
+}
+
+// Emulation stands still inside this call; the window keeps showing the moment, takes
+// screenshots and toggles full screen meanwhile.
+void WindowHost::hold(pc::Machine& machine, bool resumable) {
+    holding_ = true;
+    show_state();
     picture_.take(machine, machine.refresh_count());
     presenter_.draw(picture_, true);
     present(false);
-    out_ << "retrace: paused at " << moment_label(moment) << "; close the window to end"
-         << std::endl;
-    while (!done()) {
+    auto redrawn = Clock::now();
+    while (!done() && (holding_ || !resumable)) {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, kPausedRedrawMilliseconds) != 0) {
+        if (SDL_WaitEventTimeout(&event, kHoldWaitMilliseconds) != 0) {
             handle(machine, event);
             pump_events(machine);
         }
-        if (done()) break;
-        presenter_.draw(picture_, false);
-        present(false);
+        poll_restart();
+        if (done() || (resumable && !holding_)) break;
+        if (redraw_ ||
+            Clock::now() - redrawn >= std::chrono::milliseconds(kPausedRedrawMilliseconds)) {
+            presenter_.draw(picture_, false);
+            present(false);
+            redraw_ = false;
+            redrawn = Clock::now();
+        }
     }
-    machine.request_stop();
+    holding_ = false;
+    if (done()) {
+        machine.request_stop();
+        return;
+    }
+    show_state();
+    resume_pacing(machine);
+}
+
+void WindowHost::wait_after_run(pc::Machine& machine) {
+    ended_ = true;
+    if (!done()) hold(machine, false);
+}
+
+void WindowHost::poll_restart() {
+    if (!restart_ && restart_wanted_ && restart_wanted_()) restart_ = true;
+}
+
+void WindowHost::show_state() {
+    presenter_.set_state(ended_ ? "ended" : holding_ ? "paused" : fast_ ? "fast" : "");
+    // Presents that wait for the monitor would pace the fast run.
+    presenter_.wait_for_monitor(!fast_);
 }
 
 void WindowHost::pump_events(pc::Machine& machine) {
     SDL_Event event;
     while (!done() && SDL_PollEvent(&event) != 0) handle(machine, event);
+    poll_restart();
+    if (restart_) machine.request_stop();
 }
 
 void WindowHost::handle(pc::Machine& machine, const SDL_Event& event) {
@@ -160,7 +244,10 @@ void WindowHost::handle(pc::Machine& machine, const SDL_Event& event) {
             machine.request_stop();
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_keys(machine);
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                release_keys(machine);
+                fast_held_ = false;
+            }
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 presenter_.redraw_all();
@@ -173,7 +260,12 @@ void WindowHost::handle(pc::Machine& machine, const SDL_Event& event) {
             redraw_ = true;
             break;
         case SDL_KEYDOWN: key_down(machine, event.key); break;
-        case SDL_KEYUP: key_up(machine, event.key.keysym.scancode); break;
+        case SDL_KEYUP:
+            if (host_shortcut(event.key.keysym.scancode, event.key.keysym.mod) ==
+                HostShortcut::fast)
+                fast_held_ = false;
+            key_up(machine, event.key.keysym.scancode);
+            break;
         default: break;
     }
 }
@@ -185,9 +277,23 @@ void WindowHost::key_down(pc::Machine& machine, const SDL_KeyboardEvent& key) {
     switch (host_shortcut(scancode, key.keysym.mod)) {
         case HostShortcut::toggle_fullscreen: presenter_.toggle_fullscreen(); return;
         case HostShortcut::screenshot: screenshot(); return;
+        // Paused, F9 resumes and F8 runs one refresh; running, either pauses at the end
+        // of the refresh.
+        case HostShortcut::pause:
+            if (holding_) {
+                holding_ = false;
+            } else {
+                pause_wanted_ = true;
+            }
+            return;
+        case HostShortcut::step:
+            pause_wanted_ = true;
+            holding_ = false;
+            return;
+        case HostShortcut::fast: fast_held_ = true; return;
         case HostShortcut::none: break;
     }
-    if (paused_ || scancode < 0 || scancode >= SDL_NUM_SCANCODES || held_[scancode]) return;
+    if (holding_ || scancode < 0 || scancode >= SDL_NUM_SCANCODES || held_[scancode]) return;
     const std::optional<PcKeyStroke> stroke = pc_key_stroke(scancode);
     if (!stroke) return;
     held_[scancode] = true;

@@ -1,12 +1,14 @@
 // The window's side of a run: an observer of the machine that, at every refresh,
 // handles the window's events, sleeps until the refresh is due on the wall clock and
 // shows it when the monitor can. Keys go to the emulated PC, except the window's own
-// shortcuts; closing the window stops the run.
+// shortcuts, which also pause it, step it a refresh at a time and run it unpaced;
+// closing the window stops the run.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <vector>
@@ -26,17 +28,22 @@ namespace host::window {
 struct PacingFigures {
     uint64_t refreshes = 0;  // emulated refreshes while the window played
     uint64_t shown = 0;
-    uint64_t reanchors = 0;         // times the host fell too far behind and let time slip
-    std::vector<double> intervals;  // seconds between successive presents
+    uint64_t reanchors = 0;  // times the host fell too far behind and let time slip
+    // Seconds between successive refreshes shown on the paced run: presented, or left
+    // on the screen unchanged (the text screen between two blinks of its cursor) when
+    // they were due. Pauses and fast runs come between intervals, never in one.
+    std::vector<double> intervals;
     std::optional<std::chrono::steady_clock::time_point> first_shown;
 };
 
 class WindowHost final : public pc::Observer {
 public:
     // stop: the run's; once it is requested the window stops showing and pausing.
+    // restart_wanted, when given, is asked every refresh (and while paused) whether the
+    // run is to start again; once it says so the run stops and done() is true.
     WindowHost(Presenter& presenter, ScreenPicture& picture, RefreshPacer& pacer,
                const RunStop& stop, std::optional<DumpMoment> pause_at, std::ostream& out,
-               std::ostream& err);
+               std::ostream& err, std::function<bool()> restart_wanted = {});
 
     void on_refresh(pc::Machine& machine, uint64_t number) override;
     void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
@@ -44,10 +51,17 @@ public:
 
     // The window was closed: the run was stopped on purpose.
     bool closed() const { return closed_; }
-    bool paused() const { return paused_; }
-    // The window has nothing more to do: closed, or the run is being stopped.
-    bool done() const { return closed_ || stop_.requested(); }
+    // The run came to --pause-at's moment.
+    bool paused() const { return paused_at_moment_; }
+    // The run is to start again (restart_wanted said so).
+    bool restarting() const { return restart_; }
+    // The window has nothing more to do: closed, restarting, or the run is being stopped.
+    bool done() const { return closed_ || restart_ || stop_.requested(); }
     const PacingFigures& figures() const { return figures_; }
+
+    // After the run has ended: keeps showing its last picture, answering the window,
+    // until it is closed, the run is stopped or restart_wanted says to start again.
+    void wait_after_run(pc::Machine& machine);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -62,7 +76,19 @@ private:
     // already shows; returns whether it drew.
     bool draw(pc::Machine& machine, uint64_t number);
     void present(bool count_it);
+    // A refresh shown at `at` (wall seconds) on the paced run.
+    void count_shown(double at);
+    // The fast run's refresh: shown at most at the monitor's pace, events taken now and
+    // then, no sleep.
+    void run_fast(pc::Machine& machine, uint64_t number);
+    // Emulated and wall time start again from here, after a pause or a fast run.
+    void resume_pacing(pc::Machine& machine);
     void pause(pc::Machine& machine, const DumpMoment& moment);
+    // Emulation stands still inside this call until resumed or stepped (when `resumable`),
+    // or until the window has nothing more to do.
+    void hold(pc::Machine& machine, bool resumable);
+    void poll_restart();
+    void show_state();
     void screenshot();
 
     Presenter& presenter_;
@@ -73,9 +99,19 @@ private:
     std::ostream& out_;
     std::ostream& err_;
 
+    std::function<bool()> restart_wanted_;
+
     Clock::time_point start_;
     bool closed_ = false;
-    bool paused_ = false;
+    bool restart_ = false;
+    bool paused_at_moment_ = false;
+    bool holding_ = false;       // emulation stands still in hold()
+    bool ended_ = false;         // the run is over; the window waits
+    bool pause_wanted_ = false;  // pause at the end of the next refresh (F9, F8 or a step)
+    bool fast_held_ = false;     // F7 is down: no pacing
+    bool fast_ = false;          // the refreshes run unpaced
+    double last_fast_show_ = 0;  // wall seconds of the fast run's last picture
+    double last_fast_pump_ = 0;  // and of its last look at the events
     bool shown_any_ = false;
     bool redraw_ = false;               // the window needs the picture again (resized, exposed)
     bool monitor_blanks_seen_ = false;  // presents wait for the monitor, so skipping is safe

@@ -5,13 +5,17 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <SDL.h>
 
+#include "host/asset_watch.h"
 #include "host/key_listening.h"
 #include "host/key_script.h"
 #include "host/run_lifecycle.h"
@@ -113,6 +117,118 @@ void report_pacing(const PacingFigures& figures, const Presenter& presenter, dou
 
 }  // namespace
 
+namespace {
+
+// The window's side of one run, in a window that outlives it: the machine, its
+// observers and the intro played to its end or until the window is to start it again.
+struct RunInWindow {
+    const RunOptions& options;
+    Presenter& presenter;
+    RunStop& stop;
+    std::ostream& messages;
+    std::ostream& err;
+    std::chrono::steady_clock::time_point program_start;
+    std::function<bool()> restart_wanted;
+    std::optional<int>& finished_code;  // the run's outputs are finished, with this code
+
+    struct Outcome {
+        int exit_code = 0;
+        bool restarting = false;
+    };
+
+    // Plays the run and finishes its outputs; with `wait_after`, a run that ended by
+    // itself leaves the window waiting for a restart or to be closed.
+    Outcome play(PreparedRun& run, bool wait_after) {
+        const double monitor_hz = presenter.monitor_hz();
+        pc::MachineConfig config;
+        config.refresh_hz = options.refresh_hz;
+        if (options.refresh_from_monitor) {
+            if (monitor_hz > 0) {
+                config.refresh_hz = monitor_hz;
+            } else {
+                err << "retrace: the monitor does not say its refresh rate; the VGA's own is "
+                       "used\n";
+            }
+        }
+        pc::Machine machine(config, run.image());
+
+        KeyScript keys(options.presses, options.holds);
+        keys.schedule_timed(machine);
+        RunWatcher watcher;
+        ScreenPicture picture(*run.font);
+        window::RefreshPacer pacer(monitor_hz);
+        window::WindowHost host(presenter, picture, pacer, stop, options.window.pause_at, messages,
+                                err, restart_wanted);
+        machine.add_observer(&stop);
+        machine.add_observer(&watcher);
+        machine.add_observer(&keys);
+        KeyListening listening;
+        machine.add_observer(&listening);
+        if (run.trace) machine.add_observer(run.trace.get());
+        if (run.dumper) machine.add_observer(run.dumper.get());
+        // The sound device is opened only for an image that offers sound; --audio-out
+        // writes the window's audio to a file instead.
+        std::optional<AudioOutput> speaker;
+        audio::AudioSink* sink = run.audio_out.get();
+        std::string silent_reason = "the image offers no sound";
+        if (sink == nullptr && run.image()[retrace::image::kSoundIrq] != 0) {
+            speaker.emplace();
+            sink = speaker->sink();
+            silent_reason = "no sound device could be opened (" + speaker->error() + ")";
+            machine.add_observer(&*speaker);
+            speaker->start();
+        }
+        fit_sound_driver(run, machine, sink, silent_reason, err);
+        // Last, so that a moment's trace line and picture are written before it pauses
+        // there.
+        machine.add_observer(&host);
+
+        const std::optional<double> limit =
+            options.max_seconds_given ? std::optional<double>(options.max_seconds) : std::nullopt;
+        const int exit_code = play_intro(
+            machine, watcher, limit, [&] { return host.done(); }, err);
+        listening.report(machine, options, host.done(), err);
+        if (options.window.pause_at && !host.paused() && !host.done()) {
+            messages << "retrace: did not pause at " << moment_label(*options.window.pause_at)
+                     << ": the run never came to that moment\n";
+        }
+        if (options.window.pacing_report) {
+            report_pacing(host.figures(), presenter, monitor_hz, program_start, messages);
+            if (speaker) speaker->report(messages);
+        }
+        Outcome outcome;
+        outcome.exit_code = finish_run(run, exit_code, stop, messages, err);
+        finished_code = outcome.exit_code;
+        if (stop.host_reason()) {
+            // With the window gone, taking it down would fail at every step: the program
+            // ends here, its outputs finished.
+            messages.flush();
+            err.flush();
+            std::_Exit(outcome.exit_code);
+        }
+        if (wait_after && !host.done() && outcome.exit_code != kExitWriteFailed) {
+            messages << "retrace: the run ended; watching " << *options.assets_dir
+                     << " for changes, close the window to end" << std::endl;
+            host.wait_after_run(machine);
+            // The outputs are finished: what stopped the wait is only said.
+            if (const auto& reason = stop.host_reason()) {
+                err << "retrace: " << reason->first << "\n";
+                messages.flush();
+                err.flush();
+                std::_Exit(reason->second);
+            }
+            if (const int signal = stop.signal()) {
+                err << "retrace: stopped by " << signal_name(signal) << "\n";
+                outcome.exit_code = kExitSignalBase + signal;
+            }
+        }
+        outcome.restarting = host.restarting() && !stop.requested();
+        return outcome;
+    }
+};
+
+}  // namespace
+
 int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& err,
                   std::chrono::steady_clock::time_point program_start) {
     SdlVideo video;
@@ -122,6 +238,9 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
         return kExitUsage;
     }
 
+    // With --watch the assets are watched from the moment they are first read.
+    std::optional<AssetWatch> watch;
+    if (options.window.watch) watch.emplace(*options.assets_dir);
     std::optional<PreparedRun> run = prepare_run(options, true, err);
     if (!run) return kExitUsage;
 
@@ -136,10 +255,9 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
         err << "retrace: " << error.what() << "\n";
         return kExitUsage;
     }
-    const double monitor_hz = presenter->monitor_hz();
     if (!open_outputs(*run, err)) return kExitUsage;
     std::ostream& messages = run->output_on_standard_output ? err : out;
-    RunStop stop([&run] { return run->output_went_wrong(); });
+    RunStop stop([&run] { return run && run->output_went_wrong(); });
     // A window destroyed from outside stops the run as a hangup would; a broken
     // connection lets nothing go on, so the outputs are finished here and then.
     std::optional<int> finished_code;
@@ -148,76 +266,48 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
         [&](const std::string& what) {
             if (!finished_code) {
                 stop.stop_for(what, kExitSignalBase + SIGHUP);
-                finished_code = finish_run(*run, 0, stop, messages, err);
+                finished_code =
+                    run ? finish_run(*run, 0, stop, messages, err) : kExitSignalBase + SIGHUP;
+            } else if (watch) {
+                // Lost while the window waited for a change, its run's outputs finished.
+                err << "retrace: " << what << "\n";
+                finished_code = kExitSignalBase + SIGHUP;
             }
             out.flush();
             err.flush();
             std::_Exit(*finished_code);
         });
 
-    pc::MachineConfig config;
-    config.refresh_hz = options.refresh_hz;
-    if (options.refresh_from_monitor) {
-        if (monitor_hz > 0) {
-            config.refresh_hz = monitor_hz;
-        } else {
-            err << "retrace: the monitor does not say its refresh rate; the VGA's own is used\n";
-        }
+    // A change to the assets starts the run again only once they build; until then the
+    // run that built goes on.
+    std::optional<std::vector<uint8_t>> next_image;
+    std::function<bool()> restart_wanted;
+    if (watch) {
+        restart_wanted = [&] {
+            if (!watch->changed(AssetWatch::Clock::now())) return false;
+            std::ostringstream problem;
+            next_image = build_from_assets(watch->folder(), problem);
+            if (!next_image) {
+                std::string line = problem.str();
+                if (!line.empty() && line.back() == '\n') line.pop_back();
+                err << line << " (the last run that built goes on)" << std::endl;
+                return false;
+            }
+            messages << "retrace: " << watch->folder() << " changed: the run starts again"
+                     << std::endl;
+            return true;
+        };
     }
-    pc::Machine machine(config, run->image());
-
-    KeyScript keys(options.presses, options.holds);
-    keys.schedule_timed(machine);
-    RunWatcher watcher;
-    ScreenPicture picture(*run->font);
-    window::RefreshPacer pacer(monitor_hz);
-    window::WindowHost host(*presenter, picture, pacer, stop, options.window.pause_at, messages,
-                            err);
-    machine.add_observer(&stop);
-    machine.add_observer(&watcher);
-    machine.add_observer(&keys);
-    KeyListening listening;
-    machine.add_observer(&listening);
-    if (run->trace) machine.add_observer(run->trace.get());
-    if (run->dumper) machine.add_observer(run->dumper.get());
-    // The sound device is opened only for an image that offers sound; --audio-out writes
-    // the window's audio to a file instead.
-    std::optional<AudioOutput> speaker;
-    audio::AudioSink* sink = run->audio_out.get();
-    std::string silent_reason = "the image offers no sound";
-    if (sink == nullptr && run->image()[retrace::image::kSoundIrq] != 0) {
-        speaker.emplace();
-        sink = speaker->sink();
-        silent_reason = "no sound device could be opened (" + speaker->error() + ")";
-        machine.add_observer(&*speaker);
-        speaker->start();
+    RunInWindow window_run{options, *presenter,    stop,           messages,
+                           err,     program_start, restart_wanted, finished_code};
+    for (;;) {
+        const RunInWindow::Outcome outcome = window_run.play(*run, watch.has_value());
+        if (!outcome.restarting || outcome.exit_code == kExitWriteFailed) return outcome.exit_code;
+        finished_code.reset();
+        run.reset();
+        run = prepare_run(options, true, err, &*next_image);
+        if (!run || !open_outputs(*run, err)) return kExitUsage;
     }
-    fit_sound_driver(*run, machine, sink, silent_reason, err);
-    // Last, so that a moment's trace line and picture are written before it pauses there.
-    machine.add_observer(&host);
-
-    const std::optional<double> limit =
-        options.max_seconds_given ? std::optional<double>(options.max_seconds) : std::nullopt;
-    const int exit_code = play_intro(
-        machine, watcher, limit, [&] { return host.closed() || stop.requested(); }, err);
-    listening.report(machine, options, host.closed() || stop.requested(), err);
-    if (options.window.pause_at && !host.paused() && !host.closed() && !stop.requested()) {
-        messages << "retrace: did not pause at " << moment_label(*options.window.pause_at)
-                 << ": the run never came to that moment\n";
-    }
-    if (options.window.pacing_report) {
-        report_pacing(host.figures(), *presenter, monitor_hz, program_start, messages);
-        if (speaker) speaker->report(messages);
-    }
-    finished_code = finish_run(*run, exit_code, stop, messages, err);
-    if (stop.host_reason()) {
-        // With the window gone, taking it down would fail at every step: the program
-        // ends here, its outputs finished.
-        out.flush();
-        err.flush();
-        std::_Exit(*finished_code);
-    }
-    return *finished_code;
 }
 
 }  // namespace host::window

@@ -19,6 +19,7 @@
 #include "host/command_line.h"
 #include "host/run_lifecycle.h"
 #include "image/embedded_image.h"
+#include "image/image.h"
 #include "model/image_layout.h"
 #include "tests/host/headless_fixture.h"
 
@@ -39,6 +40,14 @@ protected:
     static std::vector<uint8_t> stored_image() {
         const std::span<const uint8_t> image = image::embedded_image();
         return {image.begin(), image.end()};
+    }
+
+    // The stored image's assets, as `retrace image extract` writes them, in `name`.
+    std::string extract_stored(const std::string& name) const {
+        image::ExtractOptions options;
+        options.charset = image::read_font_charset(RETRACE_DATA_DIR "/font-charset.txt");
+        image::extract_image(image::embedded_image(), "the stored image", path(name), options);
+        return path(name);
     }
 };
 
@@ -222,6 +231,21 @@ TEST_F(HeadlessRunTest, ProblemsBeforeTheRun) {
         "image outside the data model",
         [&](RunOptions& o) { o.image_path = write_image(broken, "broken.img"); }, "broken.img");
     add(
+        "assets folder missing", [&](RunOptions& o) { o.assets_dir = path("no-assets"); },
+        "no-assets");
+    const std::string unbuilt = extract_stored("unbuilt");
+    std::ofstream(unbuilt + "/intro.json") << "{}";
+    add(
+        "assets that do not build", [&](RunOptions& o) { o.assets_dir = unbuilt; }, "intro.json");
+    const std::string built = extract_stored("built");
+    add(
+        "trace over an asset",
+        [&](RunOptions& o) {
+            o.assets_dir = built;
+            o.trace_path = built + "/picture.png";
+        },
+        "picture.png");
+    add(
         "trace folder missing", [&](RunOptions& o) { o.trace_path = path("no/t.jsonl"); },
         "no/t.jsonl");
     add(
@@ -271,6 +295,18 @@ TEST_F(HeadlessRunTest, ProblemsBeforeTheRun) {
         EXPECT_FALSE(fs::exists(path("t.jsonl")));
         EXPECT_FALSE(fs::exists(path("a.wav")));
     }
+}
+
+// An extracted assets folder runs as the image it came from, pass for pass.
+TEST_F(HeadlessRunTest, AssetsFolderRunsAsItsImage) {
+    RunOptions from_image = space_run();
+    from_image.trace_path = path("image.jsonl");
+    ASSERT_EQ(run(from_image), 0) << err_;
+    RunOptions from_assets = space_run();
+    from_assets.assets_dir = extract_stored("assets");
+    from_assets.trace_path = path("assets.jsonl");
+    ASSERT_EQ(run(from_assets), 0) << err_;
+    EXPECT_EQ(read_lines(path("assets.jsonl")), read_lines(path("image.jsonl")));
 }
 
 // Pictures of the frame loop need no font, so a missing one does not stop the run.

@@ -54,6 +54,11 @@ TEST(WindowOptions, AllGiven) {
     EXPECT_TRUE(options.refresh_from_monitor);
     EXPECT_TRUE(options.max_seconds_given);
 
+    const Parsed watched = parse({"--assets", "mine", "--watch"});
+    ASSERT_TRUE(watched.result.options) << watched.err;
+    EXPECT_EQ(watched.result.options->assets_dir, "mine");
+    EXPECT_TRUE(watched.result.options->window.watch);
+
     const Parsed smooth =
         parse({"--scaling", "smooth", "--pause-at", "exit-hold", "--refresh", "60"});
     ASSERT_TRUE(smooth.result.options) << smooth.err;
@@ -95,6 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--headless", "--pause-at", "exit"}, "--pause-at"},
         UsageCase{{"--headless", "--pacing-report"}, "--pacing-report"},
         UsageCase{{"--headless", "--refresh", "host"}, "--refresh host"},
+        UsageCase{{"--headless", "--assets", "mine", "--watch"}, "--watch"},
+        UsageCase{{"--watch"}, "--assets"},
+        UsageCase{{"--assets", "mine", "--image", "mine.img"}, "--image"},
         UsageCase{{"--scaling", "blurry"}, "blurry"}, UsageCase{{"--scaling", "Sharp"}, "Sharp"},
         UsageCase{{"--pause-at", "pass:0"}, "pass:0"}, UsageCase{{"--pause-at", "later"}, "later"},
         UsageCase{{"--pause-at", "refresh:x"}, "refresh:x"},

@@ -52,7 +52,9 @@ start_window() {
     window_pid=$!
 }
 
-window_id() { xdotool search --name '^retrace$' | head -1; }
+# The title is "retrace", or "retrace: paused" and the like.
+window_id() { xdotool search --name '^retrace(: [a-z]+)?$' | head -1; }
+window_title() { xdotool getwindowname "$(window_id)" 2>/dev/null; }
 
 # Waits up to 60 s for the window to open, then lets it play for $1 seconds.
 wait_for_window() {
@@ -208,6 +210,107 @@ else
 fi
 close_window "paused at pass 450"
 
+# --- Full screen on a server without a window manager: the window covers the display,
+# --- and the picture stands where the sharp scaling of the whole display puts it; out of
+# --- full screen again (F11), the window is back at its own size with the picture in it.
+start_window --fullscreen --press space@pass:420 --pause-at pass:450
+if wait_for_line "$work/window.out" 60 "paused at pass:450"; then
+    sleep 0.3
+    import -window root "$work/fullscreen.png"
+    if "$check" "$work/fullscreen.png" "$work/reference/pass-450.png" --sharp; then
+        pass "full screen without a window manager shows the whole picture on the display"
+    else
+        fail "full screen without a window manager: the display is not the sharp scaling of the picture"
+    fi
+    xdotool mousemove 640 512 key F11
+    sleep 1
+    import -window "$(window_id)" "$work/windowed-again.png"
+    size=$(identify -format '%wx%h' "$work/windowed-again.png")
+    if [ "$size" = 960x720 ] && "$check" "$work/windowed-again.png" "$work/reference/pass-450.png" --sharp; then
+        pass "out of full screen the window is 960 x 720 again, with the picture in it"
+    else
+        fail "out of full screen the window is $size, or its picture is not the sharp scaling"
+    fi
+else
+    fail "the full-screen window never paused at pass 450: $(cat "$work/window.out")"
+fi
+close_window "full screen"
+
+# --- Study keys: F9 pauses (the same refresh stays on the screen), F8 steps one
+# --- refresh, F9 resumes, F7 held runs unpaced; the run's trace is still the headless
+# --- run's, byte for byte.
+"$retrace" --headless --press space@pass:420 --trace "$work/headless.jsonl" >/dev/null ||
+    fail "headless trace run"
+screenshot() {  # F12, and the file it wrote
+    local before
+    before=$(grep -c "screenshot written to" "$work/window.out")
+    xdotool key F12
+    for _ in $(seq 1 50); do
+        [ "$(grep -c "screenshot written to" "$work/window.out")" -gt "$before" ] && break
+        sleep 0.1
+    done
+    sed -n 's/.*screenshot written to //p' "$work/window.out" | tail -1
+}
+start_window --press space@pass:420 --trace "$work/study.jsonl"
+wait_for_window 1
+# Past the first 1.4 s, in which the scroller's band is blank and the reveal draws black
+# rows for a while, so that one refresh differs from the next.
+sleep 2
+xdotool mousemove --window "$(window_id)" 100 100 key F9
+sleep 0.5
+title=$(window_title)
+first=$(screenshot)
+sleep 0.5
+second=$(screenshot)
+xdotool key F8
+sleep 0.5
+stepped=$(screenshot)
+sleep 0.5
+stepped_again=$(screenshot)
+if [ "$title" = "retrace: paused" ] && cmp -s "$first" "$second" && ! cmp -s "$second" "$stepped" &&
+    cmp -s "$stepped" "$stepped_again"; then
+    pass "F9 pauses (the title says so), F8 steps one refresh and pauses again"
+else
+    fail "pause and step: title '$title', screenshots $first $second $stepped $stepped_again"
+fi
+xdotool key F9
+sleep 0.3
+title=$(window_title)
+[ "$title" = retrace ] && pass "F9 resumes" || fail "after F9 again the title is '$title'"
+xdotool keydown F7
+# Unpaced, the rest of the run (about nine emulated seconds) takes a fraction of that.
+window_exit_code "F7 held"
+code=$?
+xdotool keyup F7
+[ $code -eq 0 ] && pass "F7 held runs the rest unpaced to the end" || fail "F7 held: exit code $code"
+cmp -s "$work/study.jsonl" "$work/headless.jsonl" &&
+    pass "paused, stepped and run fast, the trace is the headless run's" ||
+    fail "the studied run's trace differs from the headless run's"
+# Waiting for Space, the intro never ends: the title says fast while F7 is down.
+start_window
+wait_for_window 1
+xdotool mousemove --window "$(window_id)" 100 100 keydown F7
+sleep 0.5
+fast_title=$(window_title)
+xdotool keyup F7
+sleep 0.5
+title=$(window_title)
+[ "$fast_title" = "retrace: fast" ] && [ "$title" = retrace ] &&
+    pass "the title says fast while F7 is held, and no more once it is up" ||
+    fail "F7 held: the title is '$fast_title', after it '$title'"
+close_window "after F7"
+
+# --- The pacing report counts the refreshes shown on time: on the text screen, which
+# --- changes only when the cursor blinks, each refresh is still one interval.
+"$retrace" image build --effect-flags 0 -o "$work/text-only.img" || fail "building the text-only image"
+report=$("$retrace" --image "$work/text-only.img" --pacing-report 2>&1)
+mean=$(printf '%s\n' "$report" | sed -n 's/.*(ms): mean \([0-9.]*\),.*/\1/p')
+if [ -n "$mean" ] && awk -v m="$mean" 'BEGIN { exit !(m > 12 && m < 18) }'; then
+    pass "the pacing report on the text screen: a mean interval of $mean ms, one refresh"
+else
+    fail "the pacing report on the text screen: $report"
+fi
+
 # --- The exit screen in the 4:3 shape at whole-number scale (720 x 400 text at 1 x 1).
 start_window --scaling nearest --integer-scale --press space@pass:420 --pause-at exit-hold
 if wait_for_line "$work/window.out" 60 "paused at exit-hold"; then
@@ -239,6 +342,63 @@ else
     fail "Space typed in the window never ended the intro: $(cat "$work/window.out")"
 fi
 close_window "after typed keys"
+
+# --- A watched assets folder: the run from it is the stored image's; a folder that no
+# --- longer builds is one line and the run that built stays; one that builds again
+# --- starts the run again with what it holds, and the window waits after its end.
+"$retrace" image build -o "$work/stored.img" && "$retrace" image extract "$work/stored.img" "$work/assets" >/dev/null ||
+    fail "extracting the stored assets"
+cp "$work/assets/intro.json" "$work/intro.json.good"
+start_window --assets "$work/assets" --watch --scaling nearest --integer-scale --square-pixels \
+    --press space@pass:420 --pause-at pass:300 --trace "$work/watch.jsonl"
+if wait_for_line "$work/window.out" 60 "paused at pass:300"; then
+    sleep 0.3
+    import -window "$(window_id)" "$work/watch-300.png"
+    "$check" "$work/watch-300.png" "$work/reference/pass-300.png" --square-pixels >/dev/null &&
+        pass "the assets folder runs as the stored image" ||
+        fail "pass 300 from the assets folder differs from the headless picture"
+    printf '{}' >"$work/assets/intro.json"
+    if wait_for_line "$work/window.out" 10 "the last run that built goes on"; then
+        sleep 0.3
+        import -window "$(window_id)" "$work/watch-kept.png"
+        if grep -q 'intro.json' "$work/window.out" && [ "$(window_title)" = "retrace: paused" ] &&
+            "$check" "$work/watch-kept.png" "$work/reference/pass-300.png" --square-pixels >/dev/null; then
+            pass "a folder that does not build: one line naming the file, the last run kept on the screen"
+        else
+            fail "a folder that does not build: $(cat "$work/window.out")"
+        fi
+    else
+        fail "a folder that does not build was not said: $(cat "$work/window.out")"
+    fi
+    sed 's/"effect_flags": "0xBA"/"effect_flags": "0x00"/' "$work/intro.json.good" >"$work/assets/intro.json"
+    if wait_for_line "$work/window.out" 10 "changed: the run starts again" &&
+        wait_for_line "$work/window.out" 20 "the run ended; watching"; then
+        # With EffectFlags 0 the first pass ends the loop: the trace has no pass, and an exit.
+        if ! grep -q '"pass"' "$work/watch.jsonl" && grep -q '"event":"exit"' "$work/watch.jsonl"; then
+            pass "changed assets start the run again with what they hold; the window waits after it"
+        else
+            fail "the restarted run's trace is not that of EffectFlags 0: $(head -c 300 "$work/watch.jsonl")"
+        fi
+    else
+        fail "changed assets did not start the run again: $(cat "$work/window.out")"
+    fi
+else
+    fail "the watched assets never paused at pass 300: $(cat "$work/window.out")"
+fi
+close_window "watching the assets"
+# A signal while the window waits after a run: said in a line, 128 + the signal.
+start_window --assets "$work/assets" --watch
+if wait_for_line "$work/window.out" 60 "the run ended; watching"; then
+    kill -TERM "$window_pid"
+    window_exit_code "SIGTERM while watching"
+    code=$?
+    [ $code -eq 143 ] && [ "$(tail -1 "$work/window.out")" = "retrace: stopped by SIGTERM" ] &&
+        pass "SIGTERM while the window waits for a change: one line, exit code 143" ||
+        fail "SIGTERM while the window waits for a change: exit code $code: $(cat "$work/window.out")"
+else
+    fail "the watched run never ended: $(cat "$work/window.out")"
+    close_window "watching, no end"
+fi
 
 # --- Closing while it plays.
 start_window
