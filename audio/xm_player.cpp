@@ -122,15 +122,19 @@ void XmPlayer::Sequencer::next_row(const XmPlayer& player) {
     to_order(player, order + 1);
 }
 
-// Past the last order the song goes on from its restart position; orders that name no
-// pattern are passed over (the module has at least one that does).
+// Past the last order the song goes on from its restart position, and orders that name
+// no pattern are passed over; where none from the restart position to the end names one,
+// the song goes on from its first order that does (the module has one).
 void XmPlayer::Sequencer::to_order(const XmPlayer& player, size_t next) {
     const xm::Module& module = player.module_;
-    for (size_t tries = 0; tries <= module.order.size(); ++tries) {
-        if (next >= module.order.size()) next = module.restart_position;
-        if (module.order[next] < module.patterns.size()) break;
-        ++next;
-    }
+    const size_t orders = module.order.size();
+    const auto first_from = [&](size_t from) {
+        while (from < orders && module.order[from] >= module.patterns.size()) ++from;
+        return from;
+    };
+    next = first_from(next);
+    if (next >= orders) next = first_from(module.restart_position);
+    if (next >= orders) next = first_from(0);
     order = next;
 }
 
