@@ -173,26 +173,30 @@ float XmPlayer::Voice::tap(int64_t index) const {
     return index >= 0 && index < length ? float(s.data[static_cast<size_t>(index)]) : 0.0f;
 }
 
-// Catmull-Rom through the four samples around the position.
+namespace {
+
+// Catmull-Rom through four samples, at `t` from b to c.
+float spline(float a, float b, float c, float d, float t) {
+    return b + 0.5f * t * (c - a + t * (2 * a - 5 * b + 4 * c - d + t * (3 * (b - c) + d - a)));
+}
+
+}  // namespace
+
 float XmPlayer::Voice::interpolated() const {
     const int64_t i = position >> kFractionBits;
     const float t = float(uint32_t(position)) * (1.0f / 4294967296.0f);
     const xm::Sample& s = *sample;
     const int64_t limit = s.loop == xm::Loop::none ? int64_t(s.data.size()) : int64_t(s.loop_end);
-    float a, b, c, d;
     if (i >= 1 && i + 2 < limit && !(looped && i - 1 < int64_t(s.loop_start))) {
         const int16_t* p = s.data.data() + i;
-        a = p[-1];
-        b = p[0];
-        c = p[1];
-        d = p[2];
-    } else {
-        a = tap(i - 1);
-        b = tap(i);
-        c = tap(i + 1);
-        d = tap(i + 2);
+        return spline(p[-1], p[0], p[1], p[2], t);
     }
-    return b + 0.5f * t * (c - a + t * (2 * a - 5 * b + 4 * c - d + t * (3 * (b - c) + d - a)));
+    return interpolated_at_edges(i, t);
+}
+
+// Near the sample's ends or its loop's, where the points come from across the loop.
+float XmPlayer::Voice::interpolated_at_edges(int64_t i, float t) const {
+    return spline(tap(i - 1), tap(i), tap(i + 1), tap(i + 2), t);
 }
 
 void XmPlayer::Voice::advance() {

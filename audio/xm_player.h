@@ -78,6 +78,7 @@ private:
     private:
         float tap(int64_t index) const;
         float interpolated() const;
+        float interpolated_at_edges(int64_t index, float t) const;
         void advance();
     };
 
