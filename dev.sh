@@ -46,7 +46,8 @@ build() {
 # in tests/fuzz/NAME/findings/, which fuzz_tests replays in every build.
 fuzz_all() {
     local seconds="$1" jobs="${FUZZ_JOBS:-1}" failed=()
-    local harnesses=(image_check headless_run indexed_png text_assets intro_json console_font)
+    local harnesses=(image_check headless_run indexed_png text_assets intro_json console_font
+                     xm_module)
     for name in "${harnesses[@]}"; do
         local corpus="build-fuzz/corpus/$name" findings="build-fuzz/findings/$name"
         mkdir -p "$corpus" "$findings"

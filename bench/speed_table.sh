@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark of retrace and prints one table of what they measure beside the
-# goals: the emulated stored run inside one process (bench/intro_bench), whole headless
+# goals: the emulated stored run inside one process (bench/intro_bench), the tune rendered
+# by the project's XM player and by libopenmpt (bench/music_bench), whole headless
 # processes plain and traced (hyperfine), the window's start and its processor time on
 # Xvfb (bench/window_bench.sh), and DOSBox playing RETRACE.EXE beside retrace
 # (bench/dos_vs_emulated.sh). Progress goes to stderr, the table to stdout, in Markdown.
@@ -24,8 +25,9 @@ done
 build=$(realpath "$build")
 retrace=$build/host/retrace
 intro_bench=$build/bench/intro_bench
-for file in "$retrace" "$intro_bench"; do
-    [ -x "$file" ] || { echo "$0: no $file: build retrace and intro_bench first" >&2; exit 2; }
+music_bench=$build/bench/music_bench
+for file in "$retrace" "$intro_bench" "$music_bench"; do
+    [ -x "$file" ] || { echo "$0: no $file: build retrace and the benchmarks first" >&2; exit 2; }
 done
 for tool in hyperfine taskset; do
     command -v "$tool" >/dev/null || { echo "$0: $tool is not installed" >&2; exit 2; }
@@ -90,6 +92,17 @@ progress "the emulated stored run in one process (bench/intro_bench, 9 repetitio
     > "$work/intro_bench.csv"
 read -r in_process_ms in_process_rate < <(awk -F, '/_median"/ { print $3, $11 }' "$work/intro_bench.csv")
 in_process_row="$(awk -v m="$in_process_ms" 'BEGIN { printf "%.2f ms", m }') ($(grouped "$in_process_rate")× real time)"
+
+# --- the tune rendered ---
+pin
+progress "the tune rendered by each player (bench/music_bench, 5 repetitions, CPU $cpu)"
+"${pinned[@]}" "$music_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv 2>/dev/null > "$work/music_bench.csv"
+music_rate() {  # benchmark name: music seconds per wall second, the median
+    awk -F, -v name="\"$1/min_time:2.000_median\"" '$1 == name { print $NF }' "$work/music_bench.csv"
+}
+xm_rate=$(music_rate XmPlayerRendersTheTune)
+openmpt_rate=$(music_rate LibopenmptRendersTheTune)
 
 # --- whole headless processes ---
 stored_run=("$retrace" --headless --press space@pass:420)
@@ -184,6 +197,7 @@ done
 echo "| measure | now | goal |"
 echo "|---|---|---|"
 echo "| emulated stored run, in-process | $in_process_row | ≤ 1.0 ms (≥ 10,000× real time) |"
+echo "| the tune rendered by the XM player (audio::XmPlayer) | $(grouped "$xm_rate")× real time | libopenmpt's: $(grouped "$openmpt_rate")× |"
 echo "| whole headless process, stored run | $plain_row | ≤ 5 ms (≥ 2,000× real time) |"
 echo "| traced stored run, whole process | $traced_row | ≤ 12 ms |"
 echo "| window, 1280 × 960 sharp, CPU s per emulated s, under Xvfb | $window_cpu_row | ≤ 0.05 |"
@@ -203,5 +217,5 @@ if [ ${#dos_rows[@]} -eq 0 ]; then
     echo "| DOSBox beside retrace | not measured: $(head -1 "$work/dos_vs_emulated.txt") | |"
 fi
 echo
-echo "CPUs $(echo "${cpus_used[*]}" | tr ' ' ','): medians of 9 repetitions in one process, of 200 headless processes"
+echo "CPUs $(echo "${cpus_used[*]}" | tr ' ' ','): medians of 9 repetitions in one process (5 of the music), of 200 headless processes"
 echo "and of 30 window starts; the window's processor time and DOSBox beside retrace are one run each."

@@ -9,9 +9,13 @@ namespace fuzz {
 namespace {
 
 constexpr Harness kHarnesses[] = {
-    {"image_check", check_and_describe_image}, {"headless_run", run_image_briefly},
-    {"indexed_png", read_indexed_png},         {"text_assets", read_text_assets},
-    {"intro_json", read_intro_json},           {"console_font", read_console_font},
+    {"image_check", check_and_describe_image},
+    {"headless_run", run_image_briefly},
+    {"indexed_png", read_indexed_png},
+    {"text_assets", read_text_assets},
+    {"intro_json", read_intro_json},
+    {"console_font", read_console_font},
+    {"xm_module", play_xm_module},
 };
 
 }  // namespace

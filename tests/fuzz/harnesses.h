@@ -1,8 +1,9 @@
 // The fuzz harnesses: each takes one input's bytes and runs a reader, or the machine, on
 // them. A harness lets through only the error its reader throws for a bad input
-// (ImageError, FontError); a crash, a sanitizer report, a hang or any other exception is
-// a finding. The fuzz preset builds each as a libFuzzer program (fuzz_NAME); fuzz_tests
-// replays every committed corpus file and finding through them in every build.
+// (ImageError, FontError; the XM player throws nothing, it gives a reason); a crash, a
+// sanitizer report, a hang or any other exception is a finding. The fuzz preset builds each as a
+// libFuzzer program (fuzz_NAME); fuzz_tests replays every committed corpus file and finding through
+// them in every build.
 #pragma once
 
 #include <cstdint>
@@ -31,5 +32,6 @@ void read_indexed_png(std::span<const uint8_t> input);
 void read_text_assets(std::span<const uint8_t> input);
 void read_intro_json(std::span<const uint8_t> input);
 void read_console_font(std::span<const uint8_t> input);
+void play_xm_module(std::span<const uint8_t> input);
 
 }  // namespace fuzz
