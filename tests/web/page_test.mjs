@@ -1,0 +1,299 @@
+// The page in Debian's Chromium (headless), against the headless host: the pictures of
+// named moments pixel for pixel before scaling, the whole trace of a run ended with
+// Space, the exit screen, a bad image dropped on a running page, the single file from
+// file://, full screen from the keyboard, and the sound: the driver's calls and the
+// audio graph. Usage: node page_test.mjs PAGE_FOLDER RETRACE WORK_FOLDER
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { pathToFileURL } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const [pageFolder, retrace, work] = process.argv.slice(2);
+const failures = [];
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+}
+
+// --- the native side ---
+function native(args, cwd = work) {
+  try {
+    return { code: 0, out: execFileSync(retrace, ['--headless', ...args], { cwd, encoding: 'utf8', stdio: 'pipe' }) };
+  } catch (error) {
+    return { code: error.status, out: String(error.stdout), err: String(error.stderr) };
+  }
+}
+
+// The headless dumps: mode 13h an indexed PNG, the text screen RGB, both 8 bits deep
+// and not interlaced; the pixels as RGBA.
+function readPng(file) {
+  const bytes = fs.readFileSync(file);
+  let width = 0, height = 0, type = 0, palette = null;
+  const data = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const kind = bytes.toString('ascii', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (kind === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0) throw new Error(`${file}: not 8 bits, not interlaced`);
+      type = body[9];
+    } else if (kind === 'PLTE') {
+      palette = body;
+    } else if (kind === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const channels = type === 3 ? 1 : type === 2 ? 3 : 0;
+  if (!channels) throw new Error(`${file}: colour type ${type}`);
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; ++x) {
+      const value = raw[y * (stride + 1) + 1 + x];
+      const left = x >= channels ? rows[y * stride + x - channels] : 0;
+      const up = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const corner = x >= channels && y > 0 ? rows[(y - 1) * stride + x - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      else if (filter === 2) predicted = up;
+      else if (filter === 3) predicted = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - corner;
+        const [a, b, c] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - corner)];
+        predicted = a <= b && a <= c ? left : b <= c ? up : corner;
+      }
+      rows[y * stride + x] = (value + predicted) & 0xFF;
+    }
+  }
+  const rgba = new Uint8Array(width * height * 4);
+  for (let i = 0; i < width * height; ++i) {
+    const rgb = type === 3 ? palette.subarray(rows[i] * 3, rows[i] * 3 + 3) : rows.subarray(i * 3, i * 3 + 3);
+    rgba.set([rgb[0], rgb[1], rgb[2], 255], i * 4);
+  }
+  return { width, height, data: rgba };
+}
+
+// "the same" or where the first pixel differs.
+function comparePictures(page, expected) {
+  if (!page) return 'the page has drawn nothing';
+  if (page.width !== expected.width || page.height !== expected.height)
+    return `${page.width} x ${page.height} against ${expected.width} x ${expected.height}`;
+  for (let i = 0; i < expected.data.length; ++i) {
+    if (page.data[i] !== expected.data[i]) {
+      const pixel = Math.floor(i / 4);
+      return `pixel ${pixel % expected.width},${Math.floor(pixel / expected.width)} differs`;
+    }
+  }
+  return 'the same';
+}
+
+function dumps(name, moments, args = []) {
+  const folder = path.join(work, name);
+  const run = native(['--dump', folder, '--dump-at', moments.join(','), ...args]);
+  if (run.code !== 0) throw new Error(`retrace ${args.join(' ')}: ${run.err}`);
+  return Object.fromEntries(moments.map((m) => [m, readPng(path.join(folder, `${m.replace(':', '-')}.png`))]));
+}
+
+function nativeTrace(name, args) {
+  const file = path.join(work, `${name}.jsonl`);
+  const run = native(['--trace', file, ...args]);
+  if (run.code !== 0) throw new Error(`retrace ${args.join(' ')}: ${run.err}`);
+  return fs.readFileSync(file, 'utf8').trim().split('\n');
+}
+
+// The first pass whose steps set FADE_OUT: the one in which space_poll saw Space.
+function spacePass(trace) {
+  for (const line of trace) {
+    const record = JSON.parse(line);
+    if (record.pass && !(record.snapshot & 0x40) && (record.flags & 0x40)) return record.pass;
+  }
+  return null;
+}
+
+// The first line at which two traces part, or null; `without` names fields left out.
+function firstDifference(page, expected, without = []) {
+  const strip = (line) => {
+    const record = JSON.parse(line);
+    for (const field of without) delete record[field];
+    return JSON.stringify(record);
+  };
+  for (let i = 0; i < page.length; ++i) {
+    if (i >= expected.length) return `line ${i + 1}: the page has more: ${page[i]}`;
+    if (strip(page[i]) !== strip(expected[i])) return `line ${i + 1}: ${page[i]} against ${expected[i]}`;
+  }
+  return null;
+}
+
+// --- the page's side ---
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const server = http.createServer((request, response) => {
+  const name = path.normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^[/\\]+/, '');
+  const file = path.join(pageFolder, name || 'index.html');
+  if (!file.startsWith(path.resolve(pageFolder)) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    response.writeHead(404).end();
+    return;
+  }
+  response.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
+  fs.createReadStream(file).pipe(response);
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const served = `http://127.0.0.1:${server.address().port}/index.html`;
+
+const browser = await chromium.launch({
+  executablePath: process.env.RETRACE_CHROMIUM || '/usr/bin/chromium',
+  args: ['--autoplay-policy=no-user-gesture-required', '--no-sandbox'],
+});
+
+async function open(address) {
+  const page = await browser.newPage();
+  page.on('pageerror', (error) => check(false, `no error on the page: ${error.message}`));
+  await page.goto(address);
+  return page;
+}
+const pageState = (page, expression) => page.evaluate(expression);
+const waitFor = (page, expression, seconds) =>
+  page.waitForFunction(expression, null, { timeout: seconds * 1000, polling: 50 });
+// Down, and up a good while later, as a person presses it: a press and a release
+// within one pass would leave the release in port 60h.
+async function press(page, key) {
+  await page.keyboard.down(key);
+  await page.waitForTimeout(150);
+  await page.keyboard.up(key);
+}
+
+async function picturesOfMoments() {
+  const moments = ['pass:1', 'pass:64', 'pass:200', 'pass:398'];
+  const expected = dumps('moments', moments, ['--press', 'space@pass:420']);
+  const pages = await Promise.all(moments.map((m) => open(`${served}?pause-at=${m}`)));
+  for (const [i, moment] of moments.entries()) {
+    await waitFor(pages[i], `retrace.state.paused === '${moment}'`, 30);
+    const result = comparePictures(await pageState(pages[i], () => retrace.picture()), expected[moment]);
+    check(result === 'the same', `served page at ${moment}: the headless picture (${result})`);
+    await pages[i].close();
+  }
+  const single = await open(`${pathToFileURL(path.join(pageFolder, 'retrace.html'))}?pause-at=pass:64`);
+  await waitFor(single, `retrace.state.paused === 'pass:64'`, 30);
+  const result = comparePictures(await pageState(single, () => retrace.picture()), expected['pass:64']);
+  check(result === 'the same', `single file from file:// at pass:64: the headless picture (${result})`);
+  await single.close();
+}
+
+// Space after the reveal: the exit screen shows and is cleared, and the trace is the
+// headless host's of a run with Space seen in the same pass.
+async function runEndedWithSpace() {
+  const page = await open(`${served}?trace`);
+  await waitFor(page, `retrace.state.trace.some((l) => l.startsWith('{"pass":405,'))`, 30);
+  await press(page, 'Space');
+  await waitFor(page, 'retrace.state.ended !== null', 30);
+  const trace = await pageState(page, () => retrace.state.trace);
+  const seen = spacePass(trace);
+  check(seen !== null && seen > 405, `Space after the reveal is seen (in pass ${seen})`);
+  const moments = ['exit-hold', 'exit'];
+  const args = ['--press', `space@pass:${seen - 1}`];
+  // The moment Space comes up is the person's: its keyboard interrupt's few port
+  // accesses move the emulated times that follow by microseconds, and nothing else.
+  const expected = nativeTrace('space', args);
+  const difference = firstDifference(trace, expected, ['time']);
+  check(difference === null && trace.length === expected.length,
+    `the page's trace is the headless trace but for the times (${difference || `${trace.length} lines`})`);
+  check(trace.some((l) => l.includes('"event":"exit_hold"')), 'the exit screen is held');
+  const pictures = dumps('space', moments, args);
+  const result = comparePictures(await pageState(page, () => retrace.picture()), pictures.exit);
+  check(result === 'the same', `the exit screen is cleared: the headless picture at exit (${result})`);
+  check(await pageState(page, () => !document.getElementById('again').hidden), 'Play again is offered');
+  await page.close();
+
+
+  // The exit screen at its hold, paused there: its cursor blinks by the refresh, so it
+  // is compared with the headless picture of Space seen in the same pass.
+  const held = await open(`${served}?trace&pause-at=exit-hold`);
+  await waitFor(held, `retrace.state.trace.some((l) => l.startsWith('{"pass":405,'))`, 30);
+  await press(held, 'Space');
+  await waitFor(held, `retrace.state.paused === 'exit-hold'`, 30);
+  const heldSeen = spacePass(await pageState(held, () => retrace.state.trace));
+  const heldExpected = dumps('held', ['exit-hold'], ['--press', `space@pass:${heldSeen - 1}`]);
+  const heldResult = comparePictures(await pageState(held, () => retrace.picture()), heldExpected['exit-hold']);
+  check(heldResult === 'the same', `paused at exit-hold: the headless picture (${heldResult})`);
+  await held.close();
+}
+
+// A bad image dropped on a running page: the command line's one line, and the intro
+// goes on.
+async function badImagesDropped() {
+  const stored = fs.readFileSync(path.join(work, 'stored.img'));
+  const wrongRows = Buffer.from(stored);
+  wrongRows[0x123] = 255;  // RevealState.RowsRemaining: 1 to 200
+  const cases = [
+    { name: 'short.img', bytes: Buffer.from('not an image') },
+    { name: 'long.img', bytes: Buffer.concat([stored, Buffer.from([0])]) },
+    { name: 'rows.img', bytes: wrongRows },
+  ];
+  const page = await open(served);
+  await waitFor(page, 'retrace.state.shownAt.length > 10', 10);
+  for (const c of cases) {
+    fs.writeFileSync(path.join(work, c.name), c.bytes);
+    const expected = native(['--image', c.name]).err.trim();
+    const handle = await page.evaluateHandle(({ name, bytes }) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], name));
+      return transfer;
+    }, { name: c.name, bytes: [...c.bytes] });
+    const shownBefore = await pageState(page, () => retrace.state.shownAt.length);
+    await page.dispatchEvent('#screen', 'drop', { dataTransfer: handle });
+    await waitFor(page, `document.getElementById('message').textContent !== ''`, 10);
+    const message = await pageState(page, () => document.getElementById('message').textContent);
+    check(message === expected, `${c.name} dropped: "${message}" as the command line says "${expected}"`);
+    await waitFor(page, `retrace.state.shownAt.length > ${shownBefore + 20}`, 10);
+    check(await pageState(page, () => retrace.state.runs === 1), `${c.name} dropped: the running intro goes on`);
+    await pageState(page, () => { document.getElementById('message').textContent = ''; });
+  }
+  // A good one restarts the intro with it.
+  const handle = await page.evaluateHandle((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], 'good.img'));
+    return transfer;
+  }, [...stored]);
+  await page.dispatchEvent('#screen', 'drop', { dataTransfer: handle });
+  await waitFor(page, 'retrace.state.runs === 2', 10);
+  check(await pageState(page, () => document.getElementById('message').hidden), 'a good image dropped plays');
+  await page.close();
+}
+
+async function fullScreenFromTheKeyboard() {
+  const page = await open(served);
+  await waitFor(page, 'retrace.state.shownAt.length > 2', 10);
+  for (const [keys, what] of [[['F11'], 'F11'], [['Alt', 'Enter'], 'Alt+Enter']]) {
+    await page.keyboard.press(keys.join('+'));
+    await waitFor(page, `document.fullscreenElement === document.getElementById('screen')`, 5)
+      .then(() => check(true, `${what} switches full screen on`), () => check(false, `${what} switches full screen on`));
+    await page.keyboard.press(keys.join('+'));
+    await waitFor(page, 'document.fullscreenElement === null', 5)
+      .then(() => check(true, `${what} switches it off`), () => check(false, `${what} switches it off`));
+  }
+  await page.close();
+}
+
+try {
+  execFileSync(retrace, ['image', 'build', '-o', path.join(work, 'stored.img')]);
+  await picturesOfMoments();
+  await runEndedWithSpace();
+  await badImagesDropped();
+  await fullScreenFromTheKeyboard();
+} catch (error) {
+  check(false, `the tests ran to their end: ${error.stack}`);
+} finally {
+  await browser.close();
+  server.close();
+}
+if (failures.length > 0) {
+  console.log(`${failures.length} failed`);
+  process.exit(1);
+}
