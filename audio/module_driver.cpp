@@ -1,5 +1,8 @@
 #include "audio/module_driver.h"
 
+#include <cmath>
+#include <numbers>
+
 namespace audio {
 
 namespace {
@@ -10,7 +13,7 @@ constexpr uint64_t kClockUnitsPerSecond = uint64_t{pc::kPitHz} * pc::kOneClock;
 
 }  // namespace
 
-ModuleDriver::ModuleDriver(MusicPlayer& music, AudioSink* sink) : music_(music), sink_(sink) {}
+ModuleDriver::ModuleDriver(Music& music, AudioSink* sink) : music_(music), sink_(sink) {}
 
 uint64_t ModuleDriver::frames_for_refresh(pc::Time refresh_period, uint64_t& remainder) {
     // In 128 bits: a display of a few refreshes a minute would overflow 64.
@@ -43,7 +46,10 @@ void ModuleDriver::call(const pc::SoundDriverCall& call, retrace::Registers& reg
         case kPoll:
             if (state_.playing) poll(call.refresh_period);
             break;
-        case kStop: state_.playing = false; break;
+        case kStop:
+            if (state_.playing) fade_out();
+            state_.playing = false;
+            break;
         default: break;
     }
 }
@@ -55,6 +61,20 @@ void ModuleDriver::poll(pc::Time refresh_period) {
     if (sink_ == nullptr) return;
     buffer_.resize(frames * kChannels);
     music_.render(buffer_);
+    sink_->write(buffer_);
+}
+
+void ModuleDriver::fade_out() {
+    if (sink_ == nullptr) return;
+    buffer_.resize(size_t{kStopFadeFrames} * kChannels);
+    music_.render(buffer_);
+    for (uint32_t frame = 0; frame < kStopFadeFrames; ++frame) {
+        const double gain = 0.5 * (1 + std::cos(std::numbers::pi * (frame + 1) / kStopFadeFrames));
+        for (uint32_t channel = 0; channel < kChannels; ++channel) {
+            int16_t& sample = buffer_[size_t{frame} * kChannels + channel];
+            sample = static_cast<int16_t>(std::lround(sample * gain));
+        }
+    }
     sink_->write(buffer_);
 }
 

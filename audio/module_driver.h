@@ -12,20 +12,24 @@
 //   3  mode     BX = 1: loop the song for ever (from its restart position); 0: once
 //   1  start    BX the segment of the music data; this driver plays its own module
 //   4  poll     renders one refresh of the display's worth of audio into the sink
-//   2  stop     no more audio
+//   2  stop     no more audio: the music does not end dead, with a click, but goes on
+//               for kStopFadeFrames more, faded by a raised cosine to silence
 // Other functions are ignored. No register is changed.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "audio/audio_sink.h"
-#include "audio/music_player.h"
+#include "audio/music.h"
 #include "pc/sound_driver.h"
 
 namespace audio {
 
 inline constexpr uint16_t kDriverDataParagraphs = 0x0B;
 inline constexpr uint16_t kDriverDataWord = 0x000C;
+// The fade at the stop call: 5 ms, ending on a frame of zeros.
+inline constexpr uint32_t kStopFadeFrames = kSampleRate / 200;
 
 class ModuleDriver final : public pc::SoundDriver {
 public:
@@ -45,7 +49,7 @@ public:
     };
 
     // Plays `music` into `sink`; with no sink the calls are answered and nothing sounds.
-    ModuleDriver(MusicPlayer& music, AudioSink* sink);
+    ModuleDriver(Music& music, AudioSink* sink);
 
     void call(const pc::SoundDriverCall& call, retrace::Registers& registers) override;
 
@@ -57,8 +61,9 @@ public:
 
 private:
     void poll(pc::Time refresh_period);
+    void fade_out();
 
-    MusicPlayer& music_;
+    Music& music_;
     AudioSink* sink_;
     State state_;
     std::vector<int16_t> buffer_;

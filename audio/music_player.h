@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/music.h"
+
 namespace openmpt {
 class module;
 }
@@ -27,23 +29,19 @@ std::vector<uint8_t> read_music_file(const std::string& path);
 // a look at the header only, far quicker than loading the module.
 void check_music_header(std::span<const uint8_t> module, const std::string& name);
 
-class MusicPlayer {
+class MusicPlayer final : public Music {
 public:
     // Throws MusicError, naming `name`, when libopenmpt does not read the module.
     MusicPlayer(std::span<const uint8_t> module, const std::string& name);
-    ~MusicPlayer();
+    ~MusicPlayer() override;
     MusicPlayer(const MusicPlayer&) = delete;
     MusicPlayer& operator=(const MusicPlayer&) = delete;
 
-    // Forever, jumping back to the song's restart position at its end, or once through.
-    void set_looping(bool looping);
-    void restart();
-    // Fills whole stereo frames of `samples`; returns the frames of music, fewer than
-    // asked for only at the end of a song that does not loop (the rest is silence).
-    size_t render(std::span<int16_t> samples);
-
-    double duration_seconds() const;  // once through
-    std::string title() const;
+    void set_looping(bool looping) override;
+    void restart() override;
+    size_t render(std::span<int16_t> samples) override;
+    double duration_seconds() const override;
+    std::string title() const override;
 
 private:
     std::ostringstream log_;  // what libopenmpt has to say while loading and playing

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "audio/module_driver.h"
 #include "host/headless_run.h"
 #include "image/embedded_image.h"
 #include "model/image_layout.h"
@@ -122,8 +123,18 @@ TEST_F(HeadlessSound, WavHoldsOneRefreshOfMusicPerPollTheSameOnEveryRun) {
     const std::vector<uint8_t> wav = file_bytes(path("a.wav"));
     const auto exact = static_cast<unsigned __int128>(polls) * pc::refresh_period(0x13, 0) *
                        48'000 / (static_cast<unsigned __int128>(pc::kPitHz) * pc::kOneClock);
-    EXPECT_EQ(wav.size(), 44 + 4 * static_cast<size_t>(exact));
-    EXPECT_GT(rms(wav_samples(wav)), 1'000);
+    // A refresh of music per poll, and the fade at the stop call.
+    EXPECT_EQ(wav.size(), 44 + 4 * (static_cast<size_t>(exact) + audio::kStopFadeFrames));
+    const std::vector<int16_t> samples = wav_samples(wav);
+    EXPECT_GT(rms(samples), 1'000);
+    // The music ends on silence, with no step in its last millisecond.
+    ASSERT_GT(samples.size(), 96u);
+    EXPECT_EQ(samples.back(), 0);
+    EXPECT_EQ(samples[samples.size() - 2], 0);
+    int largest_step = 0;
+    for (size_t i = samples.size() - 96; i < samples.size(); ++i)
+        largest_step = std::max(largest_step, std::abs(samples[i] - samples[i - 2]));
+    EXPECT_LE(largest_step, 64);
     EXPECT_TRUE(wav == file_bytes(path("b.wav")));
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/embedded_music.h"
 #include "audio/module_driver.h"
+#include "audio/music_player.h"
 #include "pc/machine.h"
 #include "pc/vga/raster.h"
 
@@ -46,7 +48,7 @@ protected:
     ModuleDriver driver_{music_, &sink_};
 };
 
-TEST_F(Driver, PlaysOneRefreshOfMusicAPollOnceStartedAndNothingAfterStop) {
+TEST_F(Driver, PlaysOneRefreshOfMusicAPollOnceStartedAndOnlyTheFadeAfterStop) {
     start_up(kSegment + 0x0B);
     EXPECT_TRUE(driver_.state().initialised);
     EXPECT_EQ(driver_.state().irq, 7);
@@ -61,7 +63,49 @@ TEST_F(Driver, PlaysOneRefreshOfMusicAPollOnceStartedAndNothingAfterStop) {
     EXPECT_GT(sink_.peak, 1'000);
     call(2);
     call(4);
-    EXPECT_EQ(sink_.writes.size(), 140u);
+    call(2);
+    ASSERT_EQ(sink_.writes.size(), 141u);
+    EXPECT_EQ(sink_.writes.back(), kStopFadeFrames);
+}
+
+// At the stop call the music goes on for 5 ms, faded to nothing: the samples are the
+// music's own, scaled down, and the last frame is zero, so the sound ends without a step.
+TEST(DriverStop, EndsOnAFadeOfTheMusicToSilence) {
+    pc::ConventionalMemory memory;
+    constexpr uint16_t kSegment = 0x1EFE;
+    memory.poke16(kSegment, kDriverDataWord, kSegment + kDriverDataParagraphs);
+    struct Samples final : AudioSink {
+        void write(std::span<const int16_t> more) override {
+            all.insert(all.end(), more.begin(), more.end());
+        }
+        std::vector<int16_t> all;
+    } sink;
+    MusicPlayer music(embedded_music(), "the tune");
+    ModuleDriver driver(music, &sink);
+    for (const uint16_t function : {0, 5, 1, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 2}) {
+        retrace::Registers registers{function, 0, 0, 0};
+        driver.call({memory, kSegment, 0, pc::refresh_period(0x13, 0)}, registers);
+    }
+    const size_t played = driver.state().frames_played;
+    ASSERT_EQ(sink.all.size(), (played + kStopFadeFrames) * kChannels);
+
+    MusicPlayer unfaded(embedded_music(), "the tune");
+    std::vector<int16_t> music_on((played + kStopFadeFrames) * kChannels);
+    unfaded.render(music_on);
+    ASSERT_TRUE(
+        std::equal(music_on.begin(), music_on.begin() + played * kChannels, sink.all.begin()));
+    int loudest = 0;
+    for (size_t i = played * kChannels; i < sink.all.size(); ++i) {
+        // Never louder than the music, and at most as loud as the fade allows.
+        const double left = double(sink.all.size() - i) / kChannels / kStopFadeFrames;
+        EXPECT_LE(std::abs(sink.all[i]), std::abs(music_on[i]));
+        EXPECT_LE(std::abs(sink.all[i]), std::abs(music_on[i]) * left * 1.2 + 1) << i;
+        EXPECT_GE(sink.all[i] * music_on[i], 0) << i;
+        loudest = std::max(loudest, std::abs(int{music_on[i]}));
+    }
+    EXPECT_GT(loudest, 1'000) << "the fade is of music that sounds";
+    EXPECT_EQ(sink.all[sink.all.size() - 1], 0);
+    EXPECT_EQ(sink.all[sink.all.size() - 2], 0);
 }
 
 TEST_F(Driver, StaysSilentWhenItsDataWordIsNotInPlace) {

@@ -1,0 +1,492 @@
+#include "audio/xm_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "audio/audio_sink.h"
+
+namespace audio {
+
+namespace {
+
+constexpr int kFractionBits = 32;
+constexpr int64_t kOne = int64_t{1} << kFractionBits;
+constexpr size_t kRowsPerOrder = 256;
+
+// A full-scale sample at full volume, panned to one side, leaves the mixer at 3/8 of
+// full scale, as libopenmpt's mixer leaves it for an XM module.
+constexpr float kMixLevel = 0.375f;
+// Volume ramps: 363 us up, 952 us down for a change from the pattern or a new note; a
+// change of the envelopes, the fadeout or the volume between two sounding levels
+// ramps over the whole tick, at most 2,048 frames.
+constexpr uint32_t kRampUpFrames = 17;
+constexpr uint32_t kRampDownFrames = 46;
+constexpr uint32_t kLongestRamp = 2'048;
+
+// Linear periods: 64 a semitone, 7,680 at C-0; C-4 (4,608) plays a sample at 8,363 Hz.
+constexpr int kPeriodC0 = 7'680;
+constexpr int kPeriodC4 = 4'608;
+constexpr double kC4Hz = 8'363;
+
+// A quarter of the instrument vibrato's sine, 64 at its peak.
+constexpr int8_t kQuarterSine[65] = {
+    0,  2,  3,  5,  6,  8,  9,  11, 12, 14, 16, 17, 19, 20, 22, 23, 24, 26, 27, 29, 30, 32,
+    33, 34, 36, 37, 38, 39, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56,
+    56, 57, 58, 59, 59, 60, 60, 61, 61, 62, 62, 62, 63, 63, 63, 64, 64, 64, 64, 64, 64};
+
+// The vibrato's wave at `position` of 256, from -64 to 64; the sine starts downwards in
+// period, that is upwards in pitch.
+int vibrato_wave(uint8_t type, uint8_t position) {
+    switch (type) {
+        case 1: return position > 127 ? 64 : -64;
+        case 2: return (((position >> 1) + 64) & 127) - 64;
+        case 3: return ((64 - (position >> 1)) & 127) - 64;
+        default: {
+            const int quarter = position & 63;
+            const int value = (position & 64) ? kQuarterSine[64 - quarter] : kQuarterSine[quarter];
+            return position < 128 ? -value : value;
+        }
+    }
+}
+
+// The envelope's level (0 to 64) at `tick`, interpolated between its points.
+float envelope_level(const xm::Envelope& envelope, uint16_t tick) {
+    const auto& points = envelope.points;
+    if (tick <= points.front().tick) return points.front().level;
+    for (size_t i = 1; i < points.size(); ++i) {
+        const xm::Envelope::Point& a = points[i - 1];
+        const xm::Envelope::Point& b = points[i];
+        if (tick < b.tick && b.tick > a.tick) {
+            return a.level +
+                   float(b.level - a.level) * float(tick - a.tick) / float(b.tick - a.tick);
+        }
+    }
+    return points.back().level;
+}
+
+// The tick after `tick`: held at the sustain point until the release, back to the loop's
+// start at its end, and no further than the last point.
+uint16_t envelope_next(const xm::Envelope& envelope, uint16_t tick, bool released) {
+    if (envelope.sustain && !released && tick == envelope.points[*envelope.sustain].tick)
+        return tick;
+    if (tick >= envelope.points.back().tick) return tick;
+    ++tick;
+    if (envelope.loop && tick == envelope.points[envelope.loop->second].tick)
+        tick = envelope.points[envelope.loop->first].tick;
+    return tick;
+}
+
+}  // namespace
+
+// --- the song's position ---
+
+bool XmPlayer::Sequencer::enter_row() {
+    const size_t key = order * kRowsPerOrder + row;
+    if (visited[key]) return false;
+    visited[key] = true;
+    return true;
+}
+
+void XmPlayer::Sequencer::apply(const xm::Cell& cell) {
+    switch (cell.effect) {
+        case 0xB: jump_order = cell.parameter; break;
+        case 0xD:
+            break_row = static_cast<uint16_t>((cell.parameter >> 4) * 10 + (cell.parameter & 0x0F));
+            break;
+        case 0xF:
+            if (cell.parameter == 0) break;
+            if (cell.parameter < 32)
+                speed = cell.parameter;
+            else
+                bpm = cell.parameter;
+            break;
+        default: break;
+    }
+}
+
+// 2.5 / bpm seconds, rounded down as libopenmpt rounds it, every tick the same.
+uint32_t XmPlayer::Sequencer::tick_frames() const { return kSampleRate * 5 / (2u * bpm); }
+
+void XmPlayer::Sequencer::next_row(const XmPlayer& player) {
+    if (jump_order || break_row) {
+        to_order(player, jump_order ? *jump_order : order + 1);
+        row = break_row.value_or(0);
+        if (row >= player.pattern_at(order).rows) row = 0;
+        jump_order.reset();
+        break_row.reset();
+        return;
+    }
+    if (++row < player.pattern_at(order).rows) return;
+    row = 0;
+    to_order(player, order + 1);
+}
+
+// Past the last order the song goes on from its restart position; orders that name no
+// pattern are passed over (the module has at least one that does).
+void XmPlayer::Sequencer::to_order(const XmPlayer& player, size_t next) {
+    const xm::Module& module = player.module_;
+    for (size_t tries = 0; tries <= module.order.size(); ++tries) {
+        if (next >= module.order.size()) next = module.restart_position;
+        if (module.order[next] < module.patterns.size()) break;
+        ++next;
+    }
+    order = next;
+}
+
+// --- a voice ---
+
+void XmPlayer::Voice::ramp_to(float new_left, float new_right, uint32_t frames) {
+    target_left = new_left;
+    target_right = new_right;
+    if (new_left == left && new_right == right) {
+        ramp_left = 0;
+        return;
+    }
+    ramp_left = frames;
+    step_left = (new_left - left) / float(frames);
+    step_right = (new_right - right) / float(frames);
+}
+
+float XmPlayer::Voice::tap(int64_t index) const {
+    const xm::Sample& s = *sample;
+    const auto length = static_cast<int64_t>(s.data.size());
+    const int64_t start = s.loop_start;
+    const int64_t end = s.loop_end;
+    const int64_t span = end - start;
+    switch (s.loop) {
+        case xm::Loop::none: break;
+        case xm::Loop::forward:
+            if (index >= end) index = start + (index - start) % span;
+            if (looped && index < start) index = end - 1 - (start - 1 - index) % span;
+            break;
+        case xm::Loop::ping_pong:
+            if (index >= end) index = std::max(start, end - 1 - (index - end) % span);
+            if (looped && index < start)
+                index = std::min(end - 1, start + (start - 1 - index) % span);
+            break;
+    }
+    return index >= 0 && index < length ? float(s.data[static_cast<size_t>(index)]) : 0.0f;
+}
+
+// Catmull-Rom through the four samples around the position.
+float XmPlayer::Voice::interpolated() const {
+    const int64_t i = position >> kFractionBits;
+    const float t = float(uint32_t(position)) * (1.0f / 4294967296.0f);
+    const xm::Sample& s = *sample;
+    const int64_t limit = s.loop == xm::Loop::none ? int64_t(s.data.size()) : int64_t(s.loop_end);
+    float a, b, c, d;
+    if (i >= 1 && i + 2 < limit && !(looped && i - 1 < int64_t(s.loop_start))) {
+        const int16_t* p = s.data.data() + i;
+        a = p[-1];
+        b = p[0];
+        c = p[1];
+        d = p[2];
+    } else {
+        a = tap(i - 1);
+        b = tap(i);
+        c = tap(i + 1);
+        d = tap(i + 2);
+    }
+    return b + 0.5f * t * (c - a + t * (2 * a - 5 * b + 4 * c - d + t * (3 * (b - c) + d - a)));
+}
+
+void XmPlayer::Voice::advance() {
+    const xm::Sample& s = *sample;
+    position += backward ? -step : step;
+    switch (s.loop) {
+        case xm::Loop::none:
+            if ((position >> kFractionBits) >= int64_t(s.data.size())) sample = nullptr;
+            break;
+        case xm::Loop::forward: {
+            const int64_t end = int64_t{s.loop_end} << kFractionBits;
+            if (position >= end) {
+                const int64_t span = int64_t{s.loop_end - s.loop_start} << kFractionBits;
+                position = end - span + (position - end) % span;
+                looped = true;
+            }
+            break;
+        }
+        case xm::Loop::ping_pong: {
+            const int64_t start = int64_t{s.loop_start} << kFractionBits;
+            const int64_t end = int64_t{s.loop_end} << kFractionBits;
+            for (int bounce = 0; bounce < 64; ++bounce) {
+                if (!backward && position >= end) {
+                    position = 2 * end - position;
+                    backward = true;
+                    looped = true;
+                } else if (backward && position < start) {
+                    position = 2 * start - position;
+                    backward = false;
+                } else {
+                    break;
+                }
+            }
+            if (looped) position = std::clamp(position, start, end - 1);
+            break;
+        }
+    }
+}
+
+void XmPlayer::Voice::mix(float* out, size_t frames) {
+    for (size_t i = 0; i < frames && sample != nullptr; ++i) {
+        if (ramp_left > 0) {
+            left += step_left;
+            right += step_right;
+            if (--ramp_left == 0) {
+                left = target_left;
+                right = target_right;
+                if (dies) {
+                    sample = nullptr;
+                    return;
+                }
+            }
+        }
+        if (left != 0 || right != 0) {
+            const float value = interpolated();
+            out[2 * i] += value * left;
+            out[2 * i + 1] += value * right;
+        }
+        advance();
+    }
+}
+
+// --- the player ---
+
+std::optional<XmPlayer> XmPlayer::load(std::span<const uint8_t> module, std::string& reason) {
+    std::optional<xm::Module> read = xm::read_module(module, reason);
+    if (!read) return std::nullopt;
+    return XmPlayer(std::move(*read));
+}
+
+XmPlayer::XmPlayer(xm::Module module) : module_(std::move(module)) {
+    // Once through, as the rows go by: the speed and tempo they set and where they jump.
+    restart();
+    uint64_t frames = 0;
+    Sequencer walk = sequencer_;
+    while (walk.enter_row()) {
+        const xm::Pattern& pattern = pattern_at(walk.order);
+        for (uint16_t c = 0; c < module_.channels; ++c)
+            walk.apply(pattern.cells[size_t{walk.row} * module_.channels + c]);
+        for (uint16_t tick = 0; tick < walk.speed; ++tick) frames += walk.tick_frames();
+        walk.next_row(*this);
+    }
+    duration_seconds_ = double(frames) / kSampleRate;
+}
+
+const xm::Pattern& XmPlayer::pattern_at(size_t order) const {
+    return module_.patterns[module_.order[order]];
+}
+
+void XmPlayer::restart() {
+    sequencer_ = Sequencer{};
+    sequencer_.speed = module_.speed;
+    sequencer_.bpm = module_.bpm;
+    sequencer_.visited.assign(module_.order.size() * kRowsPerOrder, false);
+    sequencer_.to_order(*this, 0);
+    channels_.assign(module_.channels, Channel{});
+    global_volume_ = 64;
+    tick_frames_left_ = 0;
+    ended_ = false;
+}
+
+size_t XmPlayer::render(std::span<int16_t> samples) {
+    const size_t frames = samples.size() / kChannels;
+    mix_.assign(frames * kChannels, 0.0f);
+    size_t done = 0;
+    while (done < frames && !ended_) {
+        if (tick_frames_left_ == 0 && !play_tick()) {
+            ended_ = true;
+            break;
+        }
+        const size_t count = std::min<size_t>(tick_frames_left_, frames - done);
+        for (Channel& channel : channels_) {
+            channel.voice.mix(&mix_[done * kChannels], count);
+            channel.fading.mix(&mix_[done * kChannels], count);
+        }
+        tick_frames_left_ -= static_cast<uint32_t>(count);
+        done += count;
+    }
+    for (size_t i = 0; i < frames * kChannels; ++i) {
+        const float value = std::clamp(std::nearbyint(mix_[i]), -32'768.0f, 32'767.0f);
+        samples[i] = static_cast<int16_t>(value);
+    }
+    std::fill(samples.begin() + static_cast<std::ptrdiff_t>(frames * kChannels), samples.end(), 0);
+    return done;
+}
+
+bool XmPlayer::play_tick() {
+    Sequencer& s = sequencer_;
+    if (s.tick == 0) {
+        if (!s.enter_row()) {
+            if (!looping_) return false;
+            s.visited.assign(s.visited.size(), false);
+            s.enter_row();
+        }
+        const xm::Pattern& pattern = pattern_at(s.order);
+        const uint8_t global_volume = global_volume_;
+        for (uint16_t c = 0; c < module_.channels; ++c) {
+            const xm::Cell& cell = pattern.cells[size_t{s.row} * module_.channels + c];
+            s.apply(cell);
+            play_cell(channels_[c], cell);
+        }
+        if (global_volume_ != global_volume) {
+            for (Channel& channel : channels_) channel.quick_ramp = true;
+        }
+    }
+    const uint32_t frames = s.tick_frames();
+    for (Channel& channel : channels_) update(channel, frames);
+    tick_frames_left_ = frames;
+    if (++s.tick >= s.speed) {
+        s.tick = 0;
+        s.next_row(*this);
+    }
+    return true;
+}
+
+void XmPlayer::play_cell(Channel& channel, const xm::Cell& cell) {
+    if (cell.instrument != 0) {
+        channel.instrument = cell.instrument <= module_.instruments.size()
+                                 ? &module_.instruments[cell.instrument - 1]
+                                 : nullptr;
+    }
+    if (cell.note == xm::kKeyOff) {
+        release(channel);
+    } else if (cell.note != 0) {
+        strike(channel, cell.note);
+    }
+    if (cell.instrument != 0 && cell.note != xm::kKeyOff) reset_instrument(channel);
+
+    if (cell.volume >= 0x10 && cell.volume <= 0x50) {
+        channel.volume = static_cast<uint8_t>(cell.volume - 0x10);
+        channel.quick_ramp = true;
+    } else if (cell.volume >= 0xC0 && cell.volume <= 0xCF) {
+        channel.panning = static_cast<uint8_t>((cell.volume & 0x0F) << 4);
+        channel.quick_ramp = true;
+    }
+    switch (cell.effect) {
+        case 0x8:
+            channel.panning = cell.parameter;
+            channel.quick_ramp = true;
+            break;
+        case 0xC:
+            channel.volume = std::min<uint8_t>(cell.parameter, 64);
+            channel.quick_ramp = true;
+            break;
+        case 0x10: global_volume_ = std::min<uint8_t>(cell.parameter, 64); break;
+        default: break;
+    }
+}
+
+// A new note: the one sounding dies away on its own voice, the new one starts from
+// nothing at the sample's start.
+void XmPlayer::strike(Channel& channel, uint8_t note) {
+    const auto cut = [&] {
+        channel.fading = channel.voice;
+        channel.fading.ramp_to(0, 0, kRampDownFrames);
+        channel.fading.dies = true;
+        if (channel.fading.ramp_left == 0) channel.fading.sample = nullptr;
+        channel.voice = Voice{};
+    };
+    if (channel.instrument == nullptr) return cut();
+    const uint8_t index = channel.instrument->sample_of_note[note - 1];
+    if (index >= channel.instrument->samples.size()) return cut();
+    const xm::Sample& sample = channel.instrument->samples[index];
+    const int real_note = note - 1 + sample.relative_note;
+    if (real_note < 0 || real_note >= 119) return;
+    cut();
+    if (sample.data.empty()) return;
+    channel.voice.sample = &sample;
+    // FastTracker 2 takes the finetune in sixteenths of a semitone.
+    channel.period = kPeriodC0 - real_note * 64 - (sample.finetune >> 3) * 4;
+    channel.quick_ramp = true;
+}
+
+void XmPlayer::reset_instrument(Channel& channel) {
+    if (channel.voice.sample != nullptr) {
+        channel.volume = channel.voice.sample->volume;
+        channel.panning = channel.voice.sample->panning;
+    }
+    channel.key_off = false;
+    channel.fadeout = 32'768;
+    channel.volume_tick = 0;
+    channel.panning_tick = 0;
+    channel.vibrato_position = 0;
+    channel.quick_ramp = true;
+    if (channel.instrument == nullptr) return;
+    const xm::Instrument& instrument = *channel.instrument;
+    if (instrument.vibrato_sweep != 0) {
+        channel.vibrato_amplitude = 0;
+        channel.vibrato_sweep =
+            (uint32_t{instrument.vibrato_depth} << 8) / instrument.vibrato_sweep;
+    } else {
+        channel.vibrato_amplitude = uint32_t{instrument.vibrato_depth} << 8;
+        channel.vibrato_sweep = 0;
+    }
+}
+
+// Key off: an enveloped note goes on past its sustain and fades out; any other stops.
+void XmPlayer::release(Channel& channel) {
+    channel.key_off = true;
+    if (channel.instrument == nullptr || channel.instrument->volume_envelope.points.empty()) {
+        channel.volume = 0;
+        channel.quick_ramp = true;
+    }
+}
+
+// Once a tick: the envelopes, the fadeout and the vibrato give the voice its volume,
+// panning and pitch for the tick.
+void XmPlayer::update(Channel& channel, uint32_t tick_frames) {
+    Voice& voice = channel.voice;
+    if (voice.sample == nullptr) return;
+    float envelope = 64;
+    int panning = channel.panning;
+    int period = channel.period;
+    if (const xm::Instrument* instrument = channel.instrument) {
+        if (channel.key_off) channel.fadeout = std::max(0, channel.fadeout - instrument->fadeout);
+        const xm::Envelope& volume_envelope = instrument->volume_envelope;
+        if (!volume_envelope.points.empty()) {
+            envelope = envelope_level(volume_envelope, channel.volume_tick);
+            channel.volume_tick =
+                envelope_next(volume_envelope, channel.volume_tick, channel.key_off);
+        }
+        const xm::Envelope& panning_envelope = instrument->panning_envelope;
+        if (!panning_envelope.points.empty()) {
+            const float level = envelope_level(panning_envelope, channel.panning_tick);
+            channel.panning_tick =
+                envelope_next(panning_envelope, channel.panning_tick, channel.key_off);
+            const int room = 128 - std::abs(panning - 128);
+            panning = std::clamp(panning + int((level - 32) * float(room) / 32), 0, 255);
+        }
+        if (instrument->vibrato_depth != 0) {
+            if (channel.vibrato_sweep != 0 && !channel.key_off) {
+                channel.vibrato_amplitude += channel.vibrato_sweep;
+                if ((channel.vibrato_amplitude >> 8) > instrument->vibrato_depth) {
+                    channel.vibrato_amplitude = uint32_t{instrument->vibrato_depth} << 8;
+                    channel.vibrato_sweep = 0;
+                }
+            }
+            channel.vibrato_position =
+                static_cast<uint8_t>(channel.vibrato_position + instrument->vibrato_rate);
+            const int wave = vibrato_wave(instrument->vibrato_type, channel.vibrato_position);
+            // In whole periods, rounded toward zero as libopenmpt rounds them.
+            period += wave * static_cast<int>(channel.vibrato_amplitude) / 256 / 64;
+        }
+    }
+    const double hz = kC4Hz * std::exp2(double(kPeriodC4 - period) / 768);
+    voice.step = static_cast<int64_t>(hz / kSampleRate * double(kOne));
+
+    const float gain = kMixLevel * (float(channel.volume) / 64) * (envelope / 64) *
+                       (float(channel.fadeout) / 32'768) * (float(global_volume_) / 64);
+    const float left = gain * float(256 - panning) / 256;
+    const float right = gain * float(panning) / 256;
+    const bool up = left > voice.left || right > voice.right;
+    uint32_t frames = up ? kRampUpFrames : kRampDownFrames;
+    const bool sounding = voice.left != 0 || voice.right != 0;
+    if (!channel.quick_ramp && sounding && (left != 0 || right != 0))
+        frames = std::clamp(tick_frames, frames, kLongestRamp);
+    voice.ramp_to(left, right, frames);
+    channel.quick_ramp = false;
+}
+
+}  // namespace audio

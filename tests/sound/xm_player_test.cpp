@@ -1,0 +1,519 @@
+// The project's own XM player against libopenmpt's: on the intro's tune the same length,
+// level and waveform window by window and the same seam where the song loops; on small
+// modules, each feature it plays the way libopenmpt plays it; and modules it cannot play
+// refused with the reason, never read outside their bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "audio/audio_sink.h"
+#include "audio/embedded_music.h"
+#include "audio/music_player.h"
+#include "audio/xm_player.h"
+#include "tests/case_name.h"
+
+namespace audio {
+namespace {
+
+constexpr size_t kWindowFrames = kSampleRate / 10;
+
+std::optional<XmPlayer> load(std::span<const uint8_t> bytes) {
+    std::string reason;
+    std::optional<XmPlayer> player = XmPlayer::load(bytes, reason);
+    EXPECT_TRUE(player) << reason;
+    return player;
+}
+
+std::vector<int16_t> render_frames(Music& music, size_t frames) {
+    std::vector<int16_t> samples(frames * kChannels);
+    music.render(samples);
+    return samples;
+}
+
+// How two renderings of the same music differ over each window of 100 ms: the level of
+// one against the other and how alike the waveforms are (1: the same shape).
+struct Likeness {
+    double largest_level_difference_db = 0;
+    double lowest_correlation = 1;
+    size_t worst_window = 0;
+};
+
+Likeness compare(const std::vector<int16_t>& ours, const std::vector<int16_t>& theirs) {
+    Likeness likeness;
+    const size_t window = kWindowFrames * kChannels;
+    for (size_t at = 0; at + window <= std::min(ours.size(), theirs.size()); at += window) {
+        double oo = 0, tt = 0, ot = 0;
+        for (size_t i = at; i < at + window; ++i) {
+            oo += double(ours[i]) * ours[i];
+            tt += double(theirs[i]) * theirs[i];
+            ot += double(ours[i]) * theirs[i];
+        }
+        if (tt < window * 10.0 * 10.0 && oo < window * 10.0 * 10.0) continue;  // silence
+        const double difference = std::abs(10 * std::log10((oo + 1) / (tt + 1)));
+        const double correlation = ot / std::sqrt(oo * tt + 1);
+        if (correlation < likeness.lowest_correlation) likeness.worst_window = at / window;
+        likeness.largest_level_difference_db =
+            std::max(likeness.largest_level_difference_db, difference);
+        likeness.lowest_correlation = std::min(likeness.lowest_correlation, correlation);
+    }
+    return likeness;
+}
+
+// The players differ in their interpolation (a cubic spline here, libopenmpt's 8-point
+// windowed sinc) and in the last bits of their volume arithmetic: over the first 30 s of
+// the tune every window measures within 0.2 dB and a correlation above 0.9997.
+constexpr double kLevelToleranceDb = 0.5;
+constexpr double kLowestCorrelation = 0.995;
+
+TEST(XmPlayer, PlaysTheTuneAsLibopenmptDoes) {
+    std::optional<XmPlayer> ours = load(embedded_music());
+    ASSERT_TRUE(ours);
+    MusicPlayer theirs(embedded_music(), "the tune");
+    EXPECT_EQ(ours->title(), theirs.title());
+    EXPECT_NEAR(ours->duration_seconds(), theirs.duration_seconds(), 1e-6);
+
+    const size_t frames = 300 * kWindowFrames;  // 30 s
+    const Likeness likeness = compare(render_frames(*ours, frames), render_frames(theirs, frames));
+    EXPECT_LE(likeness.largest_level_difference_db, kLevelToleranceDb);
+    EXPECT_GE(likeness.lowest_correlation, kLowestCorrelation)
+        << "at " << likeness.worst_window * 0.1 << " s";
+}
+
+TEST(XmPlayer, LoopsFromTheRestartPositionAndStopsAtTheEndAsLibopenmptDoes) {
+    for (const bool looping : {true, false}) {
+        std::optional<XmPlayer> ours = load(embedded_music());
+        ASSERT_TRUE(ours);
+        MusicPlayer theirs(embedded_music(), "the tune");
+        ours->set_looping(looping);
+        theirs.set_looping(looping);
+        const auto before_end = static_cast<size_t>((ours->duration_seconds() - 2) * kSampleRate);
+        render_frames(*ours, before_end);
+        render_frames(theirs, before_end);
+        std::vector<int16_t> a(6 * kSampleRate * kChannels), b(a.size());
+        const size_t ours_played = ours->render(a);
+        EXPECT_EQ(ours_played, theirs.render(b)) << "looping " << looping;
+        EXPECT_EQ(ours_played, looping ? a.size() / kChannels : 2 * kSampleRate);
+        const Likeness likeness = compare(a, b);
+        EXPECT_LE(likeness.largest_level_difference_db, kLevelToleranceDb) << looping;
+        EXPECT_GE(likeness.lowest_correlation, kLowestCorrelation) << looping;
+    }
+}
+
+TEST(XmPlayer, RestartPlaysTheSongAgainFromItsStart) {
+    std::optional<XmPlayer> player = load(embedded_music());
+    ASSERT_TRUE(player);
+    const std::vector<int16_t> first = render_frames(*player, kSampleRate);
+    render_frames(*player, 3 * kSampleRate);
+    player->restart();
+    EXPECT_EQ(render_frames(*player, kSampleRate), first);
+}
+
+// --- small modules, written here ---
+
+struct TestInstrument {
+    std::vector<int16_t> sample;
+    bool eight_bit = false;
+    uint8_t loop = 1;  // 0 none, 1 forward, 2 ping-pong
+    uint32_t loop_start = 0;
+    uint32_t loop_length = 0;  // 0: the whole sample
+    uint8_t volume = 64;
+    uint8_t panning = 128;
+    int8_t finetune = 0;
+    int8_t relative_note = 12;
+    std::vector<std::pair<uint16_t, uint16_t>> volume_envelope, panning_envelope;
+    uint8_t volume_flags = 0, panning_flags = 0;       // 1 on, 2 sustain, 4 loop
+    std::array<uint8_t, 3> volume_points = {0, 0, 0};  // sustain, loop start, loop end
+    std::array<uint8_t, 3> panning_points = {0, 0, 0};
+    uint16_t fadeout = 0;
+    std::array<uint8_t, 4> vibrato = {0, 0, 0, 0};  // type, sweep, depth, rate
+};
+
+struct TestModule {
+    uint16_t channels = 2;
+    uint16_t version = 0x0104;
+    uint16_t flags = 1;  // the linear frequency table
+    uint16_t speed = 6;
+    uint16_t bpm = 125;
+    uint16_t restart = 0;
+    std::vector<uint8_t> order = {0};
+    std::vector<std::vector<xm::Cell>> patterns;  // rows x channels cells each
+    uint16_t rows = 16;
+    std::vector<TestInstrument> instruments;
+};
+
+class Writer {
+public:
+    void u8(uint32_t v) { bytes.push_back(static_cast<uint8_t>(v)); }
+    void u16(uint32_t v) {
+        u8(v);
+        u8(v >> 8);
+    }
+    void u32(uint32_t v) {
+        u16(v);
+        u16(v >> 16);
+    }
+    void text(const char* s, size_t size) {
+        for (size_t i = 0; i < size; ++i) u8(i < std::strlen(s) ? s[i] : 0);
+    }
+    void zeros(size_t n) { bytes.insert(bytes.end(), n, 0); }
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<uint8_t> encode(const TestModule& m) {
+    Writer w;
+    w.text("Extended Module: ", 17);
+    w.text("test", 20);
+    w.u8(0x1A);
+    w.text("retrace tests", 20);
+    w.u16(m.version);
+    w.u32(276);
+    w.u16(static_cast<uint16_t>(m.order.size()));
+    w.u16(m.restart);
+    w.u16(m.channels);
+    w.u16(static_cast<uint16_t>(m.patterns.size()));
+    w.u16(static_cast<uint16_t>(m.instruments.size()));
+    w.u16(m.flags);
+    w.u16(m.speed);
+    w.u16(m.bpm);
+    for (size_t i = 0; i < 256; ++i) w.u8(i < m.order.size() ? m.order[i] : 0);
+    for (const std::vector<xm::Cell>& cells : m.patterns) {
+        w.u32(9);
+        w.u8(0);
+        w.u16(static_cast<uint16_t>(cells.size() / m.channels));
+        w.u16(static_cast<uint16_t>(cells.size() * 5));
+        for (const xm::Cell& c : cells) {
+            w.u8(c.note);
+            w.u8(c.instrument);
+            w.u8(c.volume);
+            w.u8(c.effect);
+            w.u8(c.parameter);
+        }
+    }
+    for (const TestInstrument& i : m.instruments) {
+        w.u32(263);
+        w.text("instrument", 22);
+        w.u8(0);
+        w.u16(1);
+        w.u32(40);
+        w.zeros(96);
+        for (const auto* envelope : {&i.volume_envelope, &i.panning_envelope}) {
+            for (size_t p = 0; p < 12; ++p) {
+                w.u16(p < envelope->size() ? (*envelope)[p].first : 0);
+                w.u16(p < envelope->size() ? (*envelope)[p].second : 0);
+            }
+        }
+        w.u8(static_cast<uint32_t>(i.volume_envelope.size()));
+        w.u8(static_cast<uint32_t>(i.panning_envelope.size()));
+        for (const uint8_t p : i.volume_points) w.u8(p);
+        for (const uint8_t p : i.panning_points) w.u8(p);
+        w.u8(i.volume_flags);
+        w.u8(i.panning_flags);
+        for (const uint8_t v : i.vibrato) w.u8(v);
+        w.u16(i.fadeout);
+        w.zeros(22);
+        const uint32_t width = i.eight_bit ? 1 : 2;
+        const auto length = static_cast<uint32_t>(i.sample.size());
+        w.u32(length * width);
+        w.u32(i.loop_start * width);
+        w.u32((i.loop_length ? i.loop_length : length - i.loop_start) * width);
+        w.u8(i.volume);
+        w.u8(static_cast<uint8_t>(i.finetune));
+        w.u8(i.loop | (i.eight_bit ? 0 : 0x10));
+        w.u8(i.panning);
+        w.u8(static_cast<uint8_t>(i.relative_note));
+        w.u8(0);
+        w.text("sample", 22);
+        int previous = 0;
+        for (const int16_t s : i.sample) {
+            const int value = i.eight_bit ? s >> 8 : s;
+            if (i.eight_bit)
+                w.u8(static_cast<uint32_t>(value - previous));
+            else
+                w.u16(static_cast<uint32_t>(value - previous));
+            previous = value;
+        }
+    }
+    return w.bytes;
+}
+
+std::vector<int16_t> cycle(size_t length, double (*wave)(double)) {
+    std::vector<int16_t> sample(length);
+    for (size_t i = 0; i < length; ++i)
+        sample[i] = static_cast<int16_t>(std::lround(20'000 * wave(double(i) / double(length))));
+    return sample;
+}
+double sine(double t) { return std::sin(2 * M_PI * t); }
+double saw(double t) { return 2 * t - 1; }
+
+// Two channels, sixteen rows: a tone struck on channel 1 and held, whatever the case
+// adds.
+TestModule tone_module() {
+    TestModule m;
+    m.patterns.assign(1, std::vector<xm::Cell>(m.rows * m.channels));
+    m.patterns[0][0] = {58, 1, 0, 0, 0};
+    TestInstrument tone;
+    tone.sample = cycle(64, sine);
+    m.instruments.push_back(tone);
+    return m;
+}
+xm::Cell& cell(TestModule& m, size_t row, size_t channel, size_t pattern = 0) {
+    return m.patterns[pattern][row * m.channels + channel];
+}
+
+constexpr uint8_t kKeyOffNote = xm::kKeyOff;
+
+struct FeatureCase {
+    const char* name;
+    void (*make)(TestModule& m);
+};
+
+const FeatureCase kFeatures[] = {
+    {"eight_bit_ping_pong_loop",
+     [](TestModule& m) {
+         m.instruments[0].sample = cycle(100, saw);
+         m.instruments[0].eight_bit = true;
+         m.instruments[0].loop = 2;
+         m.instruments[0].loop_start = 40;
+     }},
+    {"sample_without_loop_and_new_notes_over_it",
+     [](TestModule& m) {
+         m.instruments[0].sample = cycle(64, sine);
+         m.instruments[0].sample.resize(64 * 300);
+         for (size_t i = 64; i < m.instruments[0].sample.size(); ++i)
+             m.instruments[0].sample[i] =
+                 static_cast<int16_t>(m.instruments[0].sample[i % 64] * 0.5);
+         m.instruments[0].loop = 0;
+         cell(m, 5, 0) = {61, 1, 0, 0, 0};
+         cell(m, 9, 0) = {49, 0, 0, 0, 0};  // no instrument: the volume stays
+         cell(m, 10, 0) = {0, 1, 0, 0, 0};  // no note: the volume back to the sample's
+     }},
+    {"panning_from_effect_8_and_the_volume_column",
+     [](TestModule& m) {
+         m.instruments[0].panning = 30;
+         cell(m, 4, 0).effect = 0x8;
+         cell(m, 4, 0).parameter = 220;
+         cell(m, 8, 0).volume = 0xC4;
+         cell(m, 12, 0).volume = 0xCF;
+     }},
+    {"volume_from_effect_c_the_volume_column_and_global_volume",
+     [](TestModule& m) {
+         cell(m, 0, 0).volume = 0x10 + 40;
+         cell(m, 3, 0).effect = 0xC;
+         cell(m, 3, 0).parameter = 20;
+         cell(m, 6, 0).volume = 0x10 + 64;
+         cell(m, 9, 1).effect = 0x10;
+         cell(m, 9, 1).parameter = 24;
+         cell(m, 13, 0) = {kKeyOffNote, 0, 0, 0, 0};
+     }},
+    {"volume_envelope_with_sustain_fading_out_after_key_off",
+     [](TestModule& m) {
+         TestInstrument& i = m.instruments[0];
+         i.volume_envelope = {{0, 0}, {3, 64}, {12, 20}, {30, 50}, {60, 0}};
+         i.volume_flags = 1 | 2;
+         i.volume_points = {2, 0, 0};
+         i.fadeout = 1'500;
+         cell(m, 6, 0) = {kKeyOffNote, 0, 0, 0, 0};
+     }},
+    {"envelopes_with_loops",
+     [](TestModule& m) {
+         TestInstrument& i = m.instruments[0];
+         i.volume_envelope = {{0, 64}, {5, 10}, {9, 50}, {20, 30}};
+         i.volume_flags = 1 | 4;
+         i.volume_points = {0, 1, 2};
+         i.panning_envelope = {{0, 0}, {7, 64}, {14, 0}};
+         i.panning_flags = 1 | 4;
+         i.panning_points = {0, 0, 2};
+         i.panning = 90;
+     }},
+    {"sine_and_square_instrument_vibrato",
+     [](TestModule& m) {
+         m.instruments[0].vibrato = {0, 0, 15, 20};
+         TestInstrument square = m.instruments[0];
+         square.vibrato = {1, 10, 10, 9};
+         m.instruments.push_back(square);
+         cell(m, 0, 1) = {65, 2, 0x10 + 40, 0, 0};
+     }},
+    {"ramp_vibratos",
+     [](TestModule& m) {
+         m.instruments[0].vibrato = {2, 0, 12, 30};
+         TestInstrument ramp = m.instruments[0];
+         ramp.vibrato = {3, 0, 12, 17};
+         m.instruments.push_back(ramp);
+         cell(m, 0, 1) = {65, 2, 0x10 + 40, 0, 0};
+     }},
+    {"finetune_and_relative_note",
+     [](TestModule& m) {
+         m.instruments[0].finetune = -70;
+         m.instruments[0].relative_note = -5;
+         cell(m, 8, 0) = {80, 1, 0, 0, 0};
+     }},
+    {"speed_and_tempo_changes",
+     [](TestModule& m) {
+         cell(m, 2, 1).effect = 0xF;
+         cell(m, 2, 1).parameter = 3;
+         cell(m, 5, 1).effect = 0xF;
+         cell(m, 5, 1).parameter = 97;
+         cell(m, 7, 0) = {54, 1, 0, 0, 0};
+         cell(m, 9, 1).effect = 0xF;
+         cell(m, 9, 1).parameter = 200;
+         cell(m, 11, 0) = {62, 1, 0, 0, 0};
+     }},
+    {"pattern_break_and_position_jump",
+     [](TestModule& m) {
+         m.patterns.push_back(m.patterns[0]);
+         m.order = {0, 1, 0, 1};
+         cell(m, 5, 1).effect = 0xD;
+         cell(m, 5, 1).parameter = 0x12;
+         cell(m, 0, 0, 1) = {70, 1, 0, 0, 0};
+         cell(m, 14, 1, 1).effect = 0xB;
+         cell(m, 14, 1, 1).parameter = 3;
+     }},
+    {"an_order_naming_no_pattern_and_a_restart_position",
+     [](TestModule& m) {
+         m.order = {0, 7, 0};
+         m.restart = 2;
+     }},
+};
+
+class XmFeature : public testing::TestWithParam<FeatureCase> {};
+
+TEST_P(XmFeature, PlaysAsLibopenmptDoes) {
+    TestModule m = tone_module();
+    GetParam().make(m);
+    const std::vector<uint8_t> bytes = encode(m);
+    std::optional<XmPlayer> ours = load(bytes);
+    ASSERT_TRUE(ours);
+    MusicPlayer theirs(bytes, "the module");
+    EXPECT_NEAR(ours->duration_seconds(), theirs.duration_seconds(), 1e-6);
+    ours->set_looping(true);
+    theirs.set_looping(true);
+    const size_t frames =
+        static_cast<size_t>(std::max(3.0, 1.5 * ours->duration_seconds())) * kSampleRate;
+    const Likeness likeness = compare(render_frames(*ours, frames), render_frames(theirs, frames));
+    EXPECT_LE(likeness.largest_level_difference_db, kLevelToleranceDb);
+    EXPECT_GE(likeness.lowest_correlation, kLowestCorrelation)
+        << "at " << likeness.worst_window * 0.1 << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, XmFeature, testing::ValuesIn(kFeatures),
+                         testing_support::CaseName());
+
+// --- modules refused ---
+
+// Where the parts of tone_module()'s bytes begin.
+constexpr size_t kPatternAt = 336;
+constexpr size_t kInstrumentAt = kPatternAt + 9 + 16 * 2 * 5;
+constexpr size_t kSampleHeaderAt = kInstrumentAt + 263;
+
+struct RefusedCase {
+    const char* name;
+    void (*make)(TestModule& m);
+    void (*spoil)(std::vector<uint8_t>& bytes);
+    const char* reason;
+};
+
+void nothing(TestModule&) {}
+void as_written(std::vector<uint8_t>&) {}
+
+const RefusedCase kRefused[] = {
+    {"not_an_xm", nothing,
+     [](std::vector<uint8_t>& b) {
+         b.assign({'M', '.', 'K', '.'});
+     },
+     "not an XM module: it does not begin with \"Extended Module: \""},
+    {"header_cut_short", nothing, [](std::vector<uint8_t>& b) { b.resize(70); },
+     "the module's header is cut short after 70 bytes"},
+    {"another_version", [](TestModule& m) { m.version = 0x0102; }, as_written,
+     "XM version 1.02 is not supported (only 1.04)"},
+    {"too_many_channels", [](TestModule& m) { m.channels = 40; }, as_written,
+     "the module has 40 channels, more than the 32 this player mixes"},
+    {"no_channels", nothing, [](std::vector<uint8_t>& b) { b[68] = b[69] = 0; },
+     "the module has no channels"},
+    {"amiga_frequency_table", [](TestModule& m) { m.flags = 0; }, as_written,
+     "the Amiga frequency table is not supported (only the linear one)"},
+    {"no_orders", nothing, [](std::vector<uint8_t>& b) { b[64] = b[65] = 0; },
+     "the song is 0 orders long (1 to 256)"},
+    {"no_order_names_a_pattern",
+     [](TestModule& m) {
+         m.order = {5, 9};
+     },
+     as_written, "no order of the song names one of its 1 patterns"},
+    {"tempo_out_of_range", [](TestModule& m) { m.bpm = 20; }, as_written,
+     "an initial tempo of 20 BPM is not supported (32 to 255)"},
+    {"pattern_without_rows", nothing,
+     [](std::vector<uint8_t>& b) { b[kPatternAt + 5] = b[kPatternAt + 6] = 0; },
+     "pattern 0 has 0 rows (1 to 256)"},
+    {"pattern_past_the_end_of_the_file", nothing,
+     [](std::vector<uint8_t>& b) { b[kPatternAt + 7] = b[kPatternAt + 8] = 0xFF; },
+     "pattern 0 runs past the end of the file"},
+    {"pattern_data_short_of_its_rows", nothing,
+     [](std::vector<uint8_t>& b) {
+         b[kPatternAt + 7] = 100;
+         b[kPatternAt + 8] = 0;
+     },
+     "pattern 0's data ends before its 16 rows of 2 channels"},
+    {"note_out_of_range", [](TestModule& m) { cell(m, 1, 0).note = 98; }, as_written,
+     "note 98 in pattern 0, row 1, channel 1 is out of range"},
+    {"vibrato_effect",
+     [](TestModule& m) {
+         cell(m, 3, 1).effect = 4;
+         cell(m, 3, 1).parameter = 0x21;
+     },
+     as_written, "effect 4xx (vibrato) in pattern 0, row 3, channel 2 is not supported"},
+    {"arpeggio", [](TestModule& m) { cell(m, 7, 0).parameter = 0x37; }, as_written,
+     "effect 0xx (arpeggio) in pattern 0, row 7, channel 1 is not supported"},
+    {"volume_column_slide", [](TestModule& m) { cell(m, 2, 0).volume = 0x65; }, as_written,
+     "the volume column's volume slide down in pattern 0, row 2, channel 1 is not supported"},
+    {"instrument_header_cut_short", nothing,
+     [](std::vector<uint8_t>& b) { b.resize(kInstrumentAt + 100); },
+     "instrument 1 is cut short in its header"},
+    {"too_many_samples", nothing, [](std::vector<uint8_t>& b) { b[kInstrumentAt + 27] = 17; },
+     "instrument 1 has 17 samples (16 at most)"},
+    {"envelope_of_too_many_points", nothing,
+     [](std::vector<uint8_t>& b) { b[kInstrumentAt + 225] = 13; },
+     "instrument 1 has an envelope of more than 12 points"},
+    {"compressed_sample", nothing, [](std::vector<uint8_t>& b) { b[kSampleHeaderAt + 17] = 0xAD; },
+     "instrument 1's sample 1 is compressed (ADPCM), which is not supported"},
+    {"stereo_sample", nothing, [](std::vector<uint8_t>& b) { b[kSampleHeaderAt + 14] |= 0x20; },
+     "instrument 1's sample 1 is in stereo, which is not supported"},
+    {"sample_past_the_end_of_the_file", nothing, [](std::vector<uint8_t>& b) { b.pop_back(); },
+     "instrument 1's sample 1 runs past the end of the file"},
+};
+
+class XmRefused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(XmRefused, SaysWhyInOneLine) {
+    TestModule m = tone_module();
+    GetParam().make(m);
+    std::vector<uint8_t> bytes = encode(m);
+    ASSERT_EQ(bytes.size(), kSampleHeaderAt + 40 + 128);
+    GetParam().spoil(bytes);
+    std::string reason;
+    EXPECT_FALSE(XmPlayer::load(bytes, reason));
+    EXPECT_EQ(reason, GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, XmRefused, testing::ValuesIn(kRefused),
+                         testing_support::CaseName());
+
+// Cut anywhere, a module is refused with a reason, and nothing past its end is read (the
+// sanitizers' builds would stop at such a read).
+TEST(XmPlayer, ModuleCutAnywhereIsRefusedWithAReason) {
+    const std::vector<uint8_t> small = encode(tone_module());
+    const std::span<const uint8_t> tune = embedded_music();
+    const auto cut = [](std::span<const uint8_t> whole, size_t size) {
+        std::string reason;
+        const std::vector<uint8_t> part(whole.begin(),
+                                        whole.begin() + static_cast<ptrdiff_t>(size));
+        EXPECT_FALSE(XmPlayer::load(part, reason)) << size;
+        EXPECT_FALSE(reason.empty()) << size;
+        EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+    };
+    for (size_t size = 0; size < small.size(); ++size) cut(small, size);
+    for (size_t size = 0; size < tune.size(); size += size < 2'000 ? 1 : 997) cut(tune, size);
+}
+
+}  // namespace
+}  // namespace audio
