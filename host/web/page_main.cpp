@@ -13,6 +13,7 @@
 #include "host/scaling.h"
 #include "host/web/page_assets.h"
 #include "host/web/page_host.h"
+#include "host/web/page_sound.h"
 #include "image/image.h"
 #include "model/image_layout.h"
 #include "pc/machine.h"
@@ -31,6 +32,10 @@ EM_JS(void, page_trace_line, (const char* text, int length),
 EM_JS(void, page_paused, (const char* text, int length),
       { Module.page.paused(UTF8ToString(text, length)); });
 EM_JS(void, page_ended, (int code), { Module.page.ended(code); });
+EM_JS(void, page_audio, (const float* samples, int count),
+      { Module.page.audio(HEAPF32.slice(samples >> 2, (samples >> 2) + count)); });
+EM_JS(void, page_say, (const char* text, int length),
+      { Module.page.say(UTF8ToString(text, length)); });
 
 class BrowserSide final : public host::web::PageSide {
 public:
@@ -88,6 +93,14 @@ EMSCRIPTEN_KEEPALIVE int page_run(const uint8_t* image, int image_size, int show
     }
     pc::Machine machine(config, bytes);
     machine.add_observer(page_host.get());
+    host::web::FloatSink sink([](std::span<const float> samples) {
+        page_audio(samples.data(), static_cast<int>(samples.size()));
+    });
+    host::web::PageSoundDriver driver(sink, [](const std::string& reason) {
+        const std::string line = "retrace: " + reason;
+        page_say(line.data(), static_cast<int>(line.size()));
+    });
+    machine.set_sound_driver(&driver);
     retrace::run_intro(machine);
     page_ended(machine.return_code());
     return machine.return_code();

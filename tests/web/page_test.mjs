@@ -135,9 +135,12 @@ function firstDifference(page, expected, without = []) {
 // --- the page's side ---
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 const server = http.createServer((request, response) => {
+  // The page's files, and beside them the images the tests make.
   const name = path.normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^[/\\]+/, '');
-  const file = path.join(pageFolder, name || 'index.html');
-  if (!file.startsWith(path.resolve(pageFolder)) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+  const inPage = path.join(pageFolder, name || 'index.html');
+  const file = fs.existsSync(inPage) ? inPage : path.join(work, name);
+  const inside = file.startsWith(path.resolve(pageFolder)) || file.startsWith(path.resolve(work));
+  if (!inside || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
     response.writeHead(404).end();
     return;
   }
@@ -267,6 +270,34 @@ async function badImagesDropped() {
   await page.close();
 }
 
+// An image with sound: the menu, "1", and the driver's music through the audio graph;
+// the driver's calls and every pass as the headless host has them with "1" pressed,
+// but for the times and refresh numbers, which follow the moment of the key.
+async function soundChosen() {
+  execFileSync(retrace, ['image', 'build', '--sound-irq', '7', '-o', path.join(work, 'sound.img')]);
+  const page = await open(`${served}?trace&image=sound.img`);
+  await waitFor(page, 'retrace.state.shownAt.length > 5', 10);
+  check(await pageState(page, () => retrace.state.trace.length === 0), 'the sound menu waits for its key');
+  await press(page, 'Digit1');
+  await waitFor(page, `retrace.state.trace.some((l) => l.startsWith('{"pass":120,'))`, 30);
+  await waitFor(page, 'retrace.state.audioPlayed > 0', 10).catch(() => {});
+  const trace = await pageState(page, () => retrace.state.trace);
+  const audio = await pageState(page, () => ({
+    running: retrace.state.audioRunning, given: retrace.state.audioFrames,
+    played: retrace.state.audioPlayed, audible: retrace.state.audioAudible,
+  }));
+  check(audio.running, 'the audio graph runs');
+  check(audio.given > 48000, `the driver's music reaches the page (${audio.given} frames)`);
+  check(audio.played > 0 && audio.audible > 0,
+    `the worklet plays it (${audio.played} frames played, ${audio.audible} not silent)`);
+  const calls = trace.filter((l) => l.includes('"event":"sound_call"'));
+  check(calls.length > 120, `the driver's calls are in the page's trace (${calls.length})`);
+  const expected = nativeTrace('sound', ['--image', 'sound.img', '--press', '1@0.5,space@pass:450']);
+  const difference = firstDifference(trace, expected, ['time', 'refresh']);
+  check(difference === null, `the page's trace is the headless one (${difference || `${trace.length} lines`})`);
+  await page.close();
+}
+
 async function fullScreenFromTheKeyboard() {
   const page = await open(served);
   await waitFor(page, 'retrace.state.shownAt.length > 2', 10);
@@ -287,6 +318,7 @@ try {
   await runEndedWithSpace();
   await badImagesDropped();
   await fullScreenFromTheKeyboard();
+  await soundChosen();
 } catch (error) {
   check(false, `the tests ran to their end: ${error.stack}`);
 } finally {

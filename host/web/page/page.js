@@ -34,6 +34,8 @@
     ended: null,        // the intro's return code, once it has returned to DOS
     runs: 0,            // intros started
     audioFrames: 0,     // sound frames the page has been given
+    audioPlayed: 0,     // of them, played by the audio graph
+    audioAudible: 0,    // of those, not silent
     audioRunning: false,
   };
 
@@ -193,6 +195,10 @@
       await this.context.audioWorklet.addModule(url);
       this.node = new AudioWorkletNode(this.context, 'retrace-sound', { outputChannelCount: [2] });
       this.node.connect(this.context.destination);
+      this.node.port.onmessage = (event) => {
+        state.audioPlayed = event.data.played;
+        state.audioAudible = event.data.audible;
+      };
       this.context.addEventListener('statechange', () => this.update());
       this.update();
     },
@@ -287,6 +293,7 @@
         caption.classList.remove('faded');
       },
       audio: (samples) => { if (!thisRun.retired) sound.play(samples); },
+      say: (text) => { if (!thisRun.retired) say(text); },
     };
     let module;
     try {

@@ -14,6 +14,9 @@ class RetraceSound extends AudioWorkletProcessor {
     this.offset = 0;   // samples of blocks[0] already played
     this.queued = 0;   // frames queued
     this.playing = false;
+    this.played = 0;    // frames played from the queue, for the page to see
+    this.audible = 0;   // of them, not silent
+    this.reported = 0;
     this.port.onmessage = (event) => {
       if (event.data === 'clear') {
         this.blocks = [];
@@ -44,12 +47,19 @@ class RetraceSound extends AudioWorkletProcessor {
       const block = this.blocks[0];
       left[i] = block[this.offset];
       right[i] = block[this.offset + 1];
+      this.played += 1;
+      if (left[i] !== 0 || right[i] !== 0) this.audible += 1;
       this.offset += 2;
       this.queued -= 1;
       if (this.offset >= block.length) {
         this.blocks.shift();
         this.offset = 0;
       }
+    }
+    // About twice a second the page hears how much has played.
+    if (this.played - this.reported >= 24000) {
+      this.reported = this.played;
+      this.port.postMessage({ played: this.played, audible: this.audible });
     }
     return true;
   }
