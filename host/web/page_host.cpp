@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "host/trace_lines.h"
 
@@ -13,6 +14,9 @@ constexpr uint64_t kTicksPerSecond = uint64_t{pc::kPitHz} << pc::kFractionBits;
 // Later than this behind the wall clock (a page in the background, whose animation
 // frames stop), emulated time slips instead of racing to catch up.
 constexpr double kLatenessLimitSeconds = 0.25;
+
+// An animation frame's time and a due time this close count as the same moment.
+constexpr double kFrameTolerance = 0.001;
 
 }  // namespace
 
@@ -30,18 +34,19 @@ std::optional<PauseMoment> parse_pause_moment(std::string_view text) {
 }
 
 PageHost::PageHost(PageSide& side, pc::TextFont font, const PageRunOptions& options)
-    : side_(side), picture_(std::move(font)), pacer_(options.monitor_hz), options_(options) {}
+    : side_(side), picture_(std::move(font)), options_(options), monitor_hz_(options.monitor_hz) {}
 
+// The monitor shows, at each of its blanks, the last refresh that has ended by then.
+// The page knows when its blanks come, from the animation frames' own times: one
+// monitor period apart from the last. So a refresh is left out when the next one is
+// due by the frame at which it would be shown: the intro goes on at once, and a page
+// that fell behind catches up that way too. Every refresh shown is therefore shown
+// less than one refresh after it was due.
 void PageHost::on_refresh(pc::Machine& machine, uint64_t number) {
     if (paused_) return;
     ++refreshes_;
     const pc::Time end = machine.now();
     const pc::Time next_end = end + static_cast<pc::Time>(kTicksPerSecond / machine.refresh_hz());
-    if (new_monitor_hz_) {
-        pacer_ = window::RefreshPacer(*new_monitor_hz_);
-        pacer_.reanchor(end, side_.wall_seconds());
-        new_monitor_hz_.reset();
-    }
     // Emulated time follows the page's clock from the first refresh on: the power-on
     // before it is not waited for, so the first picture is shown as soon as it is drawn.
     if (refreshes_ == 1) pacer_.reanchor(end, side_.wall_seconds());
@@ -52,12 +57,14 @@ void PageHost::on_refresh(pc::Machine& machine, uint64_t number) {
         ++reanchors_;
         due = now;
     }
-    // A refresh the monitor cannot show is left out: the next one ends before the
-    // monitor's next blank, so the intro goes on at once.
-    if (!pacer_.shown(end, next_end)) return;
+    if (last_frame_ && monitor_hz_ > 0) {
+        const double period = 1 / monitor_hz_;
+        const double frames = std::ceil((due - kFrameTolerance - *last_frame_) / period);
+        const double frame = *last_frame_ + std::max(1.0, frames) * period;
+        if (pacer_.due_seconds(next_end) <= frame + kFrameTolerance) return;
+    }
     draw(machine, number);
-    const double frame = side_.next_frame(due);
-    pacer_.monitor_blank_at(frame);
+    last_frame_ = side_.next_frame(due);
     apply_keys(machine);
 }
 
@@ -128,13 +135,14 @@ void PageHost::release_keys() {
 }
 
 void PageHost::set_monitor_hz(double hz) {
-    if (hz != pacer_.monitor_hz()) new_monitor_hz_ = hz;
+    if (monitor_hz_ > 0) monitor_hz_ = hz;
 }
 
 void PageHost::apply_keys(pc::Machine& machine) {
     if (paused_) return;
     for (const KeyChange& change : pending_) {
         const KeyStroke& stroke = change.stroke;
+        side_.key_sent(change.down, pc::to_seconds(machine.now()));
         if (change.down) {
             for (uint8_t i = 0; i < stroke.count; ++i)
                 machine.key_down(machine.now(), stroke.keys[i]);

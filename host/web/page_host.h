@@ -28,12 +28,14 @@ public:
     virtual double wall_seconds() = 0;
     // Shows width x height pixels, row-major, 4 bytes each (red, green, blue, 255).
     virtual void draw(const uint8_t* rgba, int width, int height) = 0;
-    // Waits for the first animation frame at or after `due` (page seconds; half a
-    // monitor period early counts) and returns its time. The intro stands still meanwhile.
+    // Waits for the first animation frame at or after `due` (page seconds, within a
+    // millisecond) and returns its time. The intro stands still meanwhile.
     virtual double next_frame(double due) = 0;
     virtual void trace_line(std::string_view line) = 0;
     // The intro has stopped at the moment asked for, which stays on the page.
     virtual void paused(std::string_view moment) = 0;
+    // A key typed on the page went down or came up on the PC at this emulated time.
+    virtual void key_sent(bool down, double emulated_seconds) = 0;
 
 protected:
     ~PageSide() = default;
@@ -93,10 +95,11 @@ private:
     PageSide& side_;
     ScreenPicture picture_;
     std::vector<uint8_t> rgba_;
-    window::RefreshPacer pacer_;
+    window::RefreshPacer pacer_{0};  // emulated time against the page's clock
     PageRunOptions options_;
     PassRecorder recorder_{*this};
-    std::optional<double> new_monitor_hz_;
+    double monitor_hz_;
+    std::optional<double> last_frame_;  // the time of the last animation frame waited for
     uint64_t refreshes_ = 0;
     uint64_t pass_ = 0;
     uint64_t reanchors_ = 0;

@@ -32,6 +32,7 @@ EM_JS(void, page_trace_line, (const char* text, int length),
 EM_JS(void, page_paused, (const char* text, int length),
       { Module.page.paused(UTF8ToString(text, length)); });
 EM_JS(void, page_ended, (int code), { Module.page.ended(code); });
+EM_JS(void, page_key_sent, (int down, double seconds), { Module.page.keySent(down, seconds); });
 EM_JS(void, page_audio, (const float* samples, int count),
       { Module.page.audio(HEAPF32.slice(samples >> 2, (samples >> 2) + count)); });
 EM_JS(void, page_say, (const char* text, int length),
@@ -49,6 +50,9 @@ public:
     }
     void paused(std::string_view moment) override {
         page_paused(moment.data(), static_cast<int>(moment.size()));
+    }
+    void key_sent(bool down, double emulated_seconds) override {
+        page_key_sent(down ? 1 : 0, emulated_seconds);
     }
 };
 

@@ -109,6 +109,17 @@ function nativeTrace(name, args) {
   return fs.readFileSync(file, 'utf8').trim().split('\n');
 }
 
+// The command line's --hold of the keys the page sent to the PC, at the same emulated
+// times: what the headless host needs to play the same run.
+function holds(name, keys) {
+  const args = [];
+  for (let i = 0; i + 1 < keys.length; i += 2) {
+    if (!keys[i].down || keys[i + 1].down) throw new Error(`keys out of order: ${JSON.stringify(keys)}`);
+    args.push('--hold', `${name}@${keys[i].time}-${keys[i + 1].time}`);
+  }
+  return args;
+}
+
 // The first pass whose steps set FADE_OUT: the one in which space_poll saw Space.
 function spacePass(trace) {
   for (const line of trace) {
@@ -118,16 +129,11 @@ function spacePass(trace) {
   return null;
 }
 
-// The first line at which two traces part, or null; `without` names fields left out.
-function firstDifference(page, expected, without = []) {
-  const strip = (line) => {
-    const record = JSON.parse(line);
-    for (const field of without) delete record[field];
-    return JSON.stringify(record);
-  };
+// The first line at which two traces part, or null.
+function firstDifference(page, expected) {
   for (let i = 0; i < page.length; ++i) {
     if (i >= expected.length) return `line ${i + 1}: the page has more: ${page[i]}`;
-    if (strip(page[i]) !== strip(expected[i])) return `line ${i + 1}: ${page[i]} against ${expected[i]}`;
+    if (page[i] !== expected[i]) return `line ${i + 1}: ${page[i]} against ${expected[i]}`;
   }
   return null;
 }
@@ -200,13 +206,11 @@ async function runEndedWithSpace() {
   const seen = spacePass(trace);
   check(seen !== null && seen > 405, `Space after the reveal is seen (in pass ${seen})`);
   const moments = ['exit-hold', 'exit'];
-  const args = ['--press', `space@pass:${seen - 1}`];
-  // The moment Space comes up is the person's: its keyboard interrupt's few port
-  // accesses move the emulated times that follow by microseconds, and nothing else.
+  const args = holds('space', await pageState(page, () => retrace.state.keys));
   const expected = nativeTrace('space', args);
-  const difference = firstDifference(trace, expected, ['time']);
+  const difference = firstDifference(trace, expected);
   check(difference === null && trace.length === expected.length,
-    `the page's trace is the headless trace but for the times (${difference || `${trace.length} lines`})`);
+    `the page's trace is the headless trace with Space held as on the page (${difference || `${trace.length} lines`})`);
   check(trace.some((l) => l.includes('"event":"exit_hold"')), 'the exit screen is held');
   const pictures = dumps('space', moments, args);
   const result = comparePictures(await pageState(page, () => retrace.picture()), pictures.exit);
@@ -215,14 +219,14 @@ async function runEndedWithSpace() {
   await page.close();
 
 
-  // The exit screen at its hold, paused there: its cursor blinks by the refresh, so it
-  // is compared with the headless picture of Space seen in the same pass.
+  // The exit screen at its hold, paused there, against the headless picture of the same
+  // run.
   const held = await open(`${served}?trace&pause-at=exit-hold`);
   await waitFor(held, `retrace.state.trace.some((l) => l.startsWith('{"pass":405,'))`, 30);
   await press(held, 'Space');
   await waitFor(held, `retrace.state.paused === 'exit-hold'`, 30);
-  const heldSeen = spacePass(await pageState(held, () => retrace.state.trace));
-  const heldExpected = dumps('held', ['exit-hold'], ['--press', `space@pass:${heldSeen - 1}`]);
+  const heldKeys = holds('space', await pageState(held, () => retrace.state.keys));
+  const heldExpected = dumps('held', ['exit-hold'], heldKeys);
   const heldResult = comparePictures(await pageState(held, () => retrace.picture()), heldExpected['exit-hold']);
   check(heldResult === 'the same', `paused at exit-hold: the headless picture (${heldResult})`);
   await held.close();
@@ -271,8 +275,8 @@ async function badImagesDropped() {
 }
 
 // An image with sound: the menu, "1", and the driver's music through the audio graph;
-// the driver's calls and every pass as the headless host has them with "1" pressed,
-// but for the times and refresh numbers, which follow the moment of the key.
+// the driver's calls and every pass as the headless host has them with "1" held as on
+// the page.
 async function soundChosen() {
   execFileSync(retrace, ['image', 'build', '--sound-irq', '7', '-o', path.join(work, 'sound.img')]);
   const page = await open(`${served}?trace&image=sound.img`);
@@ -292,8 +296,9 @@ async function soundChosen() {
     `the worklet plays it (${audio.played} frames played, ${audio.audible} not silent)`);
   const calls = trace.filter((l) => l.includes('"event":"sound_call"'));
   check(calls.length > 120, `the driver's calls are in the page's trace (${calls.length})`);
-  const expected = nativeTrace('sound', ['--image', 'sound.img', '--press', '1@0.5,space@pass:450']);
-  const difference = firstDifference(trace, expected, ['time', 'refresh']);
+  const keys = holds('1', await pageState(page, () => retrace.state.keys));
+  const expected = nativeTrace('sound', ['--image', 'sound.img', ...keys, '--press', 'space@pass:450']);
+  const difference = firstDifference(trace, expected);
   check(difference === null, `the page's trace is the headless one (${difference || `${trace.length} lines`})`);
   await page.close();
 }

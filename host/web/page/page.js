@@ -29,7 +29,9 @@
   const state = {
     firstShown: null,   // ms after the page's start at which the first picture was shown
     shownAt: [],        // animation frame times (ms) at which a new picture was shown
+    lateness: [],       // ms from each refresh's due time to the frame that showed it
     trace: [],          // with ?trace: the run's trace lines
+    keys: [],           // the keys sent to the PC: { down, time } in emulated seconds
     paused: null,       // with ?pause-at: the moment the intro stands still at
     ended: null,        // the intro's return code, once it has returned to DOS
     runs: 0,            // intros started
@@ -38,6 +40,11 @@
     audioAudible: 0,    // of those, not silent
     audioRunning: false,
   };
+
+  // The figures are kept for the first minutes of a page, not for ever.
+  function record(list, value) {
+    if (list.length < 20000) list.push(value);
+  }
 
   function say(text) {
     messageBox.textContent = text || '';
@@ -70,28 +77,36 @@
       if (this.last !== null) this.measure(time - this.last);
       this.last = time;
       picture.present(time);
-      // A frame half a monitor period before the due time is the one nearest to it.
-      const early = 500 / this.hz;
+      // The frame of the monitor's blank at which a refresh is due comes at that time,
+      // within the clocks' rounding.
+      const early = 1;
       const ready = this.waiting.filter((w) => time >= w.due - early);
       this.waiting = this.waiting.filter((w) => time < w.due - early);
-      for (const w of ready) w.resolve(time);
+      for (const w of ready) {
+        record(state.lateness, time - w.due);
+        w.resolve(time);
+      }
       if (this.waiting.length > 0) {
         requestAnimationFrame((t) => this.tick(t));
       } else {
         this.running = false;
-        this.last = null;
       }
     },
-    // The monitor's rate: the median of the last 30 intervals between frames.
+    // The monitor's rate over the last 120 frames in a row: a frame missed (a busy or
+    // hidden page) starts the count again.
     measure(interval) {
+      const previous = this.intervals[this.intervals.length - 1];
+      if (previous && (interval > previous * 1.5 || interval < previous / 1.5)) {
+        this.intervals = [interval];
+        return;
+      }
       this.intervals.push(interval);
-      if (this.intervals.length > 30) this.intervals.shift();
-      if (this.intervals.length < 30) return;
-      const sorted = [...this.intervals].sort((a, b) => a - b);
-      const hz = 1000 / sorted[15];
+      if (this.intervals.length > 120) this.intervals.shift();
+      if (this.intervals.length < 120) return;
+      const hz = (1000 * this.intervals.length) / this.intervals.reduce((a, b) => a + b, 0);
       if (!(hz > 20 && hz < 500)) return;
       this.hz = hz;
-      if (Math.abs(hz - this.reported) / this.reported > 0.005 && run && run.module && !options.hostRefresh) {
+      if (Math.abs(hz - this.reported) / this.reported > 0.0005 && run && run.module && !options.hostRefresh) {
         this.reported = hz;
         run.module._page_set_monitor_hz(hz);
       }
@@ -139,7 +154,7 @@
       context.imageSmoothingEnabled = false;
       context.drawImage(this.source, 0, 0, canvas.width, canvas.height);
       if (state.firstShown === null) state.firstShown = time;
-      state.shownAt.push(time);
+      record(state.shownAt, time);
     },
   };
 
@@ -283,6 +298,7 @@
       nextFrame: (due) => (thisRun.retired ? new Promise(() => {}) : frames.wait(due)),
       traceLine: (line) => { if (!thisRun.retired) state.trace.push(line); },
       paused: (moment) => { state.paused = moment; },
+      keySent: (down, time) => { if (!thisRun.retired) record(state.keys, { down: down !== 0, time }); },
       ended: (code) => {
         if (thisRun.retired) return;
         state.ended = code;
@@ -332,6 +348,7 @@
     run = thisRun;
     state.runs += 1;
     state.trace = [];
+    state.keys = [];
     state.paused = null;
     state.ended = null;
     again.hidden = true;
