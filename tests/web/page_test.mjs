@@ -161,8 +161,9 @@ const browser = await chromium.launch({
   args: ['--autoplay-policy=no-user-gesture-required', '--no-sandbox'],
 });
 
-async function open(address) {
-  const page = await browser.newPage();
+async function open(address, { on = browser, before = null } = {}) {
+  const page = await on.newPage();
+  if (before) await page.addInitScript(before);
   page.on('pageerror', (error) => check(false, `no error on the page: ${error.message}`));
   await page.goto(address);
   return page;
@@ -303,6 +304,68 @@ async function soundChosen() {
   await page.close();
 }
 
+// ?showcase plays the showcase image, ?refresh=host builds the display at the monitor's
+// rate and shows every refresh.
+async function urlOptions() {
+  execFileSync(retrace, ['image', 'build', '--showcase', '-o', path.join(work, 'showcase.img')]);
+  const expected = dumps('showcase', ['pass:200'], ['--image', 'showcase.img', '--press', 'space@pass:420,space@16']);
+  const page = await open(`${served}?showcase&pause-at=pass:200`);
+  await waitFor(page, `retrace.state.paused === 'pass:200'`, 30);
+  const result = comparePictures(await pageState(page, () => retrace.picture()), expected['pass:200']);
+  check(result === 'the same', `?showcase at pass:200: the headless showcase picture (${result})`);
+  await page.close();
+
+  const host = await open(`${served}?refresh=host&trace`);
+  await waitFor(host, `retrace.state.trace.some((l) => l.startsWith('{"pass":121,'))`, 30);
+  const passes = (await pageState(host, () => retrace.state.trace)).map(JSON.parse).filter((r) => r.pass);
+  const [first, last] = [passes.find((r) => r.pass === 21), passes.find((r) => r.pass === 121)];
+  const hz = (last.refresh - first.refresh) / (last.time - first.time);
+  const monitor = await pageState(host, () => 1000 / (retrace.state.shownAt.at(-1) - retrace.state.shownAt.at(-61)) * 60);
+  check(Math.abs(hz - monitor) / monitor < 0.02, `?refresh=host: the display at the monitor's ${monitor.toFixed(2)} Hz (${hz.toFixed(2)} Hz)`);
+  await host.close();
+}
+
+// Without WebAssembly the page says so; without Web Audio it plays silent and says so;
+// and where sound must wait for a gesture, "Click for sound" is offered until a key or
+// a click starts it.
+async function missingPieces() {
+  const cases = [
+    { what: 'WebAssembly', before: () => { delete window.WebAssembly; }, address: served,
+      message: 'This browser cannot play the intro: it has no WebAssembly, or it is turned off.' },
+    { what: 'Web Audio', before: () => { delete window.AudioContext; delete window.webkitAudioContext; },
+      address: `${served}?image=sound.img`, message: 'This browser has no Web Audio: the intro plays without sound.' },
+  ];
+  for (const c of cases) {
+    const page = await open(c.address, { before: c.before });
+    await waitFor(page, `document.getElementById('message').textContent !== ''`, 10);
+    const message = await pageState(page, () => document.getElementById('message').textContent);
+    check(message === c.message, `without ${c.what}: "${message}"`);
+    await page.close();
+  }
+  // Chromium under automation lets sound start at once; a browser that waits for a
+  // gesture starts its contexts suspended, as this one now does.
+  const page = await open(`${served}?image=sound.img`, {
+    before: () => {
+      const Context = window.AudioContext;
+      window.AudioContext = class extends Context {
+        constructor(options) {
+          super(options);
+          this.suspend();
+        }
+      };
+    },
+  });
+  await waitFor(page, 'retrace.state.shownAt.length > 5', 10);
+  await waitFor(page, `!document.getElementById('sound').hidden`, 5).catch(() => {});
+  check(await pageState(page, () => !document.getElementById('sound').hidden && !retrace.state.audioRunning),
+    'sound that must wait for a gesture: "Click for sound" is offered');
+  await press(page, 'Digit1');
+  await waitFor(page, 'retrace.state.audioRunning', 10).catch(() => {});
+  check(await pageState(page, () => document.getElementById('sound').hidden && retrace.state.audioRunning),
+    'the key that answers the menu starts the sound and the offer goes');
+  await page.close();
+}
+
 async function fullScreenFromTheKeyboard() {
   const page = await open(served);
   await waitFor(page, 'retrace.state.shownAt.length > 2', 10);
@@ -324,6 +387,8 @@ try {
   await badImagesDropped();
   await fullScreenFromTheKeyboard();
   await soundChosen();
+  await urlOptions();
+  await missingPieces();
 } catch (error) {
   check(false, `the tests ran to their end: ${error.stack}`);
 } finally {
