@@ -80,3 +80,5 @@ console.log(`| refreshes shown in 20 s (monitor ${monitor.toFixed(2)} Hz) | ${ti
 console.log(`| interval between them: mean, spread (sd), min, max | ${mean.toFixed(2)}, ${spread.toFixed(2)}, ${Math.min(...intervals).toFixed(2)}, ${Math.max(...intervals).toFixed(2)} ms | |`);
 console.log(`| lateness against the due time: median, max | ${median(late).toFixed(2)}, ${Math.max(...late).toFixed(2)} ms | |`);
 console.log(`| refreshes shown later than one refresh period (${refreshMs.toFixed(2)} ms) | ${lateOverPeriod} | none |`);
+const missed = intervals.filter((i) => i > 1.5 * (1000 / monitor)).length;
+console.log(`| animation frames the browser itself let pass (intervals over 1.5 periods) | ${missed} | |`);
