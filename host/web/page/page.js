@@ -38,6 +38,7 @@
     audioFrames: 0,     // sound frames the page has been given
     audioPlayed: 0,     // of them, played by the audio graph
     audioAudible: 0,    // of those, not silent
+    audioQueued: 0,     // frames waiting in the audio graph
     audioRunning: false,
   };
 
@@ -213,6 +214,7 @@
       this.node.port.onmessage = (event) => {
         state.audioPlayed = event.data.played;
         state.audioAudible = event.data.audible;
+        state.audioQueued = event.data.depth;
       };
       this.context.addEventListener('statechange', () => this.update());
       this.update();
