@@ -24,6 +24,7 @@
     trace: params.has('trace'),
   };
   const kImageSize = 108944;
+  const kKeysCaption = caption.textContent;
 
   // What the page has shown, for whoever looks (the page's tests among them).
   const state = {
@@ -267,6 +268,7 @@
   compiled().catch(() => {});
 
   let run = null;
+  let captionFade = 0;
 
   // Calls into the module made while it waits for a frame go straight to its
   // functions: ccall would hand back a promise of the wait's end instead of the result.
@@ -359,7 +361,15 @@
       at = module._malloc(bytes.length);
       module.HEAPU8.set(bytes, at);
     }
-    if (module._page_offers_sound(at)) sound.prepare();
+    if (module._page_offers_sound(at)) {
+      caption.textContent = `1 to 4 answer the sound menu · ${kKeysCaption}`;
+      sound.prepare().catch((error) => say(`The page could not start its sound: ${error.message}`));
+    } else {
+      caption.textContent = kKeysCaption;
+    }
+    caption.classList.remove('faded');
+    clearTimeout(captionFade);
+    captionFade = setTimeout(() => caption.classList.add('faded'), 6000);
     const emulatedHz = options.hostRefresh ? await measureMonitor(8) : 0;
     module.ccall('page_run', 'number',
       ['number', 'number', 'number', 'number', 'number', 'string', 'number'],
@@ -444,7 +454,6 @@
   window.addEventListener('blur', releaseKeys);
   document.addEventListener('visibilitychange', () => { if (document.hidden) releaseKeys(); });
 
-  setTimeout(() => caption.classList.add('faded'), 6000);
   canvas.focus();
 
   window.retrace = {
