@@ -302,6 +302,22 @@ async function soundChosen() {
   const difference = firstDifference(trace, expected);
   check(difference === null, `the page's trace is the headless one (${difference || `${trace.length} lines`})`);
   await page.close();
+
+  // The single file carries the worklet too: a sound image dropped on it from file://.
+  const single = await open(pathToFileURL(path.join(pageFolder, 'retrace.html')).href);
+  await waitFor(single, 'retrace.state.shownAt.length > 5', 10);
+  const handle = await single.evaluateHandle((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], 'sound.img'));
+    return transfer;
+  }, [...fs.readFileSync(path.join(work, 'sound.img'))]);
+  await single.dispatchEvent('#screen', 'drop', { dataTransfer: handle });
+  await waitFor(single, 'retrace.state.runs === 2', 10);
+  await single.waitForTimeout(300);
+  await press(single, 'Digit1');
+  const played = await waitFor(single, 'retrace.state.audioAudible > 0', 10).then(() => true, () => false);
+  check(played, 'the single file from file:// plays the sound of an image dropped on it');
+  await single.close();
 }
 
 // ?showcase plays the showcase image, ?refresh=host builds the display at the monitor's

@@ -206,8 +206,10 @@
         return;
       }
       this.context = new Context({ sampleRate: 48000, latencyHint: 'interactive' });
+      // In the single file the worklet comes inlined: as a data: address, which a page
+      // opened from a file may load, where it may not load a blob: one.
       const url = window.retraceWorklet
-        ? URL.createObjectURL(new Blob([window.retraceWorklet], { type: 'text/javascript' }))
+        ? `data:text/javascript;base64,${btoa(window.retraceWorklet)}`
         : 'sound_worklet.js';
       await this.context.audioWorklet.addModule(url);
       this.node = new AudioWorkletNode(this.context, 'retrace-sound', { outputChannelCount: [2] });
@@ -362,7 +364,7 @@
       module.HEAPU8.set(bytes, at);
     }
     if (module._page_offers_sound(at)) {
-      caption.textContent = `1 to 4 answer the sound menu · ${kKeysCaption}`;
+      caption.textContent = `1 to 4 answer the sound menu \u00b7 ${kKeysCaption}`;
       sound.prepare().catch((error) => say(`The page could not start its sound: ${error.message}`));
     } else {
       caption.textContent = kKeysCaption;
