@@ -393,6 +393,16 @@ async function fullScreenFromTheKeyboard() {
     await waitFor(page, 'document.fullscreenElement === null', 5)
       .then(() => check(true, `${what} switches it off`), () => check(false, `${what} switches it off`));
   }
+  // A key held when the page loses the focus comes up then, and not again.
+  const sent = await pageState(page, () => retrace.state.keys.length);
+  await page.keyboard.down('KeyA');
+  await waitFor(page, `retrace.state.keys.length === ${sent + 1}`, 5);
+  await pageState(page, () => window.dispatchEvent(new Event('blur')));
+  await waitFor(page, `retrace.state.keys.length === ${sent + 2}`, 5).catch(() => {});
+  await page.keyboard.up('KeyA');
+  await page.waitForTimeout(200);
+  const keys = (await pageState(page, () => retrace.state.keys)).slice(sent).map((k) => k.down);
+  check(JSON.stringify(keys) === '[true,false]', `a key held when the focus goes comes up once (${JSON.stringify(keys)})`);
   await page.close();
 }
 
