@@ -5,7 +5,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
