@@ -331,6 +331,19 @@ async function urlOptions() {
   check(result === 'the same', `?showcase at pass:200: the headless showcase picture (${result})`);
   await page.close();
 
+  // ?image= takes only what is served beside the page, and says why it plays the stored
+  // image instead.
+  for (const [image, reason] of [
+    ['http://127.0.0.2:9/intro.img', '?image= takes an image served beside the page'],
+    ['missing.img', 'cannot be read (404 Not Found)'],
+  ]) {
+    const other = await open(`${served}?image=${encodeURIComponent(image)}`);
+    await waitFor(other, 'retrace.state.shownAt.length > 5', 10);
+    const message = await pageState(other, () => document.getElementById('message').textContent);
+    check(message === `retrace: ${image}: ${reason}`, `?image=${image}: "${message}", and the stored image plays`);
+    await other.close();
+  }
+
   const host = await open(`${served}?refresh=host&trace`);
   await waitFor(host, `retrace.state.trace.some((l) => l.startsWith('{"pass":121,'))`, 30);
   const passes = (await pageState(host, () => retrace.state.trace)).map(JSON.parse).filter((r) => r.pass);
