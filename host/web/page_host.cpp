@@ -41,7 +41,7 @@ PageHost::PageHost(PageSide& side, pc::TextFont font, const PageRunOptions& opti
 // monitor period apart from the last. So a refresh is left out when the next one is
 // due by the frame at which it would be shown: the intro goes on at once, and a page
 // that fell behind catches up that way too. Every refresh shown is therefore shown
-// less than one refresh after it was due.
+// less than one refresh after it was due, unless the browser lets a frame pass.
 void PageHost::on_refresh(pc::Machine& machine, uint64_t number) {
     if (paused_) return;
     ++refreshes_;

@@ -303,6 +303,18 @@ async function soundChosen() {
   check(difference === null, `the page's trace is the headless one (${difference || `${trace.length} lines`})`);
   await page.close();
 
+  // "4": no card, and the run is as with sound off: no driver call, no sound.
+  const none = await open(`${served}?trace&image=sound.img`);
+  await waitFor(none, 'retrace.state.shownAt.length > 5', 10);
+  await press(none, 'Digit4');
+  await waitFor(none, `retrace.state.trace.some((l) => l.startsWith('{"pass":60,'))`, 30);
+  const silent = await pageState(none, () => ({
+    calls: retrace.state.trace.filter((l) => l.includes('"sound_call"')).length,
+    given: retrace.state.audioFrames,
+  }));
+  check(silent.calls === 0 && silent.given === 0, `"4" answers no sound: no driver call, no sound (${JSON.stringify(silent)})`);
+  await none.close();
+
   // The single file carries the worklet too: a sound image dropped on it from file://.
   const single = await open(pathToFileURL(path.join(pageFolder, 'retrace.html')).href);
   await waitFor(single, 'retrace.state.shownAt.length > 5', 10);
