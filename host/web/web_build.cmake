@@ -41,8 +41,7 @@ list(JOIN page_exports "," page_exports)
 add_executable(retrace_page ${page_sources})
 target_include_directories(retrace_page PRIVATE ${PROJECT_SOURCE_DIR})
 target_include_directories(retrace_page SYSTEM PRIVATE ${json_include})
-target_compile_options(retrace_page PRIVATE -O2)
-target_link_options(retrace_page PRIVATE -O2
+target_link_options(retrace_page PRIVATE
   -sMODULARIZE=1 -sEXPORT_NAME=createRetrace -sENVIRONMENT=web
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0
