@@ -1,8 +1,8 @@
 // The page's figures in Debian's Chromium (headless): what it downloads (gzip -9, as a
 // server that compresses sends it), the time from the start of its load to the first
 // refresh shown (the median of several loads), and over 20 emulated seconds of the
-// stored intro the intervals between the refreshes it showed and how late each was
-// against the time it was due. Prints Markdown.
+// stored intro the intervals between the refreshes it showed (a picture drawn anew or
+// the same one kept) and how late each was against the time it was due. Prints Markdown.
 //   node bench/page_bench.mjs [PAGE_FOLDER]        (default build/web)
 import fs from 'node:fs';
 import http from 'node:http';
@@ -51,15 +51,15 @@ await single.close();
 const page = await browser.newPage();
 await page.goto(address);
 await page.waitForFunction('retrace.state.firstShown !== null', null, { timeout: 10000 });
-const start = await page.evaluate(() => retrace.state.shownAt.length);
+const start = await page.evaluate(() => retrace.state.refreshesAt.length);
 await page.waitForTimeout(20000);
-const { shownAt, lateness } = await page.evaluate(() => ({
-  shownAt: retrace.state.shownAt, lateness: retrace.state.lateness,
+const { refreshesAt, lateness } = await page.evaluate(() => ({
+  refreshesAt: retrace.state.refreshesAt, lateness: retrace.state.lateness,
 }));
 await browser.close();
 server.close();
 
-const times = shownAt.slice(start);
+const times = refreshesAt.slice(start);
 const intervals = times.slice(1).map((t, i) => t - times[i]);
 const mean = intervals.reduce((a, b) => a + b, 0) / intervals.length;
 const spread = Math.sqrt(intervals.reduce((a, b) => a + (b - mean) ** 2, 0) / intervals.length);

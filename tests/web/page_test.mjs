@@ -361,7 +361,7 @@ async function urlOptions() {
   const passes = (await pageState(host, () => retrace.state.trace)).map(JSON.parse).filter((r) => r.pass);
   const [first, last] = [passes.find((r) => r.pass === 21), passes.find((r) => r.pass === 121)];
   const hz = (last.refresh - first.refresh) / (last.time - first.time);
-  const monitor = await pageState(host, () => 1000 / (retrace.state.shownAt.at(-1) - retrace.state.shownAt.at(-61)) * 60);
+  const monitor = await pageState(host, () => 1000 / (retrace.state.refreshesAt.at(-1) - retrace.state.refreshesAt.at(-61)) * 60);
   check(Math.abs(hz - monitor) / monitor < 0.02, `?refresh=host: the display at the monitor's ${monitor.toFixed(2)} Hz (${hz.toFixed(2)} Hz)`);
   await host.close();
 }
@@ -418,15 +418,17 @@ async function fullScreenFromTheKeyboard() {
     await waitFor(page, 'document.fullscreenElement === null', 5)
       .then(() => check(true, `${what} switches it off`), () => check(false, `${what} switches it off`));
   }
-  // A key held when the page loses the focus comes up then, and not again.
-  const sent = await pageState(page, () => retrace.state.keys.length);
+  // A key held when the page loses the focus comes up then, and not again. (The Alt
+  // of Alt+Enter went to the PC, and its release may still be on its way.)
+  await page.waitForTimeout(300);
   await page.keyboard.down('KeyA');
-  await waitFor(page, `retrace.state.keys.length === ${sent + 1}`, 5);
+  await waitFor(page, 'retrace.state.keys.at(-1).down', 5);
+  const sent = await pageState(page, () => retrace.state.keys.length);
   await pageState(page, () => window.dispatchEvent(new Event('blur')));
-  await waitFor(page, `retrace.state.keys.length === ${sent + 2}`, 5).catch(() => {});
+  await waitFor(page, `retrace.state.keys.length > ${sent}`, 5).catch(() => {});
   await page.keyboard.up('KeyA');
   await page.waitForTimeout(200);
-  const keys = (await pageState(page, () => retrace.state.keys)).slice(sent).map((k) => k.down);
+  const keys = (await pageState(page, () => retrace.state.keys)).slice(sent - 1).map((k) => k.down);
   check(JSON.stringify(keys) === '[true,false]', `a key held when the focus goes comes up once (${JSON.stringify(keys)})`);
   await page.close();
 }

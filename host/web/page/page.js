@@ -30,6 +30,7 @@
   const state = {
     firstShown: null,   // ms after the page's start at which the first picture was shown
     shownAt: [],        // animation frame times (ms) at which a new picture was shown
+    refreshesAt: [],    // animation frame times (ms) at which a refresh was due, new or not
     lateness: [],       // ms from each refresh's due time to the frame that showed it
     trace: [],          // with ?trace: the run's trace lines
     keys: [],           // the keys sent to the PC: { down, time } in emulated seconds
@@ -86,6 +87,7 @@
       this.waiting = this.waiting.filter((w) => time < w.due - early);
       for (const w of ready) {
         record(state.lateness, time - w.due);
+        record(state.refreshesAt, time);
         w.resolve(time);
       }
       if (this.waiting.length > 0) {
