@@ -2,15 +2,18 @@
 # Sets up a Debian 12 machine for retrace, builds it, and runs it or its tests.
 #   ./dev.sh run    play the intro in a window; with no display, headless with Space pressed
 #                   after the reveal and pictures in out/
-#   ./dev.sh test   every test, in the optimised build and under the sanitizers, and those
-#                   of a build without the window, as a machine without SDL2 makes it; then
-#                   each fuzzer for a short while (FUZZ_CI_SECONDS each, default 10)
+#   ./dev.sh test   every test, in the optimised build (with the page, built first, in
+#                   Chromium) and under the sanitizers, and those of a build without the
+#                   window, as a machine without SDL2 makes it; then each fuzzer for a short
+#                   while (FUZZ_CI_SECONDS each, default 10)
 #   ./dev.sh fuzz [SECONDS]
 #                   build the fuzzers (clang's libFuzzer, build-fuzz/) and run each for
 #                   SECONDS (default 60); FUZZ_JOBS=N runs N processes for each
 #   ./dev.sh golden write the golden traces of tests/golden anew, after a change that is meant
 #   ./dev.sh bench  every benchmark, in the optimised build, and one table of the figures
 #                   beside the goals (bench/speed_table.sh; a few minutes)
+#   ./dev.sh web    the page: the intro in a browser (emscripten), into build/web/; serve it
+#                   with `python3 -m http.server -d build/web` or open build/web/retrace.html
 #   ./dev.sh setup  only install what is missing
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -19,11 +22,17 @@ packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           libpng-dev zlib1g-dev libdeflate-dev libcli11-dev nlohmann-json3-dev console-data libopenmpt-dev
           gcc-multilib g++-multilib nasm dosbox xvfb xauth xdotool
           libsdl2-dev libx11-dev imagemagick clang-format hyperfine time clang-14 libclang-rt-14-dev
-          libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev)
+          libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+          emscripten chromium nodejs npm)
+
+# A machine may carry Node.js from elsewhere than Debian; Debian's packages of it are then
+# not wanted (they would conflict), only its commands.
+declare -A package_commands=([nodejs]=node [npm]=npm)
 
 install_missing() {
     local missing=()
     for p in "${packages[@]}"; do
+        [ -n "${package_commands[$p]:-}" ] && command -v "${package_commands[$p]}" > /dev/null && continue
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return
@@ -37,6 +46,22 @@ install_missing() {
 build() {
     cmake --preset "$1" >/dev/null
     cmake --build --preset "$1"
+}
+
+# The page's tests drive Chromium with playwright-core, pinned in tests/web/package-lock.json.
+install_node_modules() {
+    if [ ! -d tests/web/node_modules/playwright-core ] ||
+            [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
+        echo "dev.sh: installing the page tests' node modules (npm ci in tests/web)"
+        npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+    fi
+}
+
+# The page needs the native build's packed image and font (target page_assets) first.
+build_web() {
+    cmake --preset default >/dev/null
+    cmake --build --preset default --target page_assets
+    build web
 }
 
 # Runs every fuzzer of tests/fuzz for $1 seconds: from its committed corpus, into a
@@ -74,6 +99,7 @@ fuzz_all() {
 case "${1:-}" in
     setup)
         install_missing
+        install_node_modules
         ;;
     run)
         install_missing
@@ -88,7 +114,9 @@ case "${1:-}" in
         ;;
     test)
         install_missing
+        install_node_modules
         build default
+        build_web
         ctest --preset default
         build headless-only
         ctest --preset headless-only
@@ -113,8 +141,14 @@ case "${1:-}" in
         shift
         bench/speed_table.sh build "$@"
         ;;
+    web)
+        install_missing
+        build_web
+        echo "dev.sh: the page is in build/web/: python3 -m http.server -d build/web, then"
+        echo "        http://localhost:8000/ (or open build/web/retrace.html, the page in one file)"
+        ;;
     *)
-        echo "usage: ./dev.sh run|test|fuzz [SECONDS]|golden|bench|setup" >&2
+        echo "usage: ./dev.sh run|test|fuzz [SECONDS]|golden|bench|web|setup" >&2
         exit 2
         ;;
 esac

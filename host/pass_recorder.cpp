@@ -1,7 +1,5 @@
 #include "host/pass_recorder.h"
 
-#include <libdeflate.h>
-
 namespace host {
 namespace {
 
@@ -12,12 +10,6 @@ Moment moment_of(const pc::Machine& machine) {
 }
 
 }  // namespace
-
-// libdeflate's CRC-32 is zlib's, several times as fast: a traced run takes one of every
-// pass's 64,000 framebuffer bytes.
-uint32_t crc32_of(std::span<const uint8_t> bytes) {
-    return libdeflate_crc32(0, bytes.data(), bytes.size());
-}
 
 PassRecorder::PassRecorder(RecordListener& listener) : listener_(listener) {
     pass_.steps.reserve(kStepsAtMost);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "host/dac_colours.h"
-#include "host/png_writer.h"
 #include "host/text_screen.h"
 
 namespace host {
@@ -80,18 +79,6 @@ bool ScreenPicture::take_text(const pc::Machine& machine, uint64_t refresh) {
         pixels_[i] = xrgb(text_rgb_[i * 3], text_rgb_[i * 3 + 1], text_rgb_[i * 3 + 2]);
     }
     return true;
-}
-
-bool ScreenPicture::write_png(const std::string& path, std::string& error) const {
-    if (!taken_) {
-        error = path + ": nothing has been shown yet";
-        return false;
-    }
-    if (text_mode_) {
-        return write_rgb_png(path, kTextSize.width, kTextSize.height, text_rgb_, error);
-    }
-    return write_indexed_png(path, kGraphicsSize.width, kGraphicsSize.height, framebuffer_,
-                             palette_, error);
 }
 
 }  // namespace host

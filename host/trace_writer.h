@@ -9,18 +9,11 @@
 #include <string_view>
 
 #include "host/pass_recorder.h"
+#include "host/trace_lines.h"
 #include "output/output_file.h"
 #include "pc/machine.h"
 
 namespace host {
-
-// The step operation the frame loop calls for an EffectFlags bit (0 to 7).
-std::string_view step_name(uint8_t bit);
-
-// The lines of the trace, without their line ends.
-std::string pass_line(const PassRecord& record);
-std::string event_line(const pc::MachineEvent& event, const Moment& at);
-std::string exit_hold_line(const Moment& at);
 
 struct TraceError : std::runtime_error {
     using std::runtime_error::runtime_error;

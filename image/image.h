@@ -23,6 +23,10 @@ struct ImageError : std::runtime_error {
 // Reads an image file of exactly 108,944 bytes; throws ImageError otherwise.
 std::vector<uint8_t> read_image_file(const std::string& path);
 
+// What read_image_file says of a file whose size is not an image's: "FILE: SIZE bytes;
+// an intro image is exactly 108,944 bytes". size is the size in words ("more than ...").
+std::string describe_wrong_size(const std::string& file, const std::string& size);
+
 // Writes the image as every output is written (output/output_file.h): a file through a
 // temporary file renamed into place, so that a failure leaves no file behind and an
 // older file whole; a device, a pipe or "-" (standard output) directly. Throws ImageError.

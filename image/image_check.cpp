@@ -250,6 +250,10 @@ std::string problem_text(const Problem& problem) {
            "; allowed: " + problem.allowed;
 }
 
+std::string describe_wrong_size(const std::string& file, const std::string& size) {
+    return file + ": " + size + " bytes; an intro image is exactly 108,944 bytes";
+}
+
 std::string describe_problem(const std::string& file, const Problem& problem) {
     return file + ": " + problem_text(problem);
 }

@@ -30,7 +30,7 @@ std::vector<uint8_t> read_image_file(const std::string& path) {
             const uintmax_t whole = std::filesystem::file_size(path, error);
             size = error ? "more than 108,944" : std::to_string(whole);
         }
-        throw ImageError(path + ": " + size + " bytes; an intro image is exactly 108,944 bytes");
+        throw ImageError(describe_wrong_size(path, size));
     }
     bytes.resize(layout::kSize);
     return bytes;

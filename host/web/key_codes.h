@@ -1,0 +1,35 @@
+// The page's keyboard: the browser's KeyboardEvent.code (a key's position on the
+// keyboard, whatever the layout) to what a PC keyboard sends for the same key, and the
+// few keys the page keeps for itself, as the window does with SDL's scan codes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "pc/keyboard.h"
+
+namespace host::web {
+
+// What one key sends: one set-1 key, or for Print Screen two (a fake E0h 2Ah shift,
+// then E0h 37h), which go down in order and come up in reverse order.
+struct KeyStroke {
+    std::array<pc::Key, 2> keys{};
+    uint8_t count = 1;
+};
+
+// The key at this position of a PC keyboard; nothing for codes a PC keyboard has no key
+// for (media keys, F13 and up, "Unidentified") and for Pause, whose E1h sequence has no
+// make and break.
+std::optional<KeyStroke> pc_key_stroke(std::string_view code);
+
+enum class PageKey : uint8_t {
+    none,               // a key for the emulated PC (or for nobody)
+    toggle_fullscreen,  // F11, Alt+Enter
+    browser,            // F12: the browser's own (its tools), never the PC's
+};
+
+PageKey page_key(std::string_view code, bool alt);
+
+}  // namespace host::web

@@ -1,0 +1,168 @@
+#include "host/web/page_host.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "host/trace_lines.h"
+
+namespace host::web {
+namespace {
+
+constexpr uint64_t kTicksPerSecond = uint64_t{pc::kPitHz} << pc::kFractionBits;
+
+// Later than this behind the wall clock (a page in the background, whose animation
+// frames stop), emulated time slips instead of racing to catch up.
+constexpr double kLatenessLimitSeconds = 0.25;
+
+// An animation frame's time and a due time this close count as the same moment.
+constexpr double kFrameTolerance = 0.001;
+
+}  // namespace
+
+std::optional<PauseMoment> parse_pause_moment(std::string_view text) {
+    if (text == "exit-hold") return PauseMoment{PauseMoment::Kind::exit_hold, 0};
+    if (text == "exit") return PauseMoment{PauseMoment::Kind::exit, 0};
+    constexpr std::string_view kPass = "pass:";
+    if (!text.starts_with(kPass)) return std::nullopt;
+    const std::string_view digits = text.substr(kPass.size());
+    uint64_t pass = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pass);
+    if (error != std::errc() || end != digits.data() + digits.size() || pass == 0)
+        return std::nullopt;
+    return PauseMoment{PauseMoment::Kind::pass, pass};
+}
+
+PageHost::PageHost(PageSide& side, pc::TextFont font, const PageRunOptions& options)
+    : side_(side), picture_(std::move(font)), options_(options), monitor_hz_(options.monitor_hz) {}
+
+// The monitor shows, at each of its blanks, the last refresh that has ended by then.
+// The page knows when its blanks come, from the animation frames' own times: one
+// monitor period apart from the last. So a refresh is left out when the next one is
+// due by the frame at which it would be shown: the intro goes on at once, and a page
+// that fell behind catches up that way too. Every refresh shown is therefore shown
+// less than one refresh after it was due, unless the browser lets a frame pass.
+void PageHost::on_refresh(pc::Machine& machine, uint64_t number) {
+    if (paused_) return;
+    ++refreshes_;
+    const pc::Time end = machine.now();
+    const pc::Time next_end = end + static_cast<pc::Time>(kTicksPerSecond / machine.refresh_hz());
+    // Emulated time follows the page's clock from the first refresh on: the power-on
+    // before it is not waited for, so the first picture is shown as soon as it is drawn.
+    if (refreshes_ == 1) pacer_.reanchor(end, side_.wall_seconds());
+    double due = pacer_.due_seconds(end);
+    const double now = side_.wall_seconds();
+    if (now > due + kLatenessLimitSeconds) {
+        pacer_.reanchor(end, now);
+        ++reanchors_;
+        due = now;
+    }
+    if (last_frame_ && monitor_hz_ > 0) {
+        const double period = 1 / monitor_hz_;
+        const double frames = std::ceil((due - kFrameTolerance - *last_frame_) / period);
+        const double frame = *last_frame_ + std::max(1.0, frames) * period;
+        if (pacer_.due_seconds(next_end) <= frame + kFrameTolerance) return;
+    }
+    draw(machine, number);
+    last_frame_ = side_.next_frame(due);
+    apply_keys(machine);
+}
+
+void PageHost::draw(pc::Machine& machine, uint64_t number) {
+    // An unchanged picture stays on the page as it is.
+    if (!picture_.take(machine, number)) return;
+    const std::span<const uint32_t> pixels = picture_.pixels();
+    rgba_.resize(pixels.size() * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        rgba_[i * 4] = static_cast<uint8_t>(pixels[i] >> 16);
+        rgba_[i * 4 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        rgba_[i * 4 + 2] = static_cast<uint8_t>(pixels[i]);
+        rgba_[i * 4 + 3] = 0xFF;
+    }
+    side_.draw(rgba_.data(), picture_.size().width, picture_.size().height);
+}
+
+void PageHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) {
+    if (options_.trace) recorder_.on_checkpoint(machine, what, value);
+    if (what == retrace::Checkpoint::pass_begin) ++pass_;
+    if (!options_.pause_at || paused_) return;
+    const PauseMoment& at = *options_.pause_at;
+    if (what == retrace::Checkpoint::pass_end && at.kind == PauseMoment::Kind::pass &&
+        at.pass == pass_) {
+        pause(machine, "pass:" + std::to_string(pass_));
+    } else if (what == retrace::Checkpoint::exit_hold && at.kind == PauseMoment::Kind::exit_hold) {
+        pause(machine, "exit-hold");
+    }
+}
+
+void PageHost::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
+    if (options_.trace) recorder_.on_event(machine, event);
+    // Nothing runs after the exit: the page keeps the screen as the intro left it.
+    if (event.kind == pc::MachineEvent::Kind::exit && !paused_)
+        draw(machine, machine.refresh_count());
+    if (event.kind == pc::MachineEvent::Kind::exit && options_.pause_at &&
+        options_.pause_at->kind == PauseMoment::Kind::exit && !paused_) {
+        pause(machine, "exit");
+    }
+}
+
+// Emulation stands still inside this call, for good: the page keeps showing the moment
+// and stays responsive, since every animation frame is waited for.
+void PageHost::pause(pc::Machine& machine, std::string_view moment) {
+    paused_ = true;
+    draw(machine, machine.refresh_count());
+    side_.paused(moment);
+    for (;;) side_.next_frame(side_.wall_seconds());
+}
+
+void PageHost::key(std::string_view code, bool down) {
+    const std::optional<KeyStroke> stroke = pc_key_stroke(code);
+    if (!stroke) return;
+    const auto held = std::find(held_.begin(), held_.end(), code);
+    // The PC keyboard repeats a held key itself, at its own typematic rate; only keys
+    // whose make went to the PC send a break.
+    if (down == (held != held_.end())) return;
+    if (down) {
+        held_.emplace_back(code);
+    } else {
+        held_.erase(held);
+    }
+    pending_.push_back({*stroke, down});
+}
+
+void PageHost::release_keys() {
+    while (!held_.empty()) key(std::string(held_.back()), false);
+}
+
+void PageHost::set_monitor_hz(double hz) {
+    if (monitor_hz_ > 0) monitor_hz_ = hz;
+}
+
+void PageHost::apply_keys(pc::Machine& machine) {
+    if (paused_) return;
+    for (const KeyChange& change : pending_) {
+        const KeyStroke& stroke = change.stroke;
+        side_.key_sent(change.down, pc::to_seconds(machine.now()));
+        if (change.down) {
+            for (uint8_t i = 0; i < stroke.count; ++i)
+                machine.key_down(machine.now(), stroke.keys[i]);
+        } else {
+            for (uint8_t i = stroke.count; i-- > 0;) machine.key_up(machine.now(), stroke.keys[i]);
+        }
+    }
+    pending_.clear();
+}
+
+void PageHost::pass_recorded(pc::Machine&, const PassRecord& record) {
+    side_.trace_line(pass_line(record));
+}
+
+void PageHost::event_recorded(pc::Machine&, const pc::MachineEvent& event, const Moment& at) {
+    side_.trace_line(event_line(event, at));
+}
+
+void PageHost::exit_hold_recorded(pc::Machine&, const Moment& at) {
+    side_.trace_line(exit_hold_line(at));
+}
+
+}  // namespace host::web

@@ -1,0 +1,111 @@
+// The page's side of a run: an observer of the machine that, at every refresh, waits
+// for the browser's animation frame at which the refresh is due and draws it there
+// when the monitor can show it, hands the keys typed meanwhile to the emulated PC, and
+// writes the run's trace when asked. It is the window's host (host/window/window_host)
+// with the browser in place of SDL: the browser calls back into it only between
+// refreshes, while the intro waits inside the machine.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/pass_recorder.h"
+#include "host/screen_picture.h"
+#include "host/web/key_codes.h"
+#include "host/window/refresh_pacer.h"
+#include "pc/machine.h"
+
+namespace host::web {
+
+// What the page does for its host: the browser's side.
+class PageSide {
+public:
+    // Seconds on the page's clock (the animation frames' clock).
+    virtual double wall_seconds() = 0;
+    // Shows width x height pixels, row-major, 4 bytes each (red, green, blue, 255).
+    virtual void draw(const uint8_t* rgba, int width, int height) = 0;
+    // Waits for the first animation frame at or after `due` (page seconds, within a
+    // millisecond) and returns its time. The intro stands still meanwhile.
+    virtual double next_frame(double due) = 0;
+    virtual void trace_line(std::string_view line) = 0;
+    // The intro has stopped at the moment asked for, which stays on the page.
+    virtual void paused(std::string_view moment) = 0;
+    // A key typed on the page went down or came up on the PC at this emulated time.
+    virtual void key_sent(bool down, double emulated_seconds) = 0;
+
+protected:
+    ~PageSide() = default;
+};
+
+// The moment at which the page stops and keeps showing the picture, as `--pause-at`.
+struct PauseMoment {
+    enum class Kind : uint8_t { pass, exit_hold, exit };
+    Kind kind = Kind::pass;
+    uint64_t pass = 0;
+};
+
+// "pass:12", "exit-hold", "exit"; nothing for any other text.
+std::optional<PauseMoment> parse_pause_moment(std::string_view text);
+
+struct PageRunOptions {
+    // The monitor's rate, which the pacer leaves refreshes out for; 0: every refresh shown.
+    double monitor_hz = 60;
+    std::optional<PauseMoment> pause_at;
+    bool trace = false;
+};
+
+class PageHost final : public pc::Observer, private RecordListener {
+public:
+    PageHost(PageSide& side, pc::TextFont font, const PageRunOptions& options);
+
+    void on_refresh(pc::Machine& machine, uint64_t number) override;
+    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
+    void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
+
+    // From the browser, between refreshes: they reach the PC at the next refresh's end.
+    void key(std::string_view code, bool down);
+    // The page lost the focus: every key held comes up.
+    void release_keys();
+    // The monitor's rate as the animation frames show it, once it is known.
+    void set_monitor_hz(double hz);
+
+    // Times the host fell so far behind (a hidden page, a busy machine) that it let
+    // emulated time slip instead of catching up.
+    uint64_t reanchors() const { return reanchors_; }
+
+private:
+    struct KeyChange {
+        KeyStroke stroke;
+        bool down;
+    };
+
+    void pass_recorded(pc::Machine& machine, const PassRecord& record) override;
+    void event_recorded(pc::Machine& machine, const pc::MachineEvent& event,
+                        const Moment& at) override;
+    void exit_hold_recorded(pc::Machine& machine, const Moment& at) override;
+
+    void draw(pc::Machine& machine, uint64_t number);
+    void apply_keys(pc::Machine& machine);
+    void pause(pc::Machine& machine, std::string_view moment);
+
+    PageSide& side_;
+    ScreenPicture picture_;
+    std::vector<uint8_t> rgba_;
+    window::RefreshPacer pacer_{0};  // emulated time against the page's clock
+    PageRunOptions options_;
+    PassRecorder recorder_{*this};
+    double monitor_hz_;
+    std::optional<double> last_frame_;  // the time of the last animation frame waited for
+    uint64_t refreshes_ = 0;
+    uint64_t pass_ = 0;
+    uint64_t reanchors_ = 0;
+    bool paused_ = false;
+    std::vector<std::string> held_;  // codes whose make went to the PC
+    std::vector<KeyChange> pending_;
+};
+
+}  // namespace host::web

@@ -1,0 +1,164 @@
+// The intro in a browser: the module's entry points and the page's side of a run. The
+// intro runs in its blocking style; the build's ASYNCIFY lets the wait for an
+// animation frame give the browser its turn and come back with the stack as it was, so
+// the page stays responsive while the intro waits for a retrace or a key.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/scaling.h"
+#include "host/web/page_assets.h"
+#include "host/web/page_host.h"
+#include "host/web/page_sound.h"
+#include "image/image.h"
+#include "model/image_layout.h"
+#include "pc/machine.h"
+#include "runner/intro.h"
+
+namespace {
+
+// The page's functions (host/web/page/page.js), reached through the module object.
+EM_JS(double, page_wall_ms, (), { return performance.now(); });
+EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height),
+      { Module.page.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+EM_ASYNC_JS(double, page_next_frame, (double due_ms),
+            { return await Module.page.nextFrame(due_ms); });
+EM_JS(void, page_trace_line, (const char* text, int length),
+      { Module.page.traceLine(UTF8ToString(text, length)); });
+EM_JS(void, page_paused, (const char* text, int length),
+      { Module.page.paused(UTF8ToString(text, length)); });
+EM_JS(void, page_ended, (int code), { Module.page.ended(code); });
+EM_JS(void, page_key_sent, (int down, double seconds), { Module.page.keySent(down, seconds); });
+EM_JS(void, page_audio, (const float* samples, int count),
+      { Module.page.audio(HEAPF32.slice(samples >> 2, (samples >> 2) + count)); });
+EM_JS(void, page_say, (const char* text, int length),
+      { Module.page.say(UTF8ToString(text, length)); });
+
+class BrowserSide final : public host::web::PageSide {
+public:
+    double wall_seconds() override { return page_wall_ms() / 1000; }
+    void draw(const uint8_t* rgba, int width, int height) override {
+        page_draw(rgba, width, height);
+    }
+    double next_frame(double due) override { return page_next_frame(due * 1000) / 1000; }
+    void trace_line(std::string_view line) override {
+        page_trace_line(line.data(), static_cast<int>(line.size()));
+    }
+    void paused(std::string_view moment) override {
+        page_paused(moment.data(), static_cast<int>(moment.size()));
+    }
+    void key_sent(bool down, double emulated_seconds) override {
+        page_key_sent(down ? 1 : 0, emulated_seconds);
+    }
+};
+
+BrowserSide side;
+std::unique_ptr<host::web::PageHost> page_host;
+std::string message;
+std::array<int, 6> fit{};
+
+}  // namespace
+
+extern "C" {
+
+// Plays the intro once, image_size bytes at image (none: the stored image, or with
+// showcase the showcase image): returns after its exit to DOS. monitor_hz: the rate the
+// page's animation frames come at; emulated_hz: the display's rate (0: the VGA's own),
+// when it is the monitor's every refresh is shown. pause_at: a moment as `--pause-at`
+// names it, or empty. trace: every pass and event to the page's trace.
+EMSCRIPTEN_KEEPALIVE int page_run(const uint8_t* image, int image_size, int showcase,
+                                  double monitor_hz, double emulated_hz, const char* pause_at,
+                                  int trace) {
+    pc::TextFont font;
+    const std::span<const uint8_t> rows = host::web::page_font_rows();
+    std::copy(rows.begin(), rows.end(), font.rows.begin());
+    host::web::PageRunOptions options;
+    options.monitor_hz = emulated_hz > 0 ? 0 : monitor_hz;
+    options.pause_at = host::web::parse_pause_moment(pause_at);
+    options.trace = trace != 0;
+    page_host = std::make_unique<host::web::PageHost>(side, font, options);
+
+    pc::MachineConfig config;
+    config.refresh_hz = emulated_hz;
+    std::vector<uint8_t> bytes;
+    if (image) {
+        bytes.assign(image, image + image_size);
+    } else {
+        const std::span<const uint8_t> stored = host::web::page_image();
+        bytes.assign(stored.begin(), stored.end());
+        if (showcase) {
+            for (const host::web::ImagePatch& patch : host::web::page_showcase_patches())
+                bytes[patch.offset] = patch.value;
+        }
+    }
+    pc::Machine machine(config, bytes);
+    machine.add_observer(page_host.get());
+    host::web::FloatSink sink([](std::span<const float> samples) {
+        page_audio(samples.data(), static_cast<int>(samples.size()));
+    });
+    host::web::PageSoundDriver driver(sink, [](const std::string& reason) {
+        const std::string line = "retrace: " + reason;
+        page_say(line.data(), static_cast<int>(line.size()));
+    });
+    machine.set_sound_driver(&driver);
+    retrace::run_intro(machine);
+    page_ended(machine.return_code());
+    return machine.return_code();
+}
+
+// Why the file `name` of file_size bytes, whose first byte_count bytes are at bytes, is
+// not an intro image the intro can run, in the command line's words ("retrace: NAME:
+// ..."), or nothing (a null pointer) when it is one.
+EMSCRIPTEN_KEEPALIVE const char* page_check_image(const uint8_t* bytes, int byte_count,
+                                                  double file_size, const char* name) {
+    const std::span<const uint8_t> image(bytes, size_t(byte_count));
+    if (file_size != retrace::image::kSize || image.size() != retrace::image::kSize) {
+        const auto size = static_cast<unsigned long long>(file_size);
+        message = "retrace: " + image::describe_wrong_size(name, std::to_string(size));
+    } else if (const std::optional<image::Problem> problem = image::check_image(image)) {
+        message = "retrace: " + image::describe_problem(name, *problem);
+    } else {
+        return nullptr;
+    }
+    return message.c_str();
+}
+
+// Whether the image (none: the stored one) offers sound: its menu will ask for a card.
+EMSCRIPTEN_KEEPALIVE int page_offers_sound(const uint8_t* image) {
+    return (image ? image : host::web::page_image().data())[retrace::image::kSoundIrq] != 0;
+}
+
+// What the page does with a key itself (host::web::PageKey): 0 none, the PC's;
+// 1 full screen on or off; 2 the browser's.
+EMSCRIPTEN_KEEPALIVE int page_key_role(const char* code, int alt) {
+    return static_cast<int>(host::web::page_key(code, alt != 0));
+}
+
+EMSCRIPTEN_KEEPALIVE void page_key(const char* code, int down) {
+    if (page_host) page_host->key(code, down != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void page_release_keys() {
+    if (page_host) page_host->release_keys();
+}
+
+EMSCRIPTEN_KEEPALIVE void page_set_monitor_hz(double hz) {
+    if (page_host) page_host->set_monitor_hz(hz);
+}
+
+// Where a width x height picture goes in an area of the page, as the window places it
+// (4:3, centred), and sharp scaling's whole-number prescale: x, y, width, height, then
+// the factors across and down, at the address returned.
+EMSCRIPTEN_KEEPALIVE const int* page_fit(int width, int height, int area_width, int area_height) {
+    const host::Size source{width, height};
+    const host::Rect rect = host::picture_rect(source, {area_width, area_height}, {});
+    const host::Size prescale = host::sharp_prescale(source, rect);
+    fit = {rect.x, rect.y, rect.width, rect.height, prescale.width, prescale.height};
+    return fit.data();
+}
+
+}  // extern "C"

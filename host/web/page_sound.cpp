@@ -1,0 +1,32 @@
+#include "host/web/page_sound.h"
+
+#include "tools/music/song.h"
+
+namespace host::web {
+
+void FloatSink::write(std::span<const int16_t> samples) {
+    floats_.resize(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) floats_[i] = static_cast<float>(samples[i]) / 32768;
+    play_(floats_);
+}
+
+PageSoundDriver::PageSoundDriver(audio::AudioSink& sink,
+                                 std::function<void(const std::string&)> failed)
+    : sink_(sink), failed_(std::move(failed)) {}
+
+void PageSoundDriver::call(const pc::SoundDriverCall& call, retrace::Registers& registers) {
+    if (!tried_) {
+        tried_ = true;
+        module_ = music::encode_xm(music::compose_song());
+        std::string reason;
+        music_ = audio::XmPlayer::load(module_, reason);
+        if (music_) {
+            driver_ = std::make_unique<audio::ModuleDriver>(*music_, &sink_);
+        } else {
+            failed_("the intro's tune cannot play: " + reason);
+        }
+    }
+    if (driver_) driver_->call(call, registers);
+}
+
+}  // namespace host::web

@@ -1,0 +1,178 @@
+#include "host/web/page_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "image/embedded_image.h"
+#include "pc/machine.h"
+
+namespace host::web {
+namespace {
+
+// A browser on a steady 60 Hz monitor: its animation frames come at the monitor's
+// blanks, the first one at or after the time asked for, the one after that at the
+// earliest, and the intro emulates in no time.
+class IdealBrowser final : public PageSide {
+public:
+    double wall_seconds() override { return now; }
+    void draw(const uint8_t*, int width, int height) override {
+        ++draws;
+        drawn = {width, height};
+    }
+    double next_frame(double due) override {
+        ++frames;
+        const auto earliest = static_cast<int64_t>(std::ceil((due - 0.001) * kHz));
+        blank = std::max(blank + 1, earliest);
+        if (stall_at && frames == *stall_at) blank += 6;  // the page was busy for 0.1 s
+        now = static_cast<double>(blank) / kHz;
+        frame_times.push_back(now);
+        lateness.push_back(now - due);
+        return now;
+    }
+    static constexpr double kHz = 60;
+    void trace_line(std::string_view line) override { lines.emplace_back(line); }
+    void paused(std::string_view) override {}
+    void key_sent(bool down, double) override { sent.push_back(down); }
+
+    double now = 0;
+    int64_t blank = 0;
+    int draws = 0;
+    int frames = 0;
+    std::vector<double> frame_times;
+    std::vector<double> lateness;  // of each frame against the time asked for
+    std::optional<int> stall_at;
+    Size drawn;
+    std::vector<std::string> lines;
+    std::vector<bool> sent;
+};
+
+struct MomentCase {
+    std::string_view text;
+    std::optional<PauseMoment> expected;
+};
+
+TEST(PauseMoment, IsReadAsTheCommandLineNamesIt) {
+    const MomentCase cases[] = {
+        {"pass:1", PauseMoment{PauseMoment::Kind::pass, 1}},
+        {"pass:398", PauseMoment{PauseMoment::Kind::pass, 398}},
+        {"exit-hold", PauseMoment{PauseMoment::Kind::exit_hold, 0}},
+        {"exit", PauseMoment{PauseMoment::Kind::exit, 0}},
+        {"", std::nullopt},
+        {"pass:", std::nullopt},
+        {"pass:0", std::nullopt},
+        {"pass:-1", std::nullopt},
+        {"pass:12x", std::nullopt},
+        {"pass:99999999999999999999999", std::nullopt},
+        {"exit_hold", std::nullopt},
+        {"PASS:1", std::nullopt},
+    };
+    for (const MomentCase& c : cases) {
+        const std::optional<PauseMoment> moment = parse_pause_moment(c.text);
+        ASSERT_EQ(moment.has_value(), c.expected.has_value()) << c.text;
+        if (moment) {
+            EXPECT_EQ(moment->kind, c.expected->kind) << c.text;
+            EXPECT_EQ(moment->pass, c.expected->pass) << c.text;
+        }
+    }
+}
+
+class PageHostTest : public testing::Test {
+protected:
+    PageHost& host(const PageRunOptions& options) {
+        host_.emplace(browser_, pc::TextFont{}, options);
+        machine_.add_observer(&*host_);
+        return *host_;
+    }
+    // Emulated time passes at the DOS prompt, refresh by refresh.
+    void wait(double seconds) { machine_.bios_wait(static_cast<uint32_t>(seconds * 1e6)); }
+    uint8_t port_60h() { return machine_.in(0x60); }
+
+    IdealBrowser browser_;
+    pc::Machine machine_{pc::MachineConfig{}, image::embedded_image()};
+    std::optional<PageHost> host_;
+};
+
+// At 60 Hz against the text mode's 70.087, one refresh in seven is left out at even
+// intervals: every blank of the monitor shows one refresh, none is missed or doubled,
+// and emulated time keeps pace with the page's clock.
+TEST_F(PageHostTest, LeavesOutOneRefreshInSevenOnASixtyHertzMonitor) {
+    host({});
+    wait(10);
+    const uint64_t refreshes = machine_.refresh_count();
+    EXPECT_NEAR(browser_.frames, 600, 2) << refreshes << " refreshes";
+    EXPECT_GT(browser_.draws, 0);
+    EXPECT_EQ(browser_.drawn, (Size{720, 400}));
+    EXPECT_NEAR(browser_.now, 10, 0.05);
+    int uneven = 0;
+    for (size_t i = 1; i < browser_.frame_times.size(); ++i) {
+        const double blanks = (browser_.frame_times[i] - browser_.frame_times[i - 1]) * 60;
+        if (std::fabs(blanks - 1) > 1e-6) ++uneven;
+    }
+    EXPECT_EQ(uneven, 0);
+    // From the second frame, when the page knows where the monitor's blanks fall.
+    EXPECT_LT(*std::max_element(browser_.lateness.begin() + 1, browser_.lateness.end()),
+              1 / 70.087);
+    EXPECT_EQ(host_->reanchors(), 0u);
+}
+
+// A page that falls behind leaves out what it can no longer show and is back on time at
+// the frame after.
+TEST_F(PageHostTest, CatchesUpAfterFallingBehind) {
+    browser_.stall_at = 100;
+    host({});
+    wait(4);
+    EXPECT_GT(browser_.lateness[99], 0.09);
+    for (size_t i = 100; i < browser_.lateness.size(); ++i)
+        ASSERT_LT(browser_.lateness[i], 1 / 70.087) << "frame " << i;
+    EXPECT_EQ(host_->reanchors(), 0u);
+}
+
+TEST_F(PageHostTest, ShowsEveryRefreshAtTheMonitorsOwnRate) {
+    PageRunOptions options;
+    options.monitor_hz = 0;
+    host(options);
+    wait(2);
+    EXPECT_EQ(uint64_t(browser_.frames), machine_.refresh_count());
+}
+
+// A key reaches the PC at the refresh after it was typed; the browser's repeats do not
+// (the keyboard has its own typematic); keys held when the focus goes come up; a code no
+// PC key has, and the release of a key that never went down, send nothing.
+TEST_F(PageHostTest, PassesKeysOnAndLetsHeldOnesUp) {
+    PageHost& page = host({});
+    wait(0.1);
+    const uint8_t before = port_60h();
+    page.key("MediaPlayPause", true);
+    page.key("KeyA", false);
+    wait(0.1);
+    EXPECT_EQ(port_60h(), before);
+    page.key("Space", true);
+    page.key("Space", true);
+    wait(0.1);
+    EXPECT_EQ(port_60h(), 0x39);
+    page.release_keys();
+    wait(0.1);
+    EXPECT_EQ(port_60h(), 0xB9);
+    page.release_keys();
+    page.key("Space", false);
+    page.key("Enter", true);
+    wait(0.1);
+    EXPECT_EQ(port_60h(), 0x1C);
+    EXPECT_EQ(browser_.sent, (std::vector<bool>{true, false, true}));
+}
+
+// Only a page asked to keeps the trace.
+TEST_F(PageHostTest, WritesTheTraceWhenAsked) {
+    PageRunOptions options;
+    options.trace = true;
+    host(options);
+    machine_.bios_set_video_mode(0x13);
+    EXPECT_EQ(
+        browser_.lines,
+        (std::vector<std::string>{R"({"event":"video_mode","mode":19,"time":0.0,"refresh":0})"}));
+}
+
+}  // namespace
+}  // namespace host::web

@@ -1,0 +1,454 @@
+// The page in Debian's Chromium (headless), against the headless host: the pictures of
+// named moments pixel for pixel before scaling, the whole trace of a run ended with
+// Space, the exit screen, a bad image dropped on a running page, the single file from
+// file://, full screen from the keyboard, and the sound: the driver's calls and the
+// audio graph. Usage: node page_test.mjs PAGE_FOLDER RETRACE WORK_FOLDER
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { pathToFileURL } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const [pageFolder, retrace, work] = process.argv.slice(2);
+const failures = [];
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+}
+
+// --- the native side ---
+function native(args, cwd = work) {
+  try {
+    return { code: 0, out: execFileSync(retrace, ['--headless', ...args], { cwd, encoding: 'utf8', stdio: 'pipe' }) };
+  } catch (error) {
+    return { code: error.status, out: String(error.stdout), err: String(error.stderr) };
+  }
+}
+
+// The headless dumps: mode 13h an indexed PNG, the text screen RGB, both 8 bits deep
+// and not interlaced; the pixels as RGBA.
+function readPng(file) {
+  const bytes = fs.readFileSync(file);
+  let width = 0, height = 0, type = 0, palette = null;
+  const data = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const kind = bytes.toString('ascii', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (kind === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0) throw new Error(`${file}: not 8 bits, not interlaced`);
+      type = body[9];
+    } else if (kind === 'PLTE') {
+      palette = body;
+    } else if (kind === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const channels = type === 3 ? 1 : type === 2 ? 3 : 0;
+  if (!channels) throw new Error(`${file}: colour type ${type}`);
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; ++x) {
+      const value = raw[y * (stride + 1) + 1 + x];
+      const left = x >= channels ? rows[y * stride + x - channels] : 0;
+      const up = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const corner = x >= channels && y > 0 ? rows[(y - 1) * stride + x - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      else if (filter === 2) predicted = up;
+      else if (filter === 3) predicted = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - corner;
+        const [a, b, c] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - corner)];
+        predicted = a <= b && a <= c ? left : b <= c ? up : corner;
+      }
+      rows[y * stride + x] = (value + predicted) & 0xFF;
+    }
+  }
+  const rgba = new Uint8Array(width * height * 4);
+  for (let i = 0; i < width * height; ++i) {
+    const rgb = type === 3 ? palette.subarray(rows[i] * 3, rows[i] * 3 + 3) : rows.subarray(i * 3, i * 3 + 3);
+    rgba.set([rgb[0], rgb[1], rgb[2], 255], i * 4);
+  }
+  return { width, height, data: rgba };
+}
+
+// "the same" or where the first pixel differs.
+function comparePictures(page, expected) {
+  if (!page) return 'the page has drawn nothing';
+  if (page.width !== expected.width || page.height !== expected.height)
+    return `${page.width} x ${page.height} against ${expected.width} x ${expected.height}`;
+  for (let i = 0; i < expected.data.length; ++i) {
+    if (page.data[i] !== expected.data[i]) {
+      const pixel = Math.floor(i / 4);
+      return `pixel ${pixel % expected.width},${Math.floor(pixel / expected.width)} differs`;
+    }
+  }
+  return 'the same';
+}
+
+function dumps(name, moments, args = []) {
+  const folder = path.join(work, name);
+  const run = native(['--dump', folder, '--dump-at', moments.join(','), ...args]);
+  if (run.code !== 0) throw new Error(`retrace ${args.join(' ')}: ${run.err}`);
+  return Object.fromEntries(moments.map((m) => [m, readPng(path.join(folder, `${m.replace(':', '-')}.png`))]));
+}
+
+function nativeTrace(name, args) {
+  const file = path.join(work, `${name}.jsonl`);
+  const run = native(['--trace', file, ...args]);
+  if (run.code !== 0) throw new Error(`retrace ${args.join(' ')}: ${run.err}`);
+  return fs.readFileSync(file, 'utf8').trim().split('\n');
+}
+
+// The command line's --hold of the keys the page sent to the PC, at the same emulated
+// times: what the headless host needs to play the same run.
+function holds(name, keys) {
+  const args = [];
+  for (let i = 0; i + 1 < keys.length; i += 2) {
+    if (!keys[i].down || keys[i + 1].down) throw new Error(`keys out of order: ${JSON.stringify(keys)}`);
+    args.push('--hold', `${name}@${keys[i].time}-${keys[i + 1].time}`);
+  }
+  return args;
+}
+
+// The first pass whose steps set FADE_OUT: the one in which space_poll saw Space.
+function spacePass(trace) {
+  for (const line of trace) {
+    const record = JSON.parse(line);
+    if (record.pass && !(record.snapshot & 0x40) && (record.flags & 0x40)) return record.pass;
+  }
+  return null;
+}
+
+// The first line at which two traces part, or null.
+function firstDifference(page, expected) {
+  for (let i = 0; i < page.length; ++i) {
+    if (i >= expected.length) return `line ${i + 1}: the page has more: ${page[i]}`;
+    if (page[i] !== expected[i]) return `line ${i + 1}: ${page[i]} against ${expected[i]}`;
+  }
+  return null;
+}
+
+// --- the page's side ---
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const server = http.createServer((request, response) => {
+  // The page's files, and beside them the images the tests make.
+  const name = path.normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^[/\\]+/, '');
+  const inPage = path.join(pageFolder, name || 'index.html');
+  const file = fs.existsSync(inPage) ? inPage : path.join(work, name);
+  const inside = file.startsWith(path.resolve(pageFolder)) || file.startsWith(path.resolve(work));
+  if (!inside || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    response.writeHead(404).end();
+    return;
+  }
+  response.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
+  fs.createReadStream(file).pipe(response);
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const served = `http://127.0.0.1:${server.address().port}/index.html`;
+
+const browser = await chromium.launch({
+  executablePath: process.env.RETRACE_CHROMIUM || '/usr/bin/chromium',
+  args: ['--autoplay-policy=no-user-gesture-required', '--no-sandbox'],
+});
+
+async function open(address, { on = browser, before = null } = {}) {
+  const page = await on.newPage();
+  if (before) await page.addInitScript(before);
+  page.on('pageerror', (error) => check(false, `no error on the page: ${error.message}`));
+  await page.goto(address);
+  return page;
+}
+const pageState = (page, expression) => page.evaluate(expression);
+const waitFor = (page, expression, seconds) =>
+  page.waitForFunction(expression, null, { timeout: seconds * 1000, polling: 50 });
+// Down, and up a good while later, as a person presses it: a press and a release
+// within one pass would leave the release in port 60h.
+async function press(page, key) {
+  await page.keyboard.down(key);
+  await page.waitForTimeout(150);
+  await page.keyboard.up(key);
+}
+
+async function picturesOfMoments() {
+  const moments = ['pass:1', 'pass:64', 'pass:200', 'pass:398'];
+  const expected = dumps('moments', moments, ['--press', 'space@pass:420']);
+  const pages = await Promise.all(moments.map((m) => open(`${served}?pause-at=${m}`)));
+  for (const [i, moment] of moments.entries()) {
+    await waitFor(pages[i], `retrace.state.paused === '${moment}'`, 30);
+    const result = comparePictures(await pageState(pages[i], () => retrace.picture()), expected[moment]);
+    check(result === 'the same', `served page at ${moment}: the headless picture (${result})`);
+    await pages[i].close();
+  }
+  const single = await open(`${pathToFileURL(path.join(pageFolder, 'retrace.html'))}?pause-at=pass:64`);
+  await waitFor(single, `retrace.state.paused === 'pass:64'`, 30);
+  const result = comparePictures(await pageState(single, () => retrace.picture()), expected['pass:64']);
+  check(result === 'the same', `single file from file:// at pass:64: the headless picture (${result})`);
+  await single.close();
+}
+
+// Space after the reveal: the exit screen shows and is cleared, and the trace is the
+// headless host's of a run with Space seen in the same pass.
+async function runEndedWithSpace() {
+  const page = await open(`${served}?trace`);
+  await waitFor(page, `retrace.state.trace.some((l) => l.startsWith('{"pass":405,'))`, 30);
+  await press(page, 'Space');
+  await waitFor(page, 'retrace.state.ended !== null', 30);
+  const trace = await pageState(page, () => retrace.state.trace);
+  const seen = spacePass(trace);
+  check(seen !== null && seen > 405, `Space after the reveal is seen (in pass ${seen})`);
+  const moments = ['exit-hold', 'exit'];
+  const args = holds('space', await pageState(page, () => retrace.state.keys));
+  const expected = nativeTrace('space', args);
+  const difference = firstDifference(trace, expected);
+  check(difference === null && trace.length === expected.length,
+    `the page's trace is the headless trace with Space held as on the page (${difference || `${trace.length} lines`})`);
+  check(trace.some((l) => l.includes('"event":"exit_hold"')), 'the exit screen is held');
+  const pictures = dumps('space', moments, args);
+  const result = comparePictures(await pageState(page, () => retrace.picture()), pictures.exit);
+  check(result === 'the same', `the exit screen is cleared: the headless picture at exit (${result})`);
+  check(await pageState(page, () => !document.getElementById('again').hidden), 'Play again is offered');
+  await page.close();
+
+
+  // The exit screen at its hold, paused there, against the headless picture of the same
+  // run.
+  const held = await open(`${served}?trace&pause-at=exit-hold`);
+  await waitFor(held, `retrace.state.trace.some((l) => l.startsWith('{"pass":405,'))`, 30);
+  await press(held, 'Space');
+  await waitFor(held, `retrace.state.paused === 'exit-hold'`, 30);
+  const heldKeys = holds('space', await pageState(held, () => retrace.state.keys));
+  const heldExpected = dumps('held', ['exit-hold'], heldKeys);
+  const heldResult = comparePictures(await pageState(held, () => retrace.picture()), heldExpected['exit-hold']);
+  check(heldResult === 'the same', `paused at exit-hold: the headless picture (${heldResult})`);
+  await held.close();
+}
+
+// A bad image dropped on a running page: the command line's one line, and the intro
+// goes on.
+async function badImagesDropped() {
+  const stored = fs.readFileSync(path.join(work, 'stored.img'));
+  const wrongRows = Buffer.from(stored);
+  wrongRows[0x123] = 255;  // RevealState.RowsRemaining: 1 to 200
+  const cases = [
+    { name: 'short.img', bytes: Buffer.from('not an image') },
+    { name: 'long.img', bytes: Buffer.concat([stored, Buffer.from([0])]) },
+    { name: 'rows.img', bytes: wrongRows },
+  ];
+  const page = await open(served);
+  await waitFor(page, 'retrace.state.shownAt.length > 10', 10);
+  for (const c of cases) {
+    fs.writeFileSync(path.join(work, c.name), c.bytes);
+    const expected = native(['--image', c.name]).err.trim();
+    const handle = await page.evaluateHandle(({ name, bytes }) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], name));
+      return transfer;
+    }, { name: c.name, bytes: [...c.bytes] });
+    const shownBefore = await pageState(page, () => retrace.state.shownAt.length);
+    await page.dispatchEvent('#screen', 'drop', { dataTransfer: handle });
+    await waitFor(page, `document.getElementById('message').textContent !== ''`, 10);
+    const message = await pageState(page, () => document.getElementById('message').textContent);
+    check(message === expected, `${c.name} dropped: "${message}" as the command line says "${expected}"`);
+    await waitFor(page, `retrace.state.shownAt.length > ${shownBefore + 20}`, 10);
+    check(await pageState(page, () => retrace.state.runs === 1), `${c.name} dropped: the running intro goes on`);
+    await pageState(page, () => { document.getElementById('message').textContent = ''; });
+  }
+  // A good one restarts the intro with it.
+  const handle = await page.evaluateHandle((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], 'good.img'));
+    return transfer;
+  }, [...stored]);
+  await page.dispatchEvent('#screen', 'drop', { dataTransfer: handle });
+  await waitFor(page, 'retrace.state.runs === 2', 10);
+  check(await pageState(page, () => document.getElementById('message').hidden), 'a good image dropped plays');
+  await page.close();
+}
+
+// An image with sound: the menu, "1", and the driver's music through the audio graph;
+// the driver's calls and every pass as the headless host has them with "1" held as on
+// the page.
+async function soundChosen() {
+  execFileSync(retrace, ['image', 'build', '--sound-irq', '7', '-o', path.join(work, 'sound.img')]);
+  const page = await open(`${served}?trace&image=sound.img`);
+  await waitFor(page, 'retrace.state.shownAt.length > 5', 10);
+  check(await pageState(page, () => retrace.state.trace.length === 0), 'the sound menu waits for its key');
+  await press(page, 'Digit1');
+  await waitFor(page, `retrace.state.trace.some((l) => l.startsWith('{"pass":120,'))`, 30);
+  await waitFor(page, 'retrace.state.audioPlayed > 0', 10).catch(() => {});
+  const trace = await pageState(page, () => retrace.state.trace);
+  const audio = await pageState(page, () => ({
+    running: retrace.state.audioRunning, given: retrace.state.audioFrames,
+    played: retrace.state.audioPlayed, audible: retrace.state.audioAudible,
+  }));
+  check(audio.running, 'the audio graph runs');
+  check(audio.given > 48000, `the driver's music reaches the page (${audio.given} frames)`);
+  check(audio.played > 0 && audio.audible > 0,
+    `the worklet plays it (${audio.played} frames played, ${audio.audible} not silent)`);
+  const calls = trace.filter((l) => l.includes('"event":"sound_call"'));
+  check(calls.length > 120, `the driver's calls are in the page's trace (${calls.length})`);
+  const keys = holds('1', await pageState(page, () => retrace.state.keys));
+  const expected = nativeTrace('sound', ['--image', 'sound.img', ...keys, '--press', 'space@pass:450']);
+  const difference = firstDifference(trace, expected);
+  check(difference === null, `the page's trace is the headless one (${difference || `${trace.length} lines`})`);
+  await page.close();
+
+  // "4": no card, and the run is as with sound off: no driver call, no sound.
+  const none = await open(`${served}?trace&image=sound.img`);
+  await waitFor(none, 'retrace.state.shownAt.length > 5', 10);
+  await press(none, 'Digit4');
+  await waitFor(none, `retrace.state.trace.some((l) => l.startsWith('{"pass":60,'))`, 30);
+  const silent = await pageState(none, () => ({
+    calls: retrace.state.trace.filter((l) => l.includes('"sound_call"')).length,
+    given: retrace.state.audioFrames,
+  }));
+  check(silent.calls === 0 && silent.given === 0, `"4" answers no sound: no driver call, no sound (${JSON.stringify(silent)})`);
+  await none.close();
+
+  // The single file carries the worklet too: a sound image dropped on it from file://.
+  const single = await open(pathToFileURL(path.join(pageFolder, 'retrace.html')).href);
+  await waitFor(single, 'retrace.state.shownAt.length > 5', 10);
+  const handle = await single.evaluateHandle((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], 'sound.img'));
+    return transfer;
+  }, [...fs.readFileSync(path.join(work, 'sound.img'))]);
+  await single.dispatchEvent('#screen', 'drop', { dataTransfer: handle });
+  await waitFor(single, 'retrace.state.runs === 2', 10);
+  await single.waitForTimeout(300);
+  await press(single, 'Digit1');
+  const played = await waitFor(single, 'retrace.state.audioAudible > 0', 10).then(() => true, () => false);
+  check(played, 'the single file from file:// plays the sound of an image dropped on it');
+  await single.close();
+}
+
+// ?showcase plays the showcase image, ?refresh=host builds the display at the monitor's
+// rate and shows every refresh.
+async function urlOptions() {
+  execFileSync(retrace, ['image', 'build', '--showcase', '-o', path.join(work, 'showcase.img')]);
+  const expected = dumps('showcase', ['pass:200'], ['--image', 'showcase.img', '--press', 'space@pass:420,space@16']);
+  const page = await open(`${served}?showcase&pause-at=pass:200`);
+  await waitFor(page, `retrace.state.paused === 'pass:200'`, 30);
+  const result = comparePictures(await pageState(page, () => retrace.picture()), expected['pass:200']);
+  check(result === 'the same', `?showcase at pass:200: the headless showcase picture (${result})`);
+  await page.close();
+
+  // ?image= takes only what is served beside the page, and says why it plays the stored
+  // image instead.
+  for (const [image, reason] of [
+    ['http://127.0.0.2:9/intro.img', '?image= takes an image served beside the page'],
+    ['missing.img', 'cannot be read (404 Not Found)'],
+  ]) {
+    const other = await open(`${served}?image=${encodeURIComponent(image)}`);
+    await waitFor(other, 'retrace.state.shownAt.length > 5', 10);
+    const message = await pageState(other, () => document.getElementById('message').textContent);
+    check(message === `retrace: ${image}: ${reason}`, `?image=${image}: "${message}", and the stored image plays`);
+    await other.close();
+  }
+
+  const host = await open(`${served}?refresh=host&trace`);
+  await waitFor(host, `retrace.state.trace.some((l) => l.startsWith('{"pass":121,'))`, 30);
+  const passes = (await pageState(host, () => retrace.state.trace)).map(JSON.parse).filter((r) => r.pass);
+  const [first, last] = [passes.find((r) => r.pass === 21), passes.find((r) => r.pass === 121)];
+  const hz = (last.refresh - first.refresh) / (last.time - first.time);
+  const monitor = await pageState(host, () => 1000 / (retrace.state.refreshesAt.at(-1) - retrace.state.refreshesAt.at(-61)) * 60);
+  check(Math.abs(hz - monitor) / monitor < 0.02, `?refresh=host: the display at the monitor's ${monitor.toFixed(2)} Hz (${hz.toFixed(2)} Hz)`);
+  await host.close();
+}
+
+// Without WebAssembly the page says so; without Web Audio it plays silent and says so;
+// and where sound must wait for a gesture, "Click for sound" is offered until a key or
+// a click starts it.
+async function missingPieces() {
+  const cases = [
+    { what: 'WebAssembly', before: () => { delete window.WebAssembly; }, address: served,
+      message: 'This browser cannot play the intro: it has no WebAssembly, or it is turned off.' },
+    { what: 'Web Audio', before: () => { delete window.AudioContext; delete window.webkitAudioContext; },
+      address: `${served}?image=sound.img`, message: 'This browser has no Web Audio: the intro plays without sound.' },
+  ];
+  for (const c of cases) {
+    const page = await open(c.address, { before: c.before });
+    await waitFor(page, `document.getElementById('message').textContent !== ''`, 10);
+    const message = await pageState(page, () => document.getElementById('message').textContent);
+    check(message === c.message, `without ${c.what}: "${message}"`);
+    await page.close();
+  }
+  // Chromium under automation lets sound start at once; a browser that waits for a
+  // gesture starts its contexts suspended, as this one now does.
+  const page = await open(`${served}?image=sound.img`, {
+    before: () => {
+      const Context = window.AudioContext;
+      window.AudioContext = class extends Context {
+        constructor(options) {
+          super(options);
+          this.suspend();
+        }
+      };
+    },
+  });
+  await waitFor(page, 'retrace.state.shownAt.length > 5', 10);
+  await waitFor(page, `!document.getElementById('sound').hidden`, 5).catch(() => {});
+  check(await pageState(page, () => !document.getElementById('sound').hidden && !retrace.state.audioRunning),
+    'sound that must wait for a gesture: "Click for sound" is offered');
+  await press(page, 'Digit1');
+  await waitFor(page, 'retrace.state.audioRunning', 10).catch(() => {});
+  check(await pageState(page, () => document.getElementById('sound').hidden && retrace.state.audioRunning),
+    'the key that answers the menu starts the sound and the offer goes');
+  await page.close();
+}
+
+async function fullScreenFromTheKeyboard() {
+  const page = await open(served);
+  await waitFor(page, 'retrace.state.shownAt.length > 2', 10);
+  for (const [keys, what] of [[['F11'], 'F11'], [['Alt', 'Enter'], 'Alt+Enter']]) {
+    await page.keyboard.press(keys.join('+'));
+    await waitFor(page, `document.fullscreenElement === document.getElementById('screen')`, 5)
+      .then(() => check(true, `${what} switches full screen on`), () => check(false, `${what} switches full screen on`));
+    await page.keyboard.press(keys.join('+'));
+    await waitFor(page, 'document.fullscreenElement === null', 5)
+      .then(() => check(true, `${what} switches it off`), () => check(false, `${what} switches it off`));
+  }
+  // A key held when the page loses the focus comes up then, and not again. (The Alt
+  // of Alt+Enter went to the PC, and its release may still be on its way.)
+  await page.waitForTimeout(300);
+  await page.keyboard.down('KeyA');
+  await waitFor(page, 'retrace.state.keys.at(-1).down', 5);
+  const sent = await pageState(page, () => retrace.state.keys.length);
+  await pageState(page, () => window.dispatchEvent(new Event('blur')));
+  await waitFor(page, `retrace.state.keys.length > ${sent}`, 5).catch(() => {});
+  await page.keyboard.up('KeyA');
+  await page.waitForTimeout(200);
+  const keys = (await pageState(page, () => retrace.state.keys)).slice(sent - 1).map((k) => k.down);
+  check(JSON.stringify(keys) === '[true,false]', `a key held when the focus goes comes up once (${JSON.stringify(keys)})`);
+  await page.close();
+}
+
+try {
+  execFileSync(retrace, ['image', 'build', '-o', path.join(work, 'stored.img')]);
+  await picturesOfMoments();
+  await runEndedWithSpace();
+  await badImagesDropped();
+  await fullScreenFromTheKeyboard();
+  await soundChosen();
+  await urlOptions();
+  await missingPieces();
+} catch (error) {
+  check(false, `the tests ran to their end: ${error.stack}`);
+} finally {
+  await browser.close();
+  server.close();
+}
+if (failures.length > 0) {
+  console.log(`${failures.length} failed`);
+  process.exit(1);
+}
