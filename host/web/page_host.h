@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "host/pass_recorder.h"
+#include "host/refresh_pacer.h"
 #include "host/screen_picture.h"
 #include "host/web/key_codes.h"
-#include "host/window/refresh_pacer.h"
 #include "pc/machine.h"
 
 namespace host::web {
@@ -95,7 +95,7 @@ private:
     PageSide& side_;
     ScreenPicture picture_;
     std::vector<uint8_t> rgba_;
-    window::RefreshPacer pacer_{0};  // emulated time against the page's clock
+    RefreshPacer pacer_{0};  // emulated time against the page's clock
     PageRunOptions options_;
     PassRecorder recorder_{*this};
     double monitor_hz_;

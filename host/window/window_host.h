@@ -15,11 +15,11 @@
 
 #include <SDL.h>
 
+#include "host/refresh_pacer.h"
 #include "host/run_options.h"
 #include "host/run_stop.h"
 #include "host/screen_picture.h"
 #include "host/window/presenter.h"
-#include "host/window/refresh_pacer.h"
 #include "pc/machine.h"
 
 namespace host::window {

@@ -18,6 +18,7 @@
 #include "host/asset_watch.h"
 #include "host/key_listening.h"
 #include "host/key_script.h"
+#include "host/refresh_pacer.h"
 #include "host/run_lifecycle.h"
 #include "host/run_stop.h"
 #include "host/run_watcher.h"
@@ -25,7 +26,6 @@
 #include "host/window/audio_output.h"
 #include "host/window/display_loss.h"
 #include "host/window/presenter.h"
-#include "host/window/refresh_pacer.h"
 #include "host/window/window_host.h"
 #include "model/image_layout.h"
 
@@ -156,7 +156,7 @@ struct RunInWindow {
         keys.schedule_timed(machine);
         RunWatcher watcher;
         ScreenPicture picture(*run.font);
-        window::RefreshPacer pacer(monitor_hz);
+        RefreshPacer pacer(monitor_hz);
         window::WindowHost host(presenter, picture, pacer, stop, options.window.pause_at, messages,
                                 err, restart_wanted);
         machine.add_observer(&stop);

@@ -1,8 +1,8 @@
-#include "host/window/refresh_pacer.h"
+#include "host/refresh_pacer.h"
 
 #include <cmath>
 
-namespace host::window {
+namespace host {
 namespace {
 
 constexpr uint64_t kTicksPerSecond = uint64_t{pc::kPitHz} << pc::kFractionBits;
@@ -55,4 +55,4 @@ void RefreshPacer::reanchor(pc::Time at, double wall_seconds) {
     blanks_.set_phase(emulated_at(blank_wall));
 }
 
-}  // namespace host::window
+}  // namespace host

@@ -1,11 +1,11 @@
-#include "host/window/refresh_pacer.h"
+#include "host/refresh_pacer.h"
 
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-namespace host::window {
+namespace host {
 namespace {
 
 constexpr double kTicksPerSecond = static_cast<double>(uint64_t{pc::kPitHz} << pc::kFractionBits);
@@ -138,4 +138,4 @@ TEST(RefreshPacer, ReanchorMovesTheWholeTimeline) {
 }
 
 }  // namespace
-}  // namespace host::window
+}  // namespace host
