@@ -28,6 +28,9 @@ enum class PageKey : uint8_t {
     none,               // a key for the emulated PC (or for nobody)
     toggle_fullscreen,  // F11, Alt+Enter
     browser,            // F12: the browser's own (its tools), never the PC's
+    pause,              // F9, Pause: pauses and resumes the emulated PC
+    step,               // F8: one refresh, then paused
+    fast,               // F7, while held: the PC runs unpaced
 };
 
 PageKey page_key(std::string_view code, bool alt);

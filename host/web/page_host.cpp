@@ -18,6 +18,9 @@ constexpr double kLatenessLimitSeconds = 0.25;
 // An animation frame's time and a due time this close count as the same moment.
 constexpr double kFrameTolerance = 0.001;
 
+// Running fast, the picture is shown and the keys taken at about a monitor's rate.
+constexpr double kFastShowSeconds = 1.0 / 60;
+
 }  // namespace
 
 std::optional<PauseMoment> parse_pause_moment(std::string_view text) {
@@ -43,8 +46,23 @@ PageHost::PageHost(PageSide& side, pc::TextFont font, const PageRunOptions& opti
 // that fell behind catches up that way too. Every refresh shown is therefore shown
 // less than one refresh after it was due, unless the browser lets a frame pass.
 void PageHost::on_refresh(pc::Machine& machine, uint64_t number) {
-    if (paused_) return;
     ++refreshes_;
+    // A step: the refresh after the one paused at is shown and paused at, whether or
+    // not the pacer would leave it out.
+    if (pause_wanted_) {
+        pause_wanted_ = false;
+        hold(machine);
+        return;
+    }
+    if (fast_held_ != fast_) {
+        fast_ = fast_held_;
+        show_state(machine);
+        if (!fast_) pacer_.reanchor(machine.now(), side_.wall_seconds());
+    }
+    if (fast_) {
+        run_fast(machine, number);
+        return;
+    }
     const pc::Time end = machine.now();
     const pc::Time next_end = end + static_cast<pc::Time>(kTicksPerSecond / machine.refresh_hz());
     // Emulated time follows the page's clock from the first refresh on: the power-on
@@ -66,6 +84,38 @@ void PageHost::on_refresh(pc::Machine& machine, uint64_t number) {
     draw(machine, number);
     last_frame_ = side_.next_frame(due);
     apply_keys(machine);
+    if (pause_wanted_) {
+        pause_wanted_ = false;
+        hold(machine);
+    }
+}
+
+void PageHost::run_fast(pc::Machine& machine, uint64_t number) {
+    const double now = side_.wall_seconds();
+    if (last_fast_show_ && now - *last_fast_show_ < kFastShowSeconds) return;
+    draw(machine, number);
+    last_fast_show_ = last_frame_ = side_.next_frame(now);
+    apply_keys(machine);
+    if (pause_wanted_) {
+        pause_wanted_ = false;
+        hold(machine);
+    }
+}
+
+void PageHost::hold(pc::Machine& machine) {
+    holding_ = true;
+    show_state(machine);
+    draw(machine, machine.refresh_count());
+    while (holding_) last_frame_ = side_.next_frame(side_.wall_seconds());
+    // Keys typed meanwhile reach the PC as the run goes on.
+    apply_keys(machine);
+    show_state(machine);
+    pacer_.reanchor(machine.now(), side_.wall_seconds());
+    last_fast_show_.reset();
+}
+
+void PageHost::show_state(pc::Machine& machine) {
+    side_.run_state(holding_ ? "paused" : fast_ ? "fast" : "", machine.refresh_count());
 }
 
 void PageHost::draw(pc::Machine& machine, uint64_t number) {
@@ -85,7 +135,7 @@ void PageHost::draw(pc::Machine& machine, uint64_t number) {
 void PageHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) {
     if (options_.trace) recorder_.on_checkpoint(machine, what, value);
     if (what == retrace::Checkpoint::pass_begin) ++pass_;
-    if (!options_.pause_at || paused_) return;
+    if (!options_.pause_at || paused_at_moment_) return;
     const PauseMoment& at = *options_.pause_at;
     if (what == retrace::Checkpoint::pass_end && at.kind == PauseMoment::Kind::pass &&
         at.pass == pass_) {
@@ -98,21 +148,43 @@ void PageHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uin
 void PageHost::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
     if (options_.trace) recorder_.on_event(machine, event);
     // Nothing runs after the exit: the page keeps the screen as the intro left it.
-    if (event.kind == pc::MachineEvent::Kind::exit && !paused_)
-        draw(machine, machine.refresh_count());
+    if (event.kind == pc::MachineEvent::Kind::exit) draw(machine, machine.refresh_count());
     if (event.kind == pc::MachineEvent::Kind::exit && options_.pause_at &&
-        options_.pause_at->kind == PauseMoment::Kind::exit && !paused_) {
+        options_.pause_at->kind == PauseMoment::Kind::exit && !paused_at_moment_) {
         pause(machine, "exit");
     }
 }
 
-// Emulation stands still inside this call, for good: the page keeps showing the moment
-// and stays responsive, since every animation frame is waited for.
+// The page keeps showing the moment until F9 resumes the run or F8 steps it.
 void PageHost::pause(pc::Machine& machine, std::string_view moment) {
-    paused_ = true;
+    paused_at_moment_ = true;
     draw(machine, machine.refresh_count());
     side_.paused(moment);
-    for (;;) side_.next_frame(side_.wall_seconds());
+    hold(machine);
+}
+
+void PageHost::host_key(PageKey key, bool down) {
+    switch (key) {
+        // Paused, F9 resumes and F8 runs one refresh; running, either pauses at the end
+        // of the refresh.
+        case PageKey::pause:
+            if (!down) return;
+            if (holding_) {
+                holding_ = false;
+            } else {
+                pause_wanted_ = true;
+            }
+            return;
+        case PageKey::step:
+            if (!down) return;
+            pause_wanted_ = true;
+            holding_ = false;
+            return;
+        case PageKey::fast: fast_held_ = down; return;
+        case PageKey::none:
+        case PageKey::toggle_fullscreen:
+        case PageKey::browser: return;
+    }
 }
 
 void PageHost::key(std::string_view code, bool down) {
@@ -122,6 +194,8 @@ void PageHost::key(std::string_view code, bool down) {
     // The PC keyboard repeats a held key itself, at its own typematic rate; only keys
     // whose make went to the PC send a break.
     if (down == (held != held_.end())) return;
+    // Paused, the PC takes no keys; those already down come up as usual.
+    if (down && holding_) return;
     if (down) {
         held_.emplace_back(code);
     } else {
@@ -131,6 +205,7 @@ void PageHost::key(std::string_view code, bool down) {
 }
 
 void PageHost::release_keys() {
+    fast_held_ = false;
     while (!held_.empty()) key(std::string(held_.back()), false);
 }
 
@@ -139,7 +214,6 @@ void PageHost::set_monitor_hz(double hz) {
 }
 
 void PageHost::apply_keys(pc::Machine& machine) {
-    if (paused_) return;
     for (const KeyChange& change : pending_) {
         const KeyStroke& stroke = change.stroke;
         side_.key_sent(change.down, pc::to_seconds(machine.now()));

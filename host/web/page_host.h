@@ -36,6 +36,9 @@ public:
     virtual void paused(std::string_view moment) = 0;
     // A key typed on the page went down or came up on the PC at this emulated time.
     virtual void key_sent(bool down, double emulated_seconds) = 0;
+    // The run is "paused", running "fast" or at its pace (""), from the end of this
+    // refresh on.
+    virtual void run_state(std::string_view state, uint64_t refresh) = 0;
 
 protected:
     ~PageSide() = default;
@@ -68,6 +71,9 @@ public:
 
     // From the browser, between refreshes: they reach the PC at the next refresh's end.
     void key(std::string_view code, bool down);
+    // F9 pauses at the end of the refresh and resumes, F8 runs one refresh and pauses,
+    // F7 runs the PC unpaced while it is down. They never reach the PC.
+    void host_key(PageKey key, bool down);
     // The page lost the focus: every key held comes up.
     void release_keys();
     // The monitor's rate as the animation frames show it, once it is known.
@@ -91,6 +97,12 @@ private:
     void draw(pc::Machine& machine, uint64_t number);
     void apply_keys(pc::Machine& machine);
     void pause(pc::Machine& machine, std::string_view moment);
+    // The fast run's refresh: shown and the keys taken at about the monitor's rate.
+    void run_fast(pc::Machine& machine, uint64_t number);
+    // Emulation stands still inside this call until F9 resumes or F8 steps; the page
+    // keeps the picture and stays responsive, since every animation frame is waited for.
+    void hold(pc::Machine& machine);
+    void show_state(pc::Machine& machine);
 
     PageSide& side_;
     ScreenPicture picture_;
@@ -103,8 +115,13 @@ private:
     uint64_t refreshes_ = 0;
     uint64_t pass_ = 0;
     uint64_t reanchors_ = 0;
-    bool paused_ = false;
-    std::vector<std::string> held_;  // codes whose make went to the PC
+    bool paused_at_moment_ = false;         // the run came to the moment asked for
+    bool holding_ = false;                  // paused by a key or at the moment
+    bool pause_wanted_ = false;             // pause at the end of the next refresh (F9, F8)
+    bool fast_held_ = false;                // F7 is down
+    bool fast_ = false;                     // the refreshes run unpaced
+    std::optional<double> last_fast_show_;  // page seconds of the fast run's last picture
+    std::vector<std::string> held_;         // codes whose make went to the PC
     std::vector<KeyChange> pending_;
 };
 

@@ -33,6 +33,8 @@ EM_JS(void, page_paused, (const char* text, int length),
       { Module.page.paused(UTF8ToString(text, length)); });
 EM_JS(void, page_ended, (int code), { Module.page.ended(code); });
 EM_JS(void, page_key_sent, (int down, double seconds), { Module.page.keySent(down, seconds); });
+EM_JS(void, page_run_state, (const char* text, int length, double refresh),
+      { Module.page.runState(UTF8ToString(text, length), refresh); });
 EM_JS(void, page_audio, (const float* samples, int count),
       { Module.page.audio(HEAPF32.slice(samples >> 2, (samples >> 2) + count)); });
 EM_JS(void, page_say, (const char* text, int length),
@@ -53,6 +55,9 @@ public:
     }
     void key_sent(bool down, double emulated_seconds) override {
         page_key_sent(down ? 1 : 0, emulated_seconds);
+    }
+    void run_state(std::string_view state, uint64_t refresh) override {
+        page_run_state(state.data(), static_cast<int>(state.size()), static_cast<double>(refresh));
     }
 };
 
@@ -133,13 +138,18 @@ EMSCRIPTEN_KEEPALIVE int page_offers_sound(const uint8_t* image) {
 }
 
 // What the page does with a key itself (host::web::PageKey): 0 none, the PC's;
-// 1 full screen on or off; 2 the browser's.
+// 1 full screen on or off; 2 the browser's; 3 pause, 4 step, 5 fast: the host's, for
+// page_host_key.
 EMSCRIPTEN_KEEPALIVE int page_key_role(const char* code, int alt) {
     return static_cast<int>(host::web::page_key(code, alt != 0));
 }
 
 EMSCRIPTEN_KEEPALIVE void page_key(const char* code, int down) {
     if (page_host) page_host->key(code, down != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void page_host_key(int role, int down) {
+    if (page_host) page_host->host_key(static_cast<host::web::PageKey>(role), down != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void page_release_keys() {

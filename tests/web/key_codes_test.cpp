@@ -120,17 +120,18 @@ TEST_P(PageKeyTest, IsTakenByThePage) {
     EXPECT_EQ(page_key(GetParam().code, GetParam().alt), GetParam().expected) << GetParam().code;
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, PageKeyTest,
-                         testing::Values(PageKeyCase{"Enter", true, PageKey::toggle_fullscreen},
-                                         PageKeyCase{"NumpadEnter", true,
-                                                     PageKey::toggle_fullscreen},
-                                         PageKeyCase{"F11", false, PageKey::toggle_fullscreen},
-                                         PageKeyCase{"F11", true, PageKey::toggle_fullscreen},
-                                         PageKeyCase{"F12", false, PageKey::browser},
-                                         PageKeyCase{"Enter", false, PageKey::none},
-                                         PageKeyCase{"AltLeft", true, PageKey::none},
-                                         PageKeyCase{"Space", true, PageKey::none},
-                                         PageKeyCase{"F10", false, PageKey::none}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PageKeyTest,
+    testing::Values(
+        PageKeyCase{"Enter", true, PageKey::toggle_fullscreen},
+        PageKeyCase{"NumpadEnter", true, PageKey::toggle_fullscreen},
+        PageKeyCase{"F11", false, PageKey::toggle_fullscreen},
+        PageKeyCase{"F11", true, PageKey::toggle_fullscreen},
+        PageKeyCase{"F12", false, PageKey::browser}, PageKeyCase{"F9", false, PageKey::pause},
+        PageKeyCase{"Pause", false, PageKey::pause}, PageKeyCase{"F8", false, PageKey::step},
+        PageKeyCase{"F7", false, PageKey::fast}, PageKeyCase{"Enter", false, PageKey::none},
+        PageKeyCase{"AltLeft", true, PageKey::none}, PageKeyCase{"Space", true, PageKey::none},
+        PageKeyCase{"F10", false, PageKey::none}));
 
 }  // namespace
 }  // namespace host::web

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "image/embedded_image.h"
 #include "pc/machine.h"
@@ -29,12 +30,16 @@ public:
         now = static_cast<double>(blank) / kHz;
         frame_times.push_back(now);
         lateness.push_back(now - due);
+        if (on_frame) on_frame();
         return now;
     }
     static constexpr double kHz = 60;
     void trace_line(std::string_view line) override { lines.emplace_back(line); }
     void paused(std::string_view) override {}
     void key_sent(bool down, double) override { sent.push_back(down); }
+    void run_state(std::string_view state, uint64_t refresh) override {
+        states.push_back(std::string(state) + "@" + std::to_string(refresh));
+    }
 
     double now = 0;
     int64_t blank = 0;
@@ -46,6 +51,8 @@ public:
     Size drawn;
     std::vector<std::string> lines;
     std::vector<bool> sent;
+    std::vector<std::string> states;
+    std::function<void()> on_frame;  // the page's turn at each frame
 };
 
 struct MomentCase {
@@ -161,6 +168,60 @@ TEST_F(PageHostTest, PassesKeysOnAndLetsHeldOnesUp) {
     wait(0.1);
     EXPECT_EQ(port_60h(), 0x1C);
     EXPECT_EQ(browser_.sent, (std::vector<bool>{true, false, true}));
+}
+
+// F9 pauses at the end of a refresh and the PC stands still however many frames pass;
+// each F8 runs exactly one refresh more; F9 resumes at the pace, with no time to catch
+// up. The PC takes no key meanwhile.
+TEST_F(PageHostTest, PausesStepsAndResumes) {
+    PageHost& page = host({});
+    wait(0.5);
+    std::vector<uint64_t> seen;  // the refresh count at each frame while paused
+    int frame = 0;
+    browser_.on_frame = [&] {
+        if (browser_.states.empty() || !browser_.states.back().starts_with("paused")) return;
+        seen.push_back(machine_.refresh_count());
+        ++frame;
+        if (frame == 1) page.key("Space", true);
+        if (frame == 10 || frame == 20) page.host_key(PageKey::step, true);
+        if (frame == 30) page.host_key(PageKey::pause, true);
+    };
+    page.host_key(PageKey::pause, true);
+    const uint64_t before = machine_.refresh_count();
+    wait(1);
+    ASSERT_EQ(seen.size(), 30u);
+    const uint64_t at = seen.front();
+    EXPECT_EQ(at, before + 1);
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], at + (i >= 10) + (i >= 20)) << "frame " << i + 1;
+    const std::vector<std::string> states = {
+        "paused@" + std::to_string(at),     "@" + std::to_string(at),
+        "paused@" + std::to_string(at + 1), "@" + std::to_string(at + 1),
+        "paused@" + std::to_string(at + 2), "@" + std::to_string(at + 2)};
+    EXPECT_EQ(browser_.states, states);
+    EXPECT_TRUE(browser_.sent.empty());
+    EXPECT_EQ(host_->reanchors(), 0u);
+    EXPECT_LT(browser_.lateness.back(), 1 / 70.087);
+}
+
+// F7 held runs the PC unpaced: emulated time races ahead of the page's clock, the
+// picture still shown now and then; let go, the run is at its pace again from there.
+TEST_F(PageHostTest, RunsFastWhileF7IsHeld) {
+    PageHost& page = host({});
+    wait(0.5);
+    page.host_key(PageKey::fast, true);
+    const double wall = browser_.now;
+    const int frames = browser_.frames;
+    wait(5);
+    EXPECT_LT(browser_.now - wall, 0.1);
+    EXPECT_LE(browser_.frames - frames, 6);
+    page.host_key(PageKey::fast, false);
+    wait(1);
+    EXPECT_NEAR(browser_.now - wall, 1, 0.1);
+    EXPECT_EQ(host_->reanchors(), 0u);
+    ASSERT_GE(browser_.states.size(), 2u);
+    EXPECT_TRUE(browser_.states[0].starts_with("fast@"));
+    EXPECT_TRUE(browser_.states[1].starts_with("@"));
 }
 
 // Only a page asked to keeps the trace.

@@ -14,6 +14,8 @@
   const again = $('again');
   const choose = $('choose');
   const fullscreenButton = $('fullscreen');
+  const badge = $('badge');
+  const kTitle = document.title;
 
   const params = new URLSearchParams(location.search);
   const options = {
@@ -34,7 +36,9 @@
     lateness: [],       // ms from each refresh's due time to the frame that showed it
     trace: [],          // with ?trace: the run's trace lines
     keys: [],           // the keys sent to the PC: { down, time } in emulated seconds
-    paused: null,       // with ?pause-at: the moment the intro stands still at
+    paused: null,       // with ?pause-at: the moment the intro came to
+    runState: '',       // 'paused' (F9, F8, ?pause-at), 'fast' (F7 held) or '' (at its pace)
+    stateRefresh: 0,    // the refresh at whose end the run state began
     ended: null,        // the intro's return code, once it has returned to DOS
     runs: 0,            // intros started
     audioFrames: 0,     // sound frames the page has been given
@@ -306,6 +310,7 @@
       nextFrame: (due) => (thisRun.retired ? new Promise(() => {}) : frames.wait(due)),
       traceLine: (line) => { if (!thisRun.retired) state.trace.push(line); },
       paused: (moment) => { state.paused = moment; },
+      runState: (what, refresh) => { if (!thisRun.retired) showRunState(what, refresh); },
       keySent: (down, time) => { if (!thisRun.retired) record(state.keys, { down: down !== 0, time }); },
       ended: (code) => {
         if (thisRun.retired) return;
@@ -359,6 +364,7 @@
     state.keys = [];
     state.paused = null;
     state.ended = null;
+    showRunState('', 0);
     again.hidden = true;
     let at = 0;
     if (bytes) {
@@ -379,6 +385,15 @@
       ['number', 'number', 'number', 'number', 'number', 'string', 'number'],
       [at, bytes ? bytes.length : 0, !bytes && options.showcase ? 1 : 0, frames.hz, emulatedHz,
         options.pauseAt, options.trace ? 1 : 0], { async: true });
+  }
+
+  // Paused or fast, over the picture and in the title, as the window's title says it.
+  function showRunState(what, refresh) {
+    state.runState = what;
+    state.stateRefresh = refresh;
+    badge.textContent = what;
+    badge.hidden = !what;
+    document.title = what ? `retrace: ${what}` : kTitle;
   }
 
   // At most one byte more than an image is read: enough to tell the size is wrong.
@@ -448,6 +463,10 @@
     }
     // The PC keyboard repeats a held key itself.
     if (event.repeat) return;
+    if (role >= 3) {
+      module._page_host_key(role, down ? 1 : 0);
+      return;
+    }
     withText(module, event.code, (code) => module._page_key(code, down ? 1 : 0));
   }
   document.addEventListener('keydown', (event) => key(event, true));
