@@ -51,12 +51,12 @@ void PageHost::on_refresh(pc::Machine& machine, uint64_t number) {
     // not the pacer would leave it out.
     if (pause_wanted_) {
         pause_wanted_ = false;
-        hold(machine);
+        hold(machine, number);
         return;
     }
     if (fast_held_ != fast_) {
         fast_ = fast_held_;
-        show_state(machine);
+        show_state(number);
         if (!fast_) pacer_.reanchor(machine.now(), side_.wall_seconds());
     }
     if (fast_) {
@@ -86,7 +86,7 @@ void PageHost::on_refresh(pc::Machine& machine, uint64_t number) {
     apply_keys(machine);
     if (pause_wanted_) {
         pause_wanted_ = false;
-        hold(machine);
+        hold(machine, number);
     }
 }
 
@@ -98,24 +98,24 @@ void PageHost::run_fast(pc::Machine& machine, uint64_t number) {
     apply_keys(machine);
     if (pause_wanted_) {
         pause_wanted_ = false;
-        hold(machine);
+        hold(machine, number);
     }
 }
 
-void PageHost::hold(pc::Machine& machine) {
+void PageHost::hold(pc::Machine& machine, uint64_t number) {
     holding_ = true;
-    show_state(machine);
-    draw(machine, machine.refresh_count());
+    show_state(number);
+    draw(machine, number);
     while (holding_) last_frame_ = side_.next_frame(side_.wall_seconds());
     // Keys typed meanwhile reach the PC as the run goes on.
     apply_keys(machine);
-    show_state(machine);
+    show_state(number);
     pacer_.reanchor(machine.now(), side_.wall_seconds());
     last_fast_show_.reset();
 }
 
-void PageHost::show_state(pc::Machine& machine) {
-    side_.run_state(holding_ ? "paused" : fast_ ? "fast" : "", machine.refresh_count());
+void PageHost::show_state(uint64_t number) {
+    side_.run_state(holding_ ? "paused" : fast_ ? "fast" : "", number);
 }
 
 void PageHost::draw(pc::Machine& machine, uint64_t number) {
@@ -160,7 +160,7 @@ void PageHost::pause(pc::Machine& machine, std::string_view moment) {
     paused_at_moment_ = true;
     draw(machine, machine.refresh_count());
     side_.paused(moment);
-    hold(machine);
+    hold(machine, machine.refresh_count());
 }
 
 void PageHost::host_key(PageKey key, bool down) {

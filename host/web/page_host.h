@@ -101,8 +101,9 @@ private:
     void run_fast(pc::Machine& machine, uint64_t number);
     // Emulation stands still inside this call until F9 resumes or F8 steps; the page
     // keeps the picture and stays responsive, since every animation frame is waited for.
-    void hold(pc::Machine& machine);
-    void show_state(pc::Machine& machine);
+    void hold(pc::Machine& machine, uint64_t number);
+    // The run state from the end of refresh `number` on.
+    void show_state(uint64_t number);
 
     PageSide& side_;
     ScreenPicture picture_;

@@ -186,19 +186,16 @@ TEST_F(PageHostTest, PausesStepsAndResumes) {
         if (frame == 10 || frame == 20) page.host_key(PageKey::step, true);
         if (frame == 30) page.host_key(PageKey::pause, true);
     };
-    page.host_key(PageKey::pause, true);
+    // Pressed while refresh `before` is on the screen, F9 pauses at its end.
     const uint64_t before = machine_.refresh_count();
+    page.host_key(PageKey::pause, true);
     wait(1);
     ASSERT_EQ(seen.size(), 30u);
-    const uint64_t at = seen.front();
-    EXPECT_EQ(at, before + 1);
     for (size_t i = 0; i < seen.size(); ++i)
-        EXPECT_EQ(seen[i], at + (i >= 10) + (i >= 20)) << "frame " << i + 1;
-    const std::vector<std::string> states = {
-        "paused@" + std::to_string(at),     "@" + std::to_string(at),
-        "paused@" + std::to_string(at + 1), "@" + std::to_string(at + 1),
-        "paused@" + std::to_string(at + 2), "@" + std::to_string(at + 2)};
-    EXPECT_EQ(browser_.states, states);
+        EXPECT_EQ(seen[i], seen.front() + (i >= 10) + (i >= 20)) << "frame " << i + 1;
+    const auto at = [&](uint64_t steps) { return "@" + std::to_string(before + steps); };
+    EXPECT_EQ(browser_.states, (std::vector<std::string>{"paused" + at(0), at(0), "paused" + at(1),
+                                                         at(1), "paused" + at(2), at(2)}));
     EXPECT_TRUE(browser_.sent.empty());
     EXPECT_EQ(host_->reanchors(), 0u);
     EXPECT_LT(browser_.lateness.back(), 1 / 70.087);

@@ -1,8 +1,8 @@
 // The page in Debian's Chromium (headless), against the headless host: the pictures of
 // named moments pixel for pixel before scaling, the whole trace of a run ended with
-// Space, the exit screen, a bad image dropped on a running page, the single file from
-// file://, full screen from the keyboard, and the sound: the driver's calls and the
-// audio graph. Usage: node page_test.mjs PAGE_FOLDER RETRACE WORK_FOLDER
+// Space, the exit screen, pausing, stepping and running fast, a bad image dropped on a
+// running page, the single file from file://, full screen from the keyboard, and the
+// sound: the driver's calls and the audio graph. Usage: node page_test.mjs PAGE_FOLDER RETRACE WORK_FOLDER
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -230,7 +230,52 @@ async function runEndedWithSpace() {
   const heldExpected = dumps('held', ['exit-hold'], heldKeys);
   const heldResult = comparePictures(await pageState(held, () => retrace.picture()), heldExpected['exit-hold']);
   check(heldResult === 'the same', `paused at exit-hold: the headless picture (${heldResult})`);
+  await held.keyboard.press('F9');
+  await waitFor(held, 'retrace.state.ended !== null', 30)
+    .then(() => check(true, 'F9 resumes from the moment: the intro returns to DOS'),
+      () => check(false, 'F9 resumes from the moment: the intro returns to DOS'));
   await held.close();
+}
+
+// F9, F8 and F7 are the page's, never the PC's: paused, the run stands still; a step
+// is exactly one refresh (the headless picture of that refresh); fast and resumed, the
+// run is still the headless run's, pass for pass.
+async function pausedSteppedAndFast() {
+  const page = await open(`${served}?trace`);
+  await waitFor(page, `retrace.state.trace.some((l) => l.startsWith('{"pass":100,'))`, 30);
+  await page.keyboard.press('F9');
+  await waitFor(page, `retrace.state.runState === 'paused'`, 10);
+  const at = await pageState(page, () => retrace.state.stateRefresh);
+  const shown = await pageState(page, () => ({ title: document.title, badge: document.getElementById('badge').textContent }));
+  check(shown.title === 'retrace: paused' && shown.badge === 'paused', `F9 pauses: "${shown.title}", badge "${shown.badge}"`);
+  const traced = await pageState(page, () => retrace.state.trace.length);
+  await page.waitForTimeout(300);
+  check(await pageState(page, () => retrace.state.stateRefresh) === at &&
+    await pageState(page, () => retrace.state.trace.length) === traced, `paused at refresh ${at}, the run stands still`);
+  await page.keyboard.press('F8');
+  await waitFor(page, `retrace.state.runState === 'paused' && retrace.state.stateRefresh === ${at + 1}`, 10);
+  const step = `refresh:${at + 1}`;
+  const expected = dumps('step', [step], ['--press', 'space@pass:420']);
+  const result = comparePictures(await pageState(page, () => retrace.picture()), expected[step]);
+  check(result === 'the same', `F8 steps one refresh: the headless picture at ${step} (${result})`);
+  await page.keyboard.press('F9');
+  await waitFor(page, `retrace.state.runState === ''`, 10);
+  check(await pageState(page, () => document.title) !== 'retrace: paused', 'F9 resumes');
+  await page.keyboard.down('F7');
+  await waitFor(page, `retrace.state.runState === 'fast'`, 10);
+  check(await pageState(page, () => document.title) === 'retrace: fast', 'F7 held runs fast');
+  await page.waitForTimeout(500);
+  await page.keyboard.up('F7');
+  await waitFor(page, `retrace.state.runState === ''`, 10);
+  await waitFor(page, `retrace.state.trace.some((l) => l.startsWith('{"pass":405,'))`, 30);
+  await press(page, 'Space');
+  await waitFor(page, 'retrace.state.ended !== null', 30);
+  const trace = await pageState(page, () => retrace.state.trace);
+  const expectedTrace = nativeTrace('studied', holds('space', await pageState(page, () => retrace.state.keys)));
+  const difference = firstDifference(trace, expectedTrace);
+  check(difference === null && trace.length === expectedTrace.length,
+    `paused, stepped and fast, the page's trace is the headless one (${difference || `${trace.length} lines`})`);
+  await page.close();
 }
 
 // A bad image dropped on a running page: the command line's one line, and the intro
@@ -437,6 +482,7 @@ try {
   execFileSync(retrace, ['image', 'build', '-o', path.join(work, 'stored.img')]);
   await picturesOfMoments();
   await runEndedWithSpace();
+  await pausedSteppedAndFast();
   await badImagesDropped();
   await fullScreenFromTheKeyboard();
   await soundChosen();
