@@ -47,8 +47,8 @@ std::optional<std::string> option_problem(const RecordOptions& options, const Fo
                "they are";
     }
     if (options.from && options.to && comes_before(*options.to, *options.from)) {
-        return "--to " + span_moment_label(*options.to) + " comes before --from " +
-               span_moment_label(*options.from);
+        return "--to " + moment_label(*options.to) + " comes before --from " +
+               moment_label(*options.from);
     }
     return std::nullopt;
 }

@@ -63,8 +63,7 @@ private:
     std::map<uint64_t, std::pair<std::vector<uint32_t>, Size>> gif_pictures_;
     uint64_t gif_numbered_ = 0;
     // The pixels of the GIF frame begun last: a picture redrawn the same (a palette
-    // written with the colours it had) goes on showing, as the encoder would otherwise
-    // drop the repeat and with it its time.
+    // written with the colours it had) goes on as that frame instead of a new one.
     std::vector<uint32_t> gif_last_pixels_;
 };
 

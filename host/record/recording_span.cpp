@@ -1,40 +1,15 @@
 #include "host/record/recording_span.h"
 
 #include <algorithm>
-#include <charconv>
-#include <sstream>
 
 #include "host/run_options.h"
 
 namespace host::record {
 
 std::optional<SpanMoment> parse_span_moment(std::string_view text) {
-    if (std::optional<double> seconds = parse_emulated_seconds(text))
-        return SpanMoment{SpanMoment::Kind::seconds, 0, *seconds};
-    const std::optional<DumpMoment> moment = parse_dump_moment(text);
-    if (!moment) return std::nullopt;
-    switch (moment->kind) {
-        case DumpMoment::Kind::pass: return SpanMoment{SpanMoment::Kind::pass, moment->pass, 0};
-        case DumpMoment::Kind::exit_hold: return SpanMoment{SpanMoment::Kind::exit_hold, 0, 0};
-        case DumpMoment::Kind::exit: return SpanMoment{SpanMoment::Kind::exit, 0, 0};
-        case DumpMoment::Kind::refresh:
-        case DumpMoment::Kind::seconds: break;  // seconds are read above; refreshes not taken
-    }
-    return std::nullopt;
-}
-
-std::string span_moment_label(const SpanMoment& moment) {
-    switch (moment.kind) {
-        case SpanMoment::Kind::pass: return "pass:" + std::to_string(moment.pass);
-        case SpanMoment::Kind::exit_hold: return "exit-hold";
-        case SpanMoment::Kind::exit: return "exit";
-        case SpanMoment::Kind::seconds: {
-            std::ostringstream text;
-            text << moment.seconds << " s";
-            return text.str();
-        }
-    }
-    return {};
+    std::optional<DumpMoment> moment = parse_dump_moment(text);
+    if (moment && moment->kind == DumpMoment::Kind::refresh) return std::nullopt;
+    return moment;
 }
 
 bool comes_before(const SpanMoment& to, const SpanMoment& from) {
@@ -61,6 +36,7 @@ std::optional<uint64_t> refresh_at(const RunSurvey& survey, const SpanMoment& mo
         case SpanMoment::Kind::exit:
             if (!survey.exit) return std::nullopt;
             return survey.exit->refresh;
+        case SpanMoment::Kind::refresh: break;  // not taken (parse_span_moment)
         case SpanMoment::Kind::seconds: {
             const pc::Time at = pc::from_seconds(moment.seconds);
             const auto after =
@@ -80,7 +56,7 @@ std::optional<RecordingSpan> span_of(const RunSurvey& survey, const std::optiona
     if (from) {
         const std::optional<uint64_t> first = refresh_at(survey, *from);
         if (!first) {
-            problem = "the run never comes to --from " + span_moment_label(*from);
+            problem = "the run never comes to --from " + moment_label(*from);
             return std::nullopt;
         }
         span.first = *first;
@@ -88,7 +64,7 @@ std::optional<RecordingSpan> span_of(const RunSurvey& survey, const std::optiona
     if (to) {
         const std::optional<uint64_t> last = refresh_at(survey, *to);
         if (!last) {
-            problem = "the run never comes to --to " + span_moment_label(*to);
+            problem = "the run never comes to --to " + moment_label(*to);
             return std::nullopt;
         }
         span.last = *last;
@@ -99,14 +75,13 @@ std::optional<RecordingSpan> span_of(const RunSurvey& survey, const std::optiona
         return std::nullopt;
     }
     if (span.last < span.first) {
-        problem =
-            "--to " + span_moment_label(*to) + " comes before --from " + span_moment_label(*from);
+        problem = "--to " + moment_label(*to) + " comes before --from " + moment_label(*from);
         return std::nullopt;
     }
     span.origin = survey.refresh_start(span.first);
     span.ends_at_exit = survey.exit && span.last == survey.exit->refresh;
     if (!span.ends_at_exit && span.last >= survey.refresh_ends.size()) {
-        problem = "the run never comes to the end of --to " + span_moment_label(*to);
+        problem = "the run never comes to the end of --to " + moment_label(*to);
         return std::nullopt;
     }
     span.end = span.ends_at_exit ? survey.refresh_start(span.last) + survey.refresh_period_at_end

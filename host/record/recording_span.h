@@ -8,20 +8,16 @@
 #include <string_view>
 
 #include "host/record/run_survey.h"
+#include "host/run_options.h"
 
 namespace host::record {
 
-// pass:N (the refresh whose palette pass N uploaded, the first to show what it drew),
-// exit-hold, exit, or emulated seconds from power-on.
-struct SpanMoment {
-    enum class Kind : uint8_t { pass, exit_hold, exit, seconds };
-    Kind kind = Kind::seconds;
-    uint64_t pass = 0;
-    double seconds = 0;
-};
+// A moment as --dump-at names it (host/run_options' DumpMoment): pass:N (the refresh
+// whose palette pass N uploaded, the first to show what it drew), exit-hold, exit, or
+// emulated seconds from power-on; refresh:N is not taken.
+using SpanMoment = DumpMoment;
 
 std::optional<SpanMoment> parse_span_moment(std::string_view text);
-std::string span_moment_label(const SpanMoment& moment);
 
 // Whether `to` comes before `from` whatever the run does: both passes, both times, or
 // the exit's moments against passes and each other.

@@ -1,7 +1,6 @@
 // retrace storyboard: the run's named moments (host/record/study_moments) as one sheet of
 // labelled pictures, each the refresh that shows it at the window's 4:3 shape.
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <ostream>
 
@@ -12,8 +11,8 @@
 #include "host/record/sheet_text.h"
 #include "host/record/study_moments.h"
 #include "host/record/study_options.h"
+#include "host/record/study_output.h"
 #include "host/screen_picture.h"
-#include "output/output_file.h"
 
 namespace host::record {
 namespace {
@@ -77,16 +76,9 @@ void draw_thumbnail(Canvas sheet, int x, int y, const std::vector<uint32_t>& pix
 
 int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err) {
     Interruption interruption;
-    std::string extension = std::filesystem::path(options.output).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension != ".png") {
-        err << "retrace: a storyboard is a PNG picture: give " << options.output
-            << " the extension .png\n";
-        return kExitUsage;
-    }
-    if (std::optional<output::OutputError> problem = output::check_output(options.output)) {
-        err << "retrace: " << problem->what() << "\n";
+    if (std::optional<std::string> problem =
+            study_output_problem(options.output, ".png", "a storyboard is a PNG picture")) {
+        err << "retrace: " << *problem << "\n";
         return kExitUsage;
     }
     std::optional<PreparedRun> run = prepare_run(options.run, true, err);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <ostream>
 #include <sstream>
 
@@ -14,6 +13,7 @@
 #include "host/record/run_survey.h"
 #include "host/record/study_moments.h"
 #include "host/record/study_options.h"
+#include "host/record/study_output.h"
 #include "host/trace_writer.h"
 #include "output/output_file.h"
 
@@ -62,16 +62,9 @@ void tick(std::ostream& svg, double x, double y, double height, const char* colo
 
 int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) {
     Interruption interruption;
-    std::string extension = std::filesystem::path(options.output).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension != ".svg") {
-        err << "retrace: a timeline is an SVG drawing: give " << options.output
-            << " the extension .svg\n";
-        return kExitUsage;
-    }
-    if (std::optional<output::OutputError> problem = output::check_output(options.output)) {
-        err << "retrace: " << problem->what() << "\n";
+    if (std::optional<std::string> problem =
+            study_output_problem(options.output, ".svg", "a timeline is an SVG drawing")) {
+        err << "retrace: " << *problem << "\n";
         return kExitUsage;
     }
     std::optional<PreparedRun> run = prepare_run(options.run, false, err);
