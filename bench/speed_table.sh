@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs every benchmark of retrace and prints one table of what they measure beside an
 # anchor measured in the same run, their ratio and the goal: the emulated stored run
-# inside one process beside a memcpy of the bytes it writes (bench/intro_bench); the
-# tune rendered by the project's XM player beside libopenmpt (bench/music_bench); the
-# whole headless process and `retrace --version` beside a C program that copies the same
+# inside one process beside a memcpy of the bytes it writes (bench/intro_bench, the
+# bytes counted by bench/run_writes); the tune rendered by the project's XM player
+# beside libopenmpt (bench/music_bench); the whole headless process and `retrace --version` beside a C program that copies the same
 # bytes (bench/copy_process), the traced run beside the plain one (hyperfine); the peak
 # memory of four emulated hours beside one minute; the H.264 recording beside the
 # ffmpeg command line encoding the same frames; the window's start and its processor
@@ -31,7 +31,8 @@ retrace=$build/host/retrace
 intro_bench=$build/bench/intro_bench
 music_bench=$build/bench/music_bench
 copy_process=$build/bench/copy_process
-for file in "$retrace" "$intro_bench" "$music_bench" "$copy_process"; do
+run_writes=$build/bench/run_writes
+for file in "$retrace" "$intro_bench" "$music_bench" "$copy_process" "$run_writes"; do
     [ -x "$file" ] || { echo "$0: no $file: build retrace and the benchmarks first" >&2; exit 2; }
 done
 for tool in hyperfine taskset jq /usr/bin/time; do
@@ -114,7 +115,8 @@ real_time_factor() {  # emulated seconds, wall seconds
 # --- the emulated run inside one process, beside a memcpy of what it writes ---
 pin
 progress "the emulated stored run in one process beside a memcpy of its writes (bench/intro_bench, 9 repetitions, CPU $cpu)"
-"${pinned[@]}" "$intro_bench" --benchmark_filter='WholeStoredIntro|MemcpyOfTheRunsWrites' \
+"${pinned[@]}" "$intro_bench" --run-writes="$("$run_writes")" \
+    --benchmark_filter='WholeStoredIntro|MemcpyOfTheRunsWrites' \
     --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null \
     > "$work/intro_bench.json"
@@ -124,9 +126,9 @@ median_of_bench() {  # benchmark name, counter: its median time in ms and the co
         | "\(.real_time) \(.[$counter])"' "$work/intro_bench.json"
 }
 read -r in_process_ms in_process_rate < <(median_of_bench WholeStoredIntro emulated_s_per_wall_s)
-read -r memcpy_ms run_writes < <(median_of_bench MemcpyOfTheRunsWrites bytes_written)
+read -r memcpy_ms written < <(median_of_bench MemcpyOfTheRunsWrites bytes_written)
 in_process_row="$(awk -v m="$in_process_ms" 'BEGIN { printf "%.3f ms", m }') ($(grouped "$in_process_rate")× real time)"
-memcpy_row="memcpy of the $(awk -v b="$run_writes" 'BEGIN { printf "%.1f MB", b / 1e6 }') it writes: $(awk -v m="$memcpy_ms" 'BEGIN { printf "%.3f ms", m }')"
+memcpy_row="memcpy of the $(awk -v b="$written" 'BEGIN { printf "%.1f MB", b / 1e6 }') it writes: $(awk -v m="$memcpy_ms" 'BEGIN { printf "%.3f ms", m }')"
 
 # --- the tune rendered ---
 pin
@@ -155,7 +157,7 @@ plain_command="$(printf '%q ' "${stored_run[@]}")"
     read -r copy copy_cpu
     read -r true_process _
 } < <(interleaved_medians 10 20 "$plain_command" "$plain_command--trace $(printf '%q' "$work/trace.jsonl")" \
-        "$(printf '%q' "$retrace") --version" "$(printf '%q' "$copy_process") $run_writes" /bin/true)
+        "$(printf '%q' "$retrace") --version" "$(printf '%q' "$copy_process") $written" /bin/true)
 process_row() {  # wall seconds, processor seconds
     echo "$(ms "$1") ($(real_time_factor "$emulated" "$1")), $(ms "$2") of processor time"
 }
