@@ -3,50 +3,41 @@
 // own path, never through the library search path or the environment.
 #include "host/music_plugin.h"
 
-#include <dlfcn.h>
-
-#include <filesystem>
-#include <system_error>
-
-#include "host/beside_program.h"
 #include "host/music_library.h"
+#include "host/plugin_loader.h"
 
 namespace host {
 namespace {
 
-// Loaded once and never closed: the players it makes run its code until the process ends.
+// Loaded at the first call, once: a plugin that cannot be loaded is tried again at the
+// next, and says so again.
 MusicPluginEntry plugin_entry() {
-    static const MusicPluginEntry entry = [] {
-        const std::filesystem::path path = beside_program(kMusicPluginFile);
-        std::error_code error;
-        if (!path.is_absolute() || !std::filesystem::is_regular_file(path, error)) {
-            throw audio::MusicError("this installation has no music player (" + path.string() +
-                                    " is missing)");
-        }
-        void* plugin = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        const auto found = plugin == nullptr ? nullptr
-                                             : reinterpret_cast<MusicPluginEntry>(
-                                                   dlsym(plugin, kMusicPluginEntry));
-        if (found == nullptr) {
-            const char* reason = dlerror();
-            throw audio::MusicError(std::string("the music player cannot be loaded (") +
-                                    (reason ? reason : path.c_str()) + ")");
-        }
-        return found;
-    }();
+    static MusicPluginEntry entry = nullptr;
+    if (entry != nullptr) return entry;
+    const OpenedPlugin plugin = open_plugin(
+        {kMusicPluginFile, kMusicPluginEntry, kMusicPluginInterfaceSymbol, kMusicPluginInterface});
+    switch (plugin.problem) {
+        case OpenedPlugin::Problem::none: break;
+        case OpenedPlugin::Problem::missing:
+            throw audio::MusicError("this installation has no music player (" +
+                                    plugin.path.string() + " is missing)");
+        case OpenedPlugin::Problem::unloadable:
+            throw audio::MusicError("the music player cannot be loaded (" + plugin.reason + ")");
+        case OpenedPlugin::Problem::other_build:
+            throw audio::MusicError("the music player (" + plugin.path.string() +
+                                    ") comes from another build of retrace");
+    }
+    entry = reinterpret_cast<MusicPluginEntry>(plugin.entry);
     return entry;
 }
 
-void call_plugin(std::span<const uint8_t> module, const std::string& name,
-                 std::unique_ptr<audio::Music>* music) {
-    std::string failure;
+void call_plugin(std::span<const uint8_t> module, const std::string& name, audio::Music** music) {
     MusicPluginCall call;
     call.module = module.data();
     call.module_size = module.size();
-    call.name = &name;
+    call.name = name.c_str();
     call.music = music;
-    call.failure = &failure;
-    if (!plugin_entry()(call)) throw audio::MusicError(failure);
+    if (!plugin_entry()(call)) throw audio::MusicError(call.failure);
 }
 
 }  // namespace
@@ -56,9 +47,9 @@ void check_module_header(std::span<const uint8_t> module, const std::string& nam
 }
 
 std::unique_ptr<audio::Music> open_module(std::span<const uint8_t> module, const std::string& name) {
-    std::unique_ptr<audio::Music> music;
+    audio::Music* music = nullptr;
     call_plugin(module, name, &music);
-    return music;
+    return std::unique_ptr<audio::Music>(music);
 }
 
 }  // namespace host

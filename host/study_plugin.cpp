@@ -2,13 +2,9 @@
 // program and hands it the command.
 #include "host/study_plugin.h"
 
-#include <dlfcn.h>
-
-#include <filesystem>
 #include <ostream>
-#include <system_error>
 
-#include "host/beside_program.h"
+#include "host/plugin_loader.h"
 #include "host/run_options.h"
 #include "host/study_commands.h"
 
@@ -16,29 +12,28 @@ namespace host {
 namespace {
 
 int run_in_plugin(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
-    const std::filesystem::path path = beside_program(kStudyPluginFile);
-    std::error_code error;
-    if (!path.is_absolute() || !std::filesystem::is_regular_file(path, error)) {
-        err << "retrace: this installation has no recorder (" << path.string() << " is missing)\n";
-        return kExitUsage;
-    }
-    // Never closed: FFmpeg's libraries and the plugin's objects end with the process.
-    void* plugin = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    const auto entry = plugin == nullptr
-                           ? nullptr
-                           : reinterpret_cast<StudyPluginEntry>(dlsym(plugin, kStudyPluginEntry));
-    if (entry == nullptr) {
-        const char* reason = dlerror();
-        err << "retrace: the recorder cannot be loaded (" << (reason ? reason : path.c_str())
-            << ")\n";
-        return kExitUsage;
+    const OpenedPlugin plugin = open_plugin(
+        {kStudyPluginFile, kStudyPluginEntry, kStudyPluginInterfaceSymbol, kStudyPluginInterface});
+    switch (plugin.problem) {
+        case OpenedPlugin::Problem::none: break;
+        case OpenedPlugin::Problem::missing:
+            err << "retrace: this installation has no recorder (" << plugin.path.string()
+                << " is missing)\n";
+            return kExitUsage;
+        case OpenedPlugin::Problem::unloadable:
+            err << "retrace: the recorder cannot be loaded (" << plugin.reason << ")\n";
+            return kExitUsage;
+        case OpenedPlugin::Problem::other_build:
+            err << "retrace: the recorder's plugin (" << plugin.path.string()
+                << ") comes from another build of retrace; install the two together\n";
+            return kExitUsage;
     }
     StudyPluginCall call;
     call.argc = argc;
     call.argv = argv;
-    call.out = &out;
-    call.err = &err;
-    return entry(call);
+    call.out = plugin_output(out);
+    call.err = plugin_output(err);
+    return reinterpret_cast<StudyPluginEntry>(plugin.entry)(call);
 }
 
 }  // namespace

@@ -3,15 +3,10 @@
 // path, never through the library search path or the environment.
 #include "host/window_plugin.h"
 
-#include <dlfcn.h>
-
 #include <chrono>
-#include <filesystem>
 #include <ostream>
-#include <string>
-#include <system_error>
 
-#include "host/beside_program.h"
+#include "host/plugin_loader.h"
 #include "host/window_run.h"
 
 namespace host {
@@ -23,30 +18,29 @@ const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_
 }  // namespace
 
 int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) {
-    const std::filesystem::path path = beside_program(kWindowPluginFile);
-    std::error_code error;
-    if (!path.is_absolute() || !std::filesystem::is_regular_file(path, error)) {
-        err << "retrace: this installation has no window (" << path.string()
-            << " is missing); run with --headless\n";
-        return kExitUsage;
-    }
-    // Never closed: SDL and the plugin's own objects end with the process.
-    void* plugin = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    const auto entry = plugin == nullptr
-                           ? nullptr
-                           : reinterpret_cast<WindowPluginEntry>(dlsym(plugin, kWindowPluginEntry));
-    if (entry == nullptr) {
-        const char* reason = dlerror();
-        err << "retrace: the window cannot be loaded (" << (reason ? reason : path.c_str())
-            << "); run with --headless\n";
-        return kExitUsage;
+    const OpenedPlugin plugin = open_plugin(
+        {kWindowPluginFile, kWindowPluginEntry, kWindowPluginInterfaceSymbol, kWindowPluginInterface});
+    switch (plugin.problem) {
+        case OpenedPlugin::Problem::none: break;
+        case OpenedPlugin::Problem::missing:
+            err << "retrace: this installation has no window (" << plugin.path.string()
+                << " is missing); run with --headless\n";
+            return kExitUsage;
+        case OpenedPlugin::Problem::unloadable:
+            err << "retrace: the window cannot be loaded (" << plugin.reason
+                << "); run with --headless\n";
+            return kExitUsage;
+        case OpenedPlugin::Problem::other_build:
+            err << "retrace: the window's plugin comes from another build of retrace; run with "
+                   "--headless or install the two together\n";
+            return kExitUsage;
     }
     WindowPluginCall call;
     call.options = &options;
-    call.out = &out;
-    call.err = &err;
+    call.out = plugin_output(out);
+    call.err = plugin_output(err);
     call.program_start = kProgramStart;
-    return entry(call);
+    return reinterpret_cast<WindowPluginEntry>(plugin.entry)(call);
 }
 
 }  // namespace host
