@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -33,6 +35,20 @@ constexpr int kCrg = fixed(-kGreen / (2 * (1 - kRed)) * kChromaScale),
 constexpr int kRound = 1 << (kFractionBits - 1);
 
 constexpr uint32_t kBlackLevels = 16u << 16 | 128u << 8 | 128u;
+
+// The calling thread's buffers of that kind, kept from frame to frame. Out of line, so
+// that the painters look them up once: in a plugin every use of a thread_local the
+// compiler can see is a call to find it.
+template <typename Buffers>
+[[gnu::noinline]] Buffers& this_threads() {
+    thread_local Buffers buffers;
+    return buffers;
+}
+
+struct VideoLevelBuffers {
+    std::vector<uint32_t> levels, widened;
+    std::vector<uint8_t> luma_rows, cb_rows, cr_rows, upper, lower;
+};
 // A source row taken as it is: the one row of a row's own scaling.
 constexpr Tap kPlainRow{0, 0};
 
@@ -106,8 +122,14 @@ void FramePainter::paint_video_levels(std::span<const uint32_t> pixels, const Pl
     // Each painting thread keeps its buffers from frame to frame: every source row
     // widened once to the frame's width, as Y and as Cb and Cr already halved across;
     // the frame's rows are then copies or blends of two of them.
-    thread_local std::vector<uint32_t> levels, widened;
-    thread_local std::vector<uint8_t> luma_rows, cb_rows, cr_rows, upper, lower;
+    VideoLevelBuffers& buffers = this_threads<VideoLevelBuffers>();
+    std::vector<uint32_t>& levels = buffers.levels;
+    std::vector<uint32_t>& widened = buffers.widened;
+    std::vector<uint8_t>& luma_rows = buffers.luma_rows;
+    std::vector<uint8_t>& cb_rows = buffers.cb_rows;
+    std::vector<uint8_t>& cr_rows = buffers.cr_rows;
+    std::vector<uint8_t>& upper = buffers.upper;
+    std::vector<uint8_t>& lower = buffers.lower;
     levels.resize(static_cast<size_t>(source.width));
     widened.resize(width);
     luma_rows.resize(width * static_cast<size_t>(source.height));
@@ -192,7 +214,7 @@ void FramePainter::paint_palette(std::span<const uint32_t> pixels, const Placeme
     // screen): each becomes a palette entry, in the order first seen.
     std::vector<uint32_t> palette;
     std::unordered_map<uint32_t, uint32_t> index_of;
-    thread_local std::vector<uint32_t> indices, scaled;
+    auto& [indices, scaled] = this_threads<std::pair<std::vector<uint32_t>, std::vector<uint32_t>>>();
     indices.resize(pixels.size());
     uint32_t last_colour = ~0u, last_index = 0;
     for (size_t i = 0; i < pixels.size(); ++i) {
