@@ -142,22 +142,27 @@ void FramePainter::paint_video_levels(std::span<const uint32_t> pixels, const Pl
     fill(widened.data(), frame_.width, kBlackLevels);
     const std::span<const Tap> one_row{&kPlainRow, 1};
     for (int row = 0; row < source.height; ++row) {
+        const uint32_t* colours = pixels.data() + static_cast<size_t>(row) * source.width;
+        uint32_t* row_levels = levels.data();
         for (int x = 0; x < source.width; ++x) {
-            const uint32_t colour = pixels[static_cast<size_t>(row) * source.width + x];
+            const uint32_t colour = colours[x];
             if (colour != last_colour) {
                 last_colour = colour;
                 last_levels = video_levels(colour);
             }
-            levels[static_cast<size_t>(x)] = last_levels;
+            row_levels[x] = last_levels;
         }
         scale_pixels(levels, {source.width, 1}, placement.columns, one_row,
                      widened.data() + place.x, frame_.width);
+        // Through plain pointers: a byte stored through a vector's element could be its
+        // own pointer, which would then be loaded again for every byte.
+        const uint32_t* wide = widened.data();
         uint8_t* luma = luma_rows.data() + static_cast<size_t>(row) * width;
-        for (size_t x = 0; x < width; ++x) luma[x] = static_cast<uint8_t>(widened[x] >> 16);
+        for (size_t x = 0; x < width; ++x) luma[x] = static_cast<uint8_t>(wide[x] >> 16);
         uint8_t* cb = cb_rows.data() + static_cast<size_t>(row) * half_width;
         uint8_t* cr = cr_rows.data() + static_cast<size_t>(row) * half_width;
         for (size_t x = 0; x < half_width; ++x) {
-            const uint32_t a = widened[2 * x], b = widened[2 * x + 1];
+            const uint32_t a = wide[2 * x], b = wide[2 * x + 1];
             cb[x] = static_cast<uint8_t>(((a >> 8 & 0xFF) + (b >> 8 & 0xFF) + 1) >> 1);
             cr[x] = static_cast<uint8_t>(((a & 0xFF) + (b & 0xFF) + 1) >> 1);
         }
@@ -188,10 +193,12 @@ void FramePainter::paint_video_levels(std::span<const uint32_t> pixels, const Pl
     }
     for (int y = 0; y < frame_.height / 2; ++y) {
         const auto halve_down = [&](const std::vector<uint8_t>& rows, uint8_t* out) {
-            frame_row(2 * y, rows, half_width, 128, upper.data());
-            frame_row(2 * y + 1, rows, half_width, 128, lower.data());
+            uint8_t* const up = upper.data();
+            uint8_t* const down = lower.data();
+            frame_row(2 * y, rows, half_width, 128, up);
+            frame_row(2 * y + 1, rows, half_width, 128, down);
             for (size_t x = 0; x < half_width; ++x)
-                out[x] = static_cast<uint8_t>((upper[x] + lower[x] + 1) >> 1);
+                out[x] = static_cast<uint8_t>((up[x] + down[x] + 1) >> 1);
         };
         halve_down(cb_rows, frame.data[1] + static_cast<ptrdiff_t>(y) * frame.linesize[1]);
         halve_down(cr_rows, frame.data[2] + static_cast<ptrdiff_t>(y) * frame.linesize[2]);
