@@ -44,8 +44,8 @@ public:
         bytes += 2;
         machine_.poke16(segment, offset, value);
     }
-    void copy(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment,
-              uint16_t from_offset, uint16_t count) override {
+    void copy(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment, uint16_t from_offset,
+              uint16_t count) override {
         bytes += count;
         machine_.copy(to_segment, to_offset, from_segment, from_offset, count);
     }
@@ -91,4 +91,3 @@ int main() {
     std::printf("%llu\n", static_cast<unsigned long long>(counter.bytes));
     return 0;
 }
-

@@ -35,7 +35,7 @@ struct Listening {
     // only those, so that a run of hours keeps no more than one of minutes.
     std::map<uint64_t, double> pass_begin_seconds;
     double end_seconds = 0;  // where the run ended or stopped
-    bool cut_short = false;                  // stopped by the host (a signal, the window closed)
+    bool cut_short = false;  // stopped by the host (a signal, the window closed)
 };
 
 class KeyListening final : public pc::Observer {

@@ -7,7 +7,8 @@ void check_module_header(std::span<const uint8_t> module, const std::string& nam
     audio::check_music_header(module, name);
 }
 
-std::unique_ptr<audio::Music> open_module(std::span<const uint8_t> module, const std::string& name) {
+std::unique_ptr<audio::Music> open_module(std::span<const uint8_t> module,
+                                          const std::string& name) {
     return std::make_unique<audio::MusicPlayer>(module, name);
 }
 

@@ -46,7 +46,8 @@ void check_module_header(std::span<const uint8_t> module, const std::string& nam
     call_plugin(module, name, nullptr);
 }
 
-std::unique_ptr<audio::Music> open_module(std::span<const uint8_t> module, const std::string& name) {
+std::unique_ptr<audio::Music> open_module(std::span<const uint8_t> module,
+                                          const std::string& name) {
     audio::Music* music = nullptr;
     call_plugin(module, name, &music);
     return std::unique_ptr<audio::Music>(music);

@@ -16,8 +16,8 @@ bool fail(host::MusicPluginCall& call, const char* why) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default")))
-const uint32_t retrace_music_interface = host::kMusicPluginInterface;
+extern "C" __attribute__((visibility("default"))) const uint32_t retrace_music_interface =
+    host::kMusicPluginInterface;
 
 extern "C" __attribute__((visibility("default"))) bool retrace_music_open(
     host::MusicPluginCall& call) {

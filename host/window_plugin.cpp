@@ -18,8 +18,8 @@ const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_
 }  // namespace
 
 int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) {
-    const OpenedPlugin plugin = open_plugin(
-        {kWindowPluginFile, kWindowPluginEntry, kWindowPluginInterfaceSymbol, kWindowPluginInterface});
+    const OpenedPlugin plugin = open_plugin({kWindowPluginFile, kWindowPluginEntry,
+                                             kWindowPluginInterfaceSymbol, kWindowPluginInterface});
     switch (plugin.problem) {
         case OpenedPlugin::Problem::none: break;
         case OpenedPlugin::Problem::missing:

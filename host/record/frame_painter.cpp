@@ -221,7 +221,8 @@ void FramePainter::paint_palette(std::span<const uint32_t> pixels, const Placeme
     // screen): each becomes a palette entry, in the order first seen.
     std::vector<uint32_t> palette;
     std::unordered_map<uint32_t, uint32_t> index_of;
-    auto& [indices, scaled] = this_threads<std::pair<std::vector<uint32_t>, std::vector<uint32_t>>>();
+    auto& [indices, scaled] =
+        this_threads<std::pair<std::vector<uint32_t>, std::vector<uint32_t>>>();
     indices.resize(pixels.size());
     uint32_t last_colour = ~0u, last_index = 0;
     for (size_t i = 0; i < pixels.size(); ++i) {

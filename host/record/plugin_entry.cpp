@@ -8,8 +8,8 @@
 #include "host/study_commands.h"
 #include "host/study_plugin.h"
 
-extern "C" __attribute__((visibility("default")))
-const uint32_t retrace_study_interface = host::kStudyPluginInterface;
+extern "C" __attribute__((visibility("default"))) const uint32_t retrace_study_interface =
+    host::kStudyPluginInterface;
 
 extern "C" __attribute__((visibility("default"))) int retrace_study_run(
     const host::StudyPluginCall& call) {
@@ -20,7 +20,8 @@ extern "C" __attribute__((visibility("default"))) int retrace_study_run(
         return host::kExitUsage;
     }
     const std::string_view command = call.argc > 0 ? call.argv[0] : "";
-    if (command == "storyboard") return host::run_storyboard_command(call.argc, call.argv, out, err);
+    if (command == "storyboard")
+        return host::run_storyboard_command(call.argc, call.argv, out, err);
     if (command == "timeline") return host::run_timeline_command(call.argc, call.argv, out, err);
     return host::run_record_command(call.argc, call.argv, out, err);
 }

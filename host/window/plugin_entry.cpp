@@ -6,8 +6,8 @@
 #include "host/window/window_run.h"
 #include "host/window_plugin.h"
 
-extern "C" __attribute__((visibility("default")))
-const uint32_t retrace_window_interface = host::kWindowPluginInterface;
+extern "C" __attribute__((visibility("default"))) const uint32_t retrace_window_interface =
+    host::kWindowPluginInterface;
 
 extern "C" __attribute__((visibility("default"))) int retrace_window_run(
     const host::WindowPluginCall& call) {
