@@ -12,13 +12,13 @@
 #include <CLI/CLI.hpp>
 
 #include "host/key_names.h"
+#include "host/version_text.h"
 
 namespace host {
 namespace {
 
 constexpr std::string_view kPassPrefix = "pass:";
 constexpr std::string_view kRefreshPrefix = "refresh:";
-constexpr std::string_view kVersion = "retrace 0.1";
 constexpr std::string_view kRefreshFromMonitor = "host";
 constexpr double kMaxRefreshHz = 1000;
 const std::string kMomentForms = "pass:N, refresh:N, emulated seconds, exit-hold or exit";
@@ -386,7 +386,7 @@ std::optional<int> parse_arguments(CLI::App& app, int argc, const char* const ar
 CommandLine parse_command_line(int argc, const char* const argv[], std::ostream& out,
                                std::ostream& err) {
     CLI::App app{"retrace: the intro on its emulated PC.", "retrace"};
-    app.set_version_flag("--version", std::string(kVersion));
+    app.set_version_flag("--version", version_text);
     app.formatter(std::make_shared<HelpFormatter>());
     app.footer(
         "In the window: Alt+Enter or F11 full screen, F12 a screenshot, F9 (or Pause) pauses and "
