@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "host/key_names.h"
+#include "host/settings_file.h"
 #include "host/version_text.h"
 
 namespace host {
@@ -144,6 +145,12 @@ std::optional<double> parse_refresh(std::string_view text) {
     }
     return value;
 }
+
+CLI::Validator refresh_check() {
+    return accepting(parse_refresh, "a rate in Hz above 0 and at most 1000, or host");
+}
+
+CLI::Validator scaling_check() { return accepting(parse_scaling, "sharp, nearest or smooth"); }
 
 std::string key_name_list() {
     std::string list;
@@ -302,7 +309,7 @@ RunOptionsReader::RunOptionsReader(CLI::App& app) : fields_(std::make_unique<Fie
         app.add_option("--refresh", f.refresh_text,
                        "Display refresh rate (default: the VGA's own, about 70.086); 'host' in a "
                        "window: the monitor's own rate")
-            ->check(accepting(parse_refresh, "a rate in Hz above 0 and at most 1000, or host"))
+            ->check(refresh_check())
             ->option_text("HZ|host");
     f.max_seconds =
         app.add_option("--max-seconds", f.options.max_seconds,
@@ -394,6 +401,9 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
         "the intro.\n"
         "Other commands: retrace image build|check|show|extract ... (retrace image --help); "
         "retrace record|storyboard|timeline ... (retrace record --help)\n"
+        "Settings: " + std::string(kDefaultSettingsFileText) +
+        " (or ~/.config/retrace/retrace.ini), an INI file: [window] scaling, fullscreen, "
+        "refresh, integer-scale, square-pixels; [record] size, fps, scaling (man retrace)\n"
         "Key names (any case): " +
         key_name_list());
 
@@ -410,18 +420,21 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
            "--scaling", scaling,
            "How the picture is enlarged: sharp (whole-number nearest, then a smooth fit; the "
            "default), nearest or smooth")
-        ->check(accepting(parse_scaling, "sharp, nearest or smooth"))
+        ->check(scaling_check())
         ->excludes(headless)
         ->option_text("sharp|nearest|smooth");
-    app.add_flag("--square-pixels", window.square_pixels,
-                 "Square pixels instead of a 4:3 screen's (1.2 times as tall as wide in 320 x 200)")
-        ->excludes(headless);
-    app.add_flag("--integer-scale", window.integer_scale,
-                 "Only whole-number scales: every pixel covers whole screen pixels")
-        ->excludes(headless);
-    app.add_flag("--fullscreen", window.fullscreen,
-                 "Start in full screen (Alt+Enter or F11 toggles)")
-        ->excludes(headless);
+    CLI::Option* square_pixels =
+        app.add_flag("--square-pixels", window.square_pixels,
+                     "Square pixels instead of a 4:3 screen's (1.2 times as tall as wide in 320 x "
+                     "200)")
+            ->excludes(headless);
+    CLI::Option* integer_scale =
+        app.add_flag("--integer-scale", window.integer_scale,
+                     "Only whole-number scales: every pixel covers whole screen pixels")
+            ->excludes(headless);
+    CLI::Option* fullscreen = app.add_flag("--fullscreen", window.fullscreen,
+                                           "Start in full screen (Alt+Enter or F11 toggles)")
+                                  ->excludes(headless);
     app.add_option("--pause-at", pause_at,
                    "Stop emulating at MOMENT (as --dump-at takes it) and keep showing it until "
                    "the window is closed, or F9 resumes or F8 steps on")
@@ -437,11 +450,35 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
                  "the last run that built goes on)")
         ->needs(app.get_option("--assets"))
         ->excludes(headless);
+    SettingsChoice settings_choice;
+    add_settings_options(app, settings_choice);
+
+    // The window's settings (host/settings_file.h), checked as the command line's are.
+    CLI::App settings;
+    WindowOptions set;
+    std::string set_scaling, set_refresh;
+    settings.add_option("--scaling", set_scaling)->check(scaling_check());
+    settings.add_flag("--fullscreen", set.fullscreen);
+    settings.add_option("--refresh", set_refresh)->check(refresh_check());
+    settings.add_flag("--integer-scale", set.integer_scale);
+    settings.add_flag("--square-pixels", set.square_pixels);
 
     if (std::optional<int> exit_code = parse_arguments(app, argc, argv, "retrace", out, err))
         return {std::nullopt, *exit_code};
     std::optional<RunOptions> options = run_options.read(headless_run, "retrace", err);
     if (!options) return {std::nullopt, kExitUsage};
+    if (!headless_run) {
+        if (!read_settings(settings, settings_choice, kWindowSettings, err))
+            return {std::nullopt, kExitUsage};
+        if (scaling.empty()) scaling = set_scaling;
+        if (fullscreen->count() == 0) window.fullscreen = set.fullscreen;
+        if (integer_scale->count() == 0) window.integer_scale = set.integer_scale;
+        if (square_pixels->count() == 0) window.square_pixels = set.square_pixels;
+        if (app.get_option("--refresh")->count() == 0 && !set_refresh.empty()) {
+            options->refresh_from_monitor = set_refresh == kRefreshFromMonitor;
+            if (!options->refresh_from_monitor) options->refresh_hz = *parse_refresh(set_refresh);
+        }
+    }
     if (!scaling.empty()) window.scaling = *parse_scaling(scaling);
     if (!pause_at.empty()) window.pause_at = parse_dump_moment(pause_at);
     options->window = window;
