@@ -23,14 +23,15 @@ std::filesystem::path find_plugin(const char* file) {
     return {};
 }
 
-void* open_plugin_entry(const char* file, const char* entry, const char* what,
-                        const char* advice, std::ostream& err) {
+void* open_plugin_entry(const char* file, const char* entry, const char* what, const char* advice,
+                        std::ostream& err) {
     const std::filesystem::path path = find_plugin(file);
     if (path.empty()) {
         const std::vector<std::filesystem::path> places = plugin_places(file);
         err << "retrace: this installation has no " << what << " (" << file << " is in neither "
             << (places.empty() ? "the program's folder" : places.front().parent_path().string())
-            << " nor " << (places.empty() ? RETRACE_PLUGIN_FOLDER : places.back().parent_path().string())
+            << " nor "
+            << (places.empty() ? RETRACE_PLUGIN_FOLDER : places.back().parent_path().string())
             << ")" << advice << "\n";
         return nullptr;
     }

@@ -21,7 +21,7 @@ std::filesystem::path find_plugin(const char* file);
 // Opens the plugin and returns its entry point; when it is missing or cannot be loaded,
 // says so on err in one line ("retrace: this installation has no `what` ...", ending in
 // `advice`) and returns null.
-void* open_plugin_entry(const char* file, const char* entry, const char* what,
-                        const char* advice, std::ostream& err);
+void* open_plugin_entry(const char* file, const char* entry, const char* what, const char* advice,
+                        std::ostream& err);
 
 }  // namespace host

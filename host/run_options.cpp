@@ -401,7 +401,8 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
         "the intro.\n"
         "Other commands: retrace image build|check|show|extract ... (retrace image --help); "
         "retrace record|storyboard|timeline ... (retrace record --help)\n"
-        "Settings: " + std::string(kDefaultSettingsFileText) +
+        "Settings: " +
+        std::string(kDefaultSettingsFileText) +
         " (or ~/.config/retrace/retrace.ini), an INI file: [window] scaling, fullscreen, "
         "refresh, integer-scale, square-pixels; [record] size, fps, scaling (man retrace)\n"
         "Key names (any case): " +

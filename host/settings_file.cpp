@@ -27,8 +27,8 @@ std::string key_list(const CLI::App& settings) {
 // The line's item, applied to its option as a value from the command line would be:
 // with the option's own checks, a later line for the same key replacing an earlier one.
 // Nothing when it is taken, else what is wrong with it.
-std::string apply_item(CLI::App& settings, const CLI::ConfigItem& item,
-                       const std::string& section, const CLI::ConfigINI& reader) {
+std::string apply_item(CLI::App& settings, const CLI::ConfigItem& item, const std::string& section,
+                       const CLI::ConfigINI& reader) {
     CLI::Option* option = settings.get_option_no_throw("--" + item.name);
     if (option == nullptr || !item.parents.empty()) {
         return "'" + item.fullname() + "' is not a setting of [" + section + "] (" +
@@ -44,7 +44,8 @@ std::string apply_item(CLI::App& settings, const CLI::ConfigItem& item,
         option->run_callback();
     } catch (const CLI::Error& error) {
         const std::string value = CLI::detail::join(item.inputs, ",");
-        if (option->get_expected_min() == 0) return item.name + ": '" + value + "' is not true or false";
+        if (option->get_expected_min() == 0)
+            return item.name + ": '" + value + "' is not true or false";
         // The option's own check names it as the command line does: "--scaling: ...".
         const std::string message = error.what();
         const std::string prefix = option->get_name() + ": ";

@@ -28,7 +28,7 @@ inline constexpr const char* kDefaultSettingsFileText = "$XDG_CONFIG_HOME/retrac
 
 // Which file a run reads: --config FILE, --no-config, or the default one.
 struct SettingsChoice {
-    std::string file;  // --config; empty: the default file, which may be absent
+    std::string file;   // --config; empty: the default file, which may be absent
     bool none = false;  // --no-config
 };
 
