@@ -48,6 +48,8 @@ mv "$work/first" "$work/moved"
 plays "$work/moved"
 
 rm "$work/moved/lib/retrace/plugins/retrace-record.so"
+"$work/moved/bin/retrace" --version | grep -q "recorder (.*retrace-record.so is missing)" ||
+    fail "--version does not say the recorder's plugin is missing"
 message=$(PATH="$work/moved/bin:/usr/bin:/bin" retrace record --quiet "$work/run.gif" 2>&1)
 status=$?
 [ $status -eq 2 ] || fail "retrace record without its plugin: exit code $status, not 2"

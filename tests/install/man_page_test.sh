@@ -12,7 +12,7 @@ fi
 text=$(MANWIDTH=80 man -l "$page" 2> /dev/null)
 failed=0
 for wanted in "retrace - a 1990s-style VGA intro" "--headless" "--press KEY@WHEN" \
-        "retrace record" "--fps native|60|50|30" "retrace image extract" "retrace.ini" "[window]"; do
+        "retrace record" "--fps native|60|50|30" "retrace image extract" "retrace.ini" "size = 1920x1440"; do
     if ! grep -qF -- "$wanted" <<< "$text"; then
         echo "man_page_test: the page lacks '$wanted'" >&2
         failed=1
