@@ -152,6 +152,31 @@ CLI::Validator refresh_check() {
 
 CLI::Validator scaling_check() { return accepting(parse_scaling, "sharp, nearest or smooth"); }
 
+// The window's settings (host/settings_file.h), checked as the command line's options
+// are; an option the command line gave keeps its value. False when the file is refused.
+bool apply_window_settings(const CLI::App& app, const SettingsChoice& choice, std::string& scaling,
+                           WindowOptions& window, RunOptions& options, std::ostream& err) {
+    CLI::App settings;
+    WindowOptions set;
+    std::string set_scaling, set_refresh;
+    settings.add_option("--scaling", set_scaling)->check(scaling_check());
+    settings.add_flag("--fullscreen", set.fullscreen);
+    settings.add_option("--refresh", set_refresh)->check(refresh_check());
+    settings.add_flag("--integer-scale", set.integer_scale);
+    settings.add_flag("--square-pixels", set.square_pixels);
+    if (!read_settings(settings, choice, kWindowSettings, err)) return false;
+    const auto given = [&app](const char* name) { return app.get_option(name)->count() != 0; };
+    if (!given("--scaling")) scaling = set_scaling;
+    if (!given("--fullscreen")) window.fullscreen = set.fullscreen;
+    if (!given("--integer-scale")) window.integer_scale = set.integer_scale;
+    if (!given("--square-pixels")) window.square_pixels = set.square_pixels;
+    if (!given("--refresh") && !set_refresh.empty()) {
+        options.refresh_from_monitor = set_refresh == kRefreshFromMonitor;
+        if (!options.refresh_from_monitor) options.refresh_hz = *parse_refresh(set_refresh);
+    }
+    return true;
+}
+
 std::string key_name_list() {
     std::string list;
     for (const KeyName& entry : key_names()) {
@@ -424,18 +449,15 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
         ->check(scaling_check())
         ->excludes(headless)
         ->option_text("sharp|nearest|smooth");
-    CLI::Option* square_pixels =
-        app.add_flag("--square-pixels", window.square_pixels,
-                     "Square pixels instead of a 4:3 screen's (1.2 times as tall as wide in 320 x "
-                     "200)")
-            ->excludes(headless);
-    CLI::Option* integer_scale =
-        app.add_flag("--integer-scale", window.integer_scale,
-                     "Only whole-number scales: every pixel covers whole screen pixels")
-            ->excludes(headless);
-    CLI::Option* fullscreen = app.add_flag("--fullscreen", window.fullscreen,
-                                           "Start in full screen (Alt+Enter or F11 toggles)")
-                                  ->excludes(headless);
+    app.add_flag("--square-pixels", window.square_pixels,
+                 "Square pixels instead of a 4:3 screen's (1.2 times as tall as wide in 320 x 200)")
+        ->excludes(headless);
+    app.add_flag("--integer-scale", window.integer_scale,
+                 "Only whole-number scales: every pixel covers whole screen pixels")
+        ->excludes(headless);
+    app.add_flag("--fullscreen", window.fullscreen,
+                 "Start in full screen (Alt+Enter or F11 toggles)")
+        ->excludes(headless);
     app.add_option("--pause-at", pause_at,
                    "Stop emulating at MOMENT (as --dump-at takes it) and keep showing it until "
                    "the window is closed, or F9 resumes or F8 steps on")
@@ -454,32 +476,13 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
     SettingsChoice settings_choice;
     add_settings_options(app, settings_choice);
 
-    // The window's settings (host/settings_file.h), checked as the command line's are.
-    CLI::App settings;
-    WindowOptions set;
-    std::string set_scaling, set_refresh;
-    settings.add_option("--scaling", set_scaling)->check(scaling_check());
-    settings.add_flag("--fullscreen", set.fullscreen);
-    settings.add_option("--refresh", set_refresh)->check(refresh_check());
-    settings.add_flag("--integer-scale", set.integer_scale);
-    settings.add_flag("--square-pixels", set.square_pixels);
-
     if (std::optional<int> exit_code = parse_arguments(app, argc, argv, "retrace", out, err))
         return {std::nullopt, *exit_code};
     std::optional<RunOptions> options = run_options.read(headless_run, "retrace", err);
     if (!options) return {std::nullopt, kExitUsage};
-    if (!headless_run) {
-        if (!read_settings(settings, settings_choice, kWindowSettings, err))
-            return {std::nullopt, kExitUsage};
-        if (scaling.empty()) scaling = set_scaling;
-        if (fullscreen->count() == 0) window.fullscreen = set.fullscreen;
-        if (integer_scale->count() == 0) window.integer_scale = set.integer_scale;
-        if (square_pixels->count() == 0) window.square_pixels = set.square_pixels;
-        if (app.get_option("--refresh")->count() == 0 && !set_refresh.empty()) {
-            options->refresh_from_monitor = set_refresh == kRefreshFromMonitor;
-            if (!options->refresh_from_monitor) options->refresh_hz = *parse_refresh(set_refresh);
-        }
-    }
+    if (!headless_run &&
+        !apply_window_settings(app, settings_choice, scaling, window, *options, err))
+        return {std::nullopt, kExitUsage};
     if (!scaling.empty()) window.scaling = *parse_scaling(scaling);
     if (!pause_at.empty()) window.pause_at = parse_dump_moment(pause_at);
     options->window = window;
