@@ -2,7 +2,9 @@
 // own path, never through the library search path or the environment: beside the
 // program, where the build leaves them, or in the installation's private folder, named
 // relative to the program's folder (RETRACE_PLUGIN_FOLDER), so that an installed tree
-// can be moved whole.
+// can be moved whole; else at the installed paths (RETRACE_INSTALLED_PLUGIN_FOLDERS),
+// for a program copied out of its installation. A plugin of an interface other than the
+// program's is refused by its entry (host/window_plugin.h, host/study_plugin.h).
 #pragma once
 
 #include <filesystem>
@@ -11,8 +13,8 @@
 
 namespace host {
 
-// The places looked at for the plugin of that name, in order; none when the program's
-// own path cannot be read.
+// The places looked at for the plugin of that name, in order; only the installed paths
+// when the program's own path cannot be read.
 std::vector<std::filesystem::path> plugin_places(const char* file);
 
 // The first place that holds the plugin; empty when none does.

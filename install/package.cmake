@@ -14,7 +14,7 @@ extracts intro image files.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${RETRACE_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 # The libraries' packages from the program's and its plugins' own links; the text
 # screen's console font comes from console-data.

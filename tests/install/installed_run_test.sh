@@ -47,7 +47,14 @@ plays "$work/first"
 mv "$work/first" "$work/moved"
 plays "$work/moved"
 
+# Without its plugin, unless an installation on this machine has one at the installed path.
 rm "$work/moved/lib/retrace/plugins/retrace-record.so"
+for installed in /usr/local/lib/retrace/plugins /usr/lib/retrace/plugins; do
+    if [ -e "$installed/retrace-record.so" ]; then
+        echo "installed_run_test: $installed holds a recorder: a missing one is not tried"
+        exit 0
+    fi
+done
 "$work/moved/bin/retrace" --version | grep -q "recorder (.*retrace-record.so is missing)" ||
     fail "--version does not say the recorder's plugin is missing"
 message=$(PATH="$work/moved/bin:/usr/bin:/bin" retrace record --quiet "$work/run.gif" 2>&1)

@@ -2,8 +2,9 @@
 # package_test.sh BUILD: the Debian package, made by CPack from the build into a folder of
 # its own: what it holds (dpkg-deb -c), the Depends that dpkg-shlibdeps found, and
 # lintian's verdict (no error; each warning is printed). As root, with no retrace package
-# on the machine, it is installed with apt, played and recorded from the PATH, and
-# removed, leaving none of its files; removed also when a step fails.
+# on the machine, it is installed with apt, played and recorded from the PATH (and by a
+# copy of the program outside it), and removed, leaving none of its files; removed also
+# when a step fails.
 set -uo pipefail
 build="$1"
 work=$(mktemp -d)
@@ -58,8 +59,12 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     [ "$(command -v retrace)" = /usr/bin/retrace ]
     retrace --headless --press space@pass:420 --dump pics --dump-at exit > /dev/null
     [ -s pics/exit.png ]
-    retrace record --quiet --to pass:10 run.gif 2> /dev/null
+    retrace record --quiet --to pass:10 run.gif > /dev/null
     [ -s run.gif ]
+    # A copy of the program elsewhere finds the plugins at the installed path.
+    mkdir elsewhere && cp /usr/bin/retrace elsewhere/
+    elsewhere/retrace record --quiet --to pass:10 copy.gif > /dev/null
+    [ -s copy.gif ]
     man -w retrace > /dev/null
 ) || fail "the installed package does not play or record"
 remove || { cat "$work/remove.log" >&2; fail "apt-get remove retrace failed"; }
