@@ -1,10 +1,9 @@
-// host/music_library.h in the program: libopenmpt's player from the music plugin beside
-// the program, loaded at the first call. It is looked for only there, by the program's
-// own path, never through the library search path or the environment.
+// host/music_library.h in the program: libopenmpt's player from the music plugin
+// (host/plugin_file), loaded at the first call.
 #include "host/music_plugin.h"
 
 #include "host/music_library.h"
-#include "host/plugin_loader.h"
+#include "host/plugin_file.h"
 
 namespace host {
 namespace {
@@ -14,20 +13,11 @@ namespace {
 MusicPluginEntry plugin_entry() {
     static MusicPluginEntry entry = nullptr;
     if (entry != nullptr) return entry;
-    const OpenedPlugin plugin = open_plugin(
-        {kMusicPluginFile, kMusicPluginEntry, kMusicPluginInterfaceSymbol, kMusicPluginInterface});
-    switch (plugin.problem) {
-        case OpenedPlugin::Problem::none: break;
-        case OpenedPlugin::Problem::missing:
-            throw audio::MusicError("this installation has no music player (" +
-                                    plugin.path.string() + " is missing)");
-        case OpenedPlugin::Problem::unloadable:
-            throw audio::MusicError("the music player cannot be loaded (" + plugin.reason + ")");
-        case OpenedPlugin::Problem::other_build:
-            throw audio::MusicError("the music player (" + plugin.path.string() +
-                                    ") comes from another build of retrace");
-    }
-    entry = reinterpret_cast<MusicPluginEntry>(plugin.entry);
+    std::string why;
+    entry = reinterpret_cast<MusicPluginEntry>(load_plugin_entry(
+        {kMusicPluginFile, kMusicPluginEntry, kMusicPluginInterfaceSymbol, kMusicPluginInterface},
+        "music player", why));
+    if (entry == nullptr) throw audio::MusicError(why);
     return entry;
 }
 

@@ -1,10 +1,10 @@
-// The study commands in the program: each loads the recorder's plugin from beside the
-// program and hands it the command.
+// The study commands in the program: each loads the recorder's plugin (host/plugin_file)
+// and hands it the command.
 #include "host/study_plugin.h"
 
 #include <ostream>
 
-#include "host/plugin_loader.h"
+#include "host/plugin_file.h"
 #include "host/run_options.h"
 #include "host/study_commands.h"
 
@@ -12,28 +12,16 @@ namespace host {
 namespace {
 
 int run_in_plugin(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
-    const OpenedPlugin plugin = open_plugin(
-        {kStudyPluginFile, kStudyPluginEntry, kStudyPluginInterfaceSymbol, kStudyPluginInterface});
-    switch (plugin.problem) {
-        case OpenedPlugin::Problem::none: break;
-        case OpenedPlugin::Problem::missing:
-            err << "retrace: this installation has no recorder (" << plugin.path.string()
-                << " is missing)\n";
-            return kExitUsage;
-        case OpenedPlugin::Problem::unloadable:
-            err << "retrace: the recorder cannot be loaded (" << plugin.reason << ")\n";
-            return kExitUsage;
-        case OpenedPlugin::Problem::other_build:
-            err << "retrace: the recorder's plugin (" << plugin.path.string()
-                << ") comes from another build of retrace; install the two together\n";
-            return kExitUsage;
-    }
+    const auto entry = reinterpret_cast<StudyPluginEntry>(open_plugin_entry(
+        {kStudyPluginFile, kStudyPluginEntry, kStudyPluginInterfaceSymbol, kStudyPluginInterface},
+        "recorder", "", err));
+    if (entry == nullptr) return kExitUsage;
     StudyPluginCall call;
     call.argc = argc;
     call.argv = argv;
     call.out = plugin_output(out);
     call.err = plugin_output(err);
-    return reinterpret_cast<StudyPluginEntry>(plugin.entry)(call);
+    return entry(call);
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
-// run_window in a build with the window: loads the window's plugin from beside the
-// program and hands it the run. It is looked for only there, by the program's own
-// path, never through the library search path or the environment.
+// run_window in a build with the window: loads the window's plugin (host/plugin_file)
+// and hands it the run.
 #include "host/window_plugin.h"
 
 #include <chrono>
 #include <ostream>
 
-#include "host/plugin_loader.h"
+#include "host/plugin_file.h"
 #include "host/window_run.h"
 
 namespace host {
@@ -18,29 +17,17 @@ const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_
 }  // namespace
 
 int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) {
-    const OpenedPlugin plugin = open_plugin({kWindowPluginFile, kWindowPluginEntry,
-                                             kWindowPluginInterfaceSymbol, kWindowPluginInterface});
-    switch (plugin.problem) {
-        case OpenedPlugin::Problem::none: break;
-        case OpenedPlugin::Problem::missing:
-            err << "retrace: this installation has no window (" << plugin.path.string()
-                << " is missing); run with --headless\n";
-            return kExitUsage;
-        case OpenedPlugin::Problem::unloadable:
-            err << "retrace: the window cannot be loaded (" << plugin.reason
-                << "); run with --headless\n";
-            return kExitUsage;
-        case OpenedPlugin::Problem::other_build:
-            err << "retrace: the window's plugin comes from another build of retrace; run with "
-                   "--headless or install the two together\n";
-            return kExitUsage;
-    }
+    const auto entry = reinterpret_cast<WindowPluginEntry>(
+        open_plugin_entry({kWindowPluginFile, kWindowPluginEntry, kWindowPluginInterfaceSymbol,
+                           kWindowPluginInterface},
+                          "window", "; run with --headless", err));
+    if (entry == nullptr) return kExitUsage;
     WindowPluginCall call;
     call.options = &options;
     call.out = plugin_output(out);
     call.err = plugin_output(err);
     call.program_start = kProgramStart;
-    return reinterpret_cast<WindowPluginEntry>(plugin.entry)(call);
+    return entry(call);
 }
 
 }  // namespace host

@@ -1,0 +1,46 @@
+// Where the program's plugins are and how one is opened. They are found by the program's
+// own path, never through the library search path or the environment: beside the
+// program, where the build leaves them, or in the installation's private folder, named
+// relative to the program's folder (RETRACE_PLUGIN_FOLDER), so that an installed tree
+// can be moved whole; else at the installed paths (RETRACE_INSTALLED_PLUGIN_FOLDERS),
+// for a program copied out of its installation. A plugin of an interface other than the
+// program's is refused before anything of it runs: each exports the version of the call
+// it takes, which the program reads first.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// The places looked at for the plugin of that name, in order; only the installed paths
+// when the program's own path cannot be read.
+std::vector<std::filesystem::path> plugin_places(const char* file);
+
+// The first place that holds the plugin; empty when none does.
+std::filesystem::path find_plugin(const char* file);
+
+// A plugin's file, its entry, and the uint32_t it exports as the version of the call
+// its entry takes, with the program's version of that call.
+struct PluginEntryPoint {
+    const char* file;
+    const char* entry;
+    const char* interface;
+    uint32_t version;
+};
+
+// Opens the plugin and returns its entry point; when it is missing, cannot be loaded or
+// comes from another build, null, with why in one line in `why` ("this installation has
+// no `what` ...", "the `what` cannot be loaded ...", "the `what`'s plugin ... comes from
+// another build of retrace ...").
+void* load_plugin_entry(const PluginEntryPoint& plugin, const char* what, std::string& why);
+
+// As load_plugin_entry, saying why on err in one line after "retrace: ", ending in
+// `advice`.
+void* open_plugin_entry(const PluginEntryPoint& plugin, const char* what, const char* advice,
+                        std::ostream& err);
+
+}  // namespace host
