@@ -5,22 +5,10 @@
 #   music_plugin_test.sh RETRACE MODULE
 set -uo pipefail
 
-retrace=$(realpath "$1")
+source "$(dirname "$0")/../plugin_checks.sh"
 module=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
 
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
-
-pass() { echo "ok: $*"; }
-
-music_libraries=$(ldd "$retrace" | grep -E 'openmpt|mpg123|vorbis|ogg' || true)
-[ -z "$music_libraries" ] && pass "the program maps none of libopenmpt's libraries" ||
-    fail "the program maps libopenmpt's libraries: $music_libraries"
+maps_none_of 'openmpt|mpg123|vorbis|ogg' "libopenmpt's"
 
 # A copy of the program in a folder of its own, without the plugin, then with a file
 # in its place that is no library.
@@ -45,5 +33,4 @@ for case in missing broken; do
     fi
 done
 
-echo "$failures failed"
-[ $failures -eq 0 ]
+finish
