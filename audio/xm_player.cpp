@@ -256,9 +256,9 @@ size_t XmPlayer::Voice::steady_frames(size_t most) const {
 
 void XmPlayer::Voice::mix_steady(float* out, size_t frames) {
     int64_t at = position;
-    const auto point = [data = sample->data.data()](int64_t at) {
-        const int16_t* p = data + (at >> kFractionBits);
-        return spline(p[-1], p[0], p[1], p[2], float(uint32_t(at)) * (1.0f / 4294967296.0f));
+    const auto point = [data = sample->data.data()](int64_t where) {
+        const int16_t* p = data + (where >> kFractionBits);
+        return spline(p[-1], p[0], p[1], p[2], float(uint32_t(where)) * (1.0f / 4294967296.0f));
     };
     if (ramp_left > 0) {
         for (size_t i = 0; i < frames; ++i) {
