@@ -3,9 +3,11 @@
 namespace host {
 
 PluginOutput plugin_output(std::ostream& stream) {
-    return {&stream, [](void* to, const char* bytes, size_t count) {
+    return {&stream,
+            [](void* to, const char* bytes, size_t count) {
                 static_cast<std::ostream*>(to)->write(bytes, static_cast<std::streamsize>(count));
-            }};
+            },
+            [](void* to) { static_cast<std::ostream*>(to)->flush(); }};
 }
 
 PluginOutputStream::PluginOutputStream(PluginOutput output)
@@ -16,6 +18,11 @@ PluginOutputStream::PluginOutputStream(PluginOutput output)
 std::streamsize PluginOutputStream::Passing::xsputn(const char* bytes, std::streamsize count) {
     output_.write(output_.stream, bytes, static_cast<size_t>(count));
     return count;
+}
+
+int PluginOutputStream::Passing::sync() {
+    output_.flush(output_.stream);
+    return 0;
 }
 
 PluginOutputStream::Passing::int_type PluginOutputStream::Passing::overflow(int_type byte) {

@@ -14,13 +14,15 @@ namespace host {
 struct PluginOutput {
     void* stream = nullptr;  // the program's std::ostream
     void (*write)(void* stream, const char* bytes, size_t count) = nullptr;
+    void (*flush)(void* stream) = nullptr;
 };
 
 // The program's side: `stream` as a plugin may write to it.
 PluginOutput plugin_output(std::ostream& stream);
 
 // The plugin's side: a stream that passes on every write at once, unbuffered, so that
-// what goes to standard error is seen as soon as it is written.
+// what goes to standard error is seen as soon as it is written, and a flush (std::endl,
+// std::flush) on to the program's stream, which may buffer.
 class PluginOutputStream final : public std::ostream {
 public:
     explicit PluginOutputStream(PluginOutput output);
@@ -33,6 +35,7 @@ private:
     protected:
         std::streamsize xsputn(const char* bytes, std::streamsize count) override;
         int_type overflow(int_type byte) override;
+        int sync() override;
 
     private:
         PluginOutput output_;
