@@ -26,14 +26,19 @@ constexpr double kFastShowSeconds = 1.0 / 60;
 std::optional<PauseMoment> parse_pause_moment(std::string_view text) {
     if (text == "exit-hold") return PauseMoment{PauseMoment::Kind::exit_hold, 0};
     if (text == "exit") return PauseMoment{PauseMoment::Kind::exit, 0};
-    constexpr std::string_view kPass = "pass:";
-    if (!text.starts_with(kPass)) return std::nullopt;
-    const std::string_view digits = text.substr(kPass.size());
-    uint64_t pass = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pass);
-    if (error != std::errc() || end != digits.data() + digits.size() || pass == 0)
-        return std::nullopt;
-    return PauseMoment{PauseMoment::Kind::pass, pass};
+    for (const auto& [prefix, kind] : {std::pair{std::string_view("pass:"), PauseMoment::Kind::pass},
+                                       std::pair{std::string_view("refresh:"),
+                                                 PauseMoment::Kind::refresh}}) {
+        if (!text.starts_with(prefix)) continue;
+        const std::string_view digits = text.substr(prefix.size());
+        uint64_t number = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (error != std::errc() || end != digits.data() + digits.size() || number == 0)
+            return std::nullopt;
+        return PauseMoment{kind, number};
+    }
+    return std::nullopt;
 }
 
 PageHost::PageHost(PageSide& side, pc::TextFont font, const PageRunOptions& options)
@@ -47,6 +52,11 @@ PageHost::PageHost(PageSide& side, pc::TextFont font, const PageRunOptions& opti
 // less than one refresh after it was due, unless the browser lets a frame pass.
 void PageHost::on_refresh(pc::Machine& machine, uint64_t number) {
     ++refreshes_;
+    if (options_.pause_at && options_.pause_at->kind == PauseMoment::Kind::refresh &&
+        options_.pause_at->number == number && !paused_at_moment_) {
+        pause(machine, "refresh:" + std::to_string(number));
+        return;
+    }
     // A step: the refresh after the one paused at is shown and paused at, whether or
     // not the pacer would leave it out.
     if (pause_wanted_) {
@@ -119,6 +129,7 @@ void PageHost::show_state(uint64_t number) {
 }
 
 void PageHost::draw(pc::Machine& machine, uint64_t number) {
+    shown_refresh_ = number;
     // An unchanged picture stays on the page as it is.
     if (!picture_.take(machine, number)) return;
     const std::span<const uint32_t> pixels = picture_.pixels();
@@ -138,7 +149,7 @@ void PageHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uin
     if (!options_.pause_at || paused_at_moment_) return;
     const PauseMoment& at = *options_.pause_at;
     if (what == retrace::Checkpoint::pass_end && at.kind == PauseMoment::Kind::pass &&
-        at.pass == pass_) {
+        at.number == pass_) {
         pause(machine, "pass:" + std::to_string(pass_));
     } else if (what == retrace::Checkpoint::exit_hold && at.kind == PauseMoment::Kind::exit_hold) {
         pause(machine, "exit-hold");
@@ -148,6 +159,7 @@ void PageHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uin
 void PageHost::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
     if (options_.trace) recorder_.on_event(machine, event);
     // Nothing runs after the exit: the page keeps the screen as the intro left it.
+    if (event.kind == pc::MachineEvent::Kind::video_mode) side_.mode_set(event.value);
     if (event.kind == pc::MachineEvent::Kind::exit) draw(machine, machine.refresh_count());
     if (event.kind == pc::MachineEvent::Kind::exit && options_.pause_at &&
         options_.pause_at->kind == PauseMoment::Kind::exit && !paused_at_moment_) {
@@ -201,7 +213,7 @@ void PageHost::key(std::string_view code, bool down) {
     } else {
         held_.erase(held);
     }
-    pending_.push_back({*stroke, down});
+    pending_.push_back({std::string(code), *stroke, down});
 }
 
 void PageHost::release_keys() {
@@ -213,18 +225,29 @@ void PageHost::set_monitor_hz(double hz) {
     if (monitor_hz_ > 0) monitor_hz_ = hz;
 }
 
+// In order, up to a release that comes too soon after its make: it and what follows wait
+// for a later refresh.
 void PageHost::apply_keys(pc::Machine& machine) {
-    for (const KeyChange& change : pending_) {
+    const pc::Time now = machine.now();
+    const auto held_least = static_cast<pc::Time>(
+        kTicksPerSecond * (1 / machine.refresh_hz() + kKeyHeldMarginSeconds));
+    size_t applied = 0;
+    for (; applied < pending_.size(); ++applied) {
+        const KeyChange& change = pending_[applied];
+        const auto made = std::find_if(made_.begin(), made_.end(),
+                                       [&](const KeyMade& m) { return m.code == change.code; });
+        if (!change.down && made != made_.end() && now < made->at + held_least) break;
         const KeyStroke& stroke = change.stroke;
-        side_.key_sent(change.down, pc::to_seconds(machine.now()));
+        side_.key_sent(change.down, pc::to_seconds(now));
         if (change.down) {
-            for (uint8_t i = 0; i < stroke.count; ++i)
-                machine.key_down(machine.now(), stroke.keys[i]);
+            made_.push_back({change.code, now});
+            for (uint8_t i = 0; i < stroke.count; ++i) machine.key_down(now, stroke.keys[i]);
         } else {
-            for (uint8_t i = stroke.count; i-- > 0;) machine.key_up(machine.now(), stroke.keys[i]);
+            if (made != made_.end()) made_.erase(made);
+            for (uint8_t i = stroke.count; i-- > 0;) machine.key_up(now, stroke.keys[i]);
         }
     }
-    pending_.clear();
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(applied));
 }
 
 void PageHost::pass_recorded(pc::Machine&, const PassRecord& record) {

@@ -39,6 +39,8 @@ public:
     // The run is "paused", running "fast" or at its pace (""), from the end of this
     // refresh on.
     virtual void run_state(std::string_view state, uint64_t refresh) = 0;
+    // The intro set a display mode through the BIOS: the first one ends the sound menu.
+    virtual void mode_set(uint8_t mode) = 0;
 
 protected:
     ~PageSide() = default;
@@ -46,12 +48,12 @@ protected:
 
 // The moment at which the page stops and keeps showing the picture, as `--pause-at`.
 struct PauseMoment {
-    enum class Kind : uint8_t { pass, exit_hold, exit };
+    enum class Kind : uint8_t { pass, refresh, exit_hold, exit };
     Kind kind = Kind::pass;
-    uint64_t pass = 0;
+    uint64_t number = 0;  // of the pass or the refresh
 };
 
-// "pass:12", "exit-hold", "exit"; nothing for any other text.
+// "pass:12", "refresh:700", "exit-hold", "exit"; nothing for any other text.
 std::optional<PauseMoment> parse_pause_moment(std::string_view text);
 
 struct PageRunOptions {
@@ -61,6 +63,10 @@ struct PageRunOptions {
     bool trace = false;
 };
 
+// How long the PC sees a key down at the least: one refresh, so that the intro's poll
+// of the keyboard once a pass meets the make, and a margin.
+inline constexpr double kKeyHeldMarginSeconds = 0.005;
+
 class PageHost final : public pc::Observer, private RecordListener {
 public:
     PageHost(PageSide& side, pc::TextFont font, const PageRunOptions& options);
@@ -69,7 +75,9 @@ public:
     void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
-    // From the browser, between refreshes: they reach the PC at the next refresh's end.
+    // From the browser, between refreshes: they reach the PC at the next refresh's end,
+    // a release no sooner than kKeyHeldSeconds after its make, however short the press
+    // was, so that every press is seen by an intro that looks once a refresh.
     void key(std::string_view code, bool down);
     // F9 pauses at the end of the refresh and resumes, F8 runs one refresh and pauses,
     // F7 runs the PC unpaced while it is down. They never reach the PC.
@@ -79,14 +87,23 @@ public:
     // The monitor's rate as the animation frames show it, once it is known.
     void set_monitor_hz(double hz);
 
+    // The picture on the page and the refresh it shows (0: none yet).
+    const ScreenPicture& picture() const { return picture_; }
+    uint64_t shown_refresh() const { return shown_refresh_; }
+
     // Times the host fell so far behind (a hidden page, a busy machine) that it let
     // emulated time slip instead of catching up.
     uint64_t reanchors() const { return reanchors_; }
 
 private:
     struct KeyChange {
+        std::string code;
         KeyStroke stroke;
         bool down;
+    };
+    struct KeyMade {
+        std::string code;
+        pc::Time at;  // emulated time the make reached the PC
     };
 
     void pass_recorded(pc::Machine& machine, const PassRecord& record) override;
@@ -122,7 +139,9 @@ private:
     bool fast_held_ = false;                // F7 is down
     bool fast_ = false;                     // the refreshes run unpaced
     std::optional<double> last_fast_show_;  // page seconds of the fast run's last picture
-    std::vector<std::string> held_;         // codes whose make went to the PC
+    uint64_t shown_refresh_ = 0;
+    std::vector<std::string> held_;         // codes down on the page, their make sent or queued
+    std::vector<KeyMade> made_;             // codes whose make has reached the PC
     std::vector<KeyChange> pending_;
 };
 

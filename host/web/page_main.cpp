@@ -37,6 +37,7 @@ EM_JS(void, page_run_state, (const char* text, int length, double refresh),
       { Module.page.runState(UTF8ToString(text, length), refresh); });
 EM_JS(void, page_audio, (const float* samples, int count),
       { Module.page.audio(HEAPF32.slice(samples >> 2, (samples >> 2) + count)); });
+EM_JS(void, page_mode_set, (int mode), { Module.page.modeSet(mode); });
 EM_JS(void, page_say, (const char* text, int length),
       { Module.page.say(UTF8ToString(text, length)); });
 
@@ -59,12 +60,18 @@ public:
     void run_state(std::string_view state, uint64_t refresh) override {
         page_run_state(state.data(), static_cast<int>(state.size()), static_cast<double>(refresh));
     }
+    void mode_set(uint8_t mode) override { page_mode_set(mode); }
 };
+
+// The sound menu's first answer, IRQ 7: what the page stores in its copy of an image to
+// offer sound with it, as the command line's --sound does.
+constexpr uint8_t kSoundOfferedIrq = 7;
 
 BrowserSide side;
 std::unique_ptr<host::web::PageHost> page_host;
 std::string message;
 std::array<int, 6> fit{};
+std::array<int, 6> frame{};
 
 }  // namespace
 
@@ -74,10 +81,11 @@ extern "C" {
 // showcase the showcase image): returns after its exit to DOS. monitor_hz: the rate the
 // page's animation frames come at; emulated_hz: the display's rate (0: the VGA's own),
 // when it is the monitor's every refresh is shown. pause_at: a moment as `--pause-at`
-// names it, or empty. trace: every pass and event to the page's trace.
+// names it, or empty. trace: every pass and event to the page's trace. offer_sound: the
+// run's copy of the image offers sound (its sound menu is shown), as --sound.
 EMSCRIPTEN_KEEPALIVE int page_run(const uint8_t* image, int image_size, int showcase,
                                   double monitor_hz, double emulated_hz, const char* pause_at,
-                                  int trace) {
+                                  int trace, int offer_sound) {
     pc::TextFont font;
     const std::span<const uint8_t> rows = host::web::page_font_rows();
     std::copy(rows.begin(), rows.end(), font.rows.begin());
@@ -100,6 +108,7 @@ EMSCRIPTEN_KEEPALIVE int page_run(const uint8_t* image, int image_size, int show
                 bytes[patch.offset] = patch.value;
         }
     }
+    if (offer_sound) bytes[retrace::image::kSoundIrq] = kSoundOfferedIrq;
     pc::Machine machine(config, bytes);
     machine.add_observer(page_host.get());
     host::web::FloatSink sink([](std::span<const float> samples) {
@@ -132,9 +141,27 @@ EMSCRIPTEN_KEEPALIVE const char* page_check_image(const uint8_t* bytes, int byte
     return message.c_str();
 }
 
-// Whether the image (none: the stored one) offers sound: its menu will ask for a card.
-EMSCRIPTEN_KEEPALIVE int page_offers_sound(const uint8_t* image) {
-    return (image ? image : host::web::page_image().data())[retrace::image::kSoundIrq] != 0;
+// Whether the image (none: the stored one) offers sound, or is made to: its menu will
+// ask for a card.
+EMSCRIPTEN_KEEPALIVE int page_offers_sound(const uint8_t* image, int offer_sound) {
+    return offer_sound != 0 ||
+           (image ? image : host::web::page_image().data())[retrace::image::kSoundIrq] != 0;
+}
+
+// The picture on the page as a PNG of it holds it, for saving: the refresh it shows
+// (0: nothing shown yet), width, height, whether it is the text screen (then pixels
+// holds RGB, 3 bytes each) or mode 13h (palette indices, and the palette's 768 bytes),
+// and the addresses of pixels and palette, at the address returned.
+EMSCRIPTEN_KEEPALIVE const int* page_frame() {
+    frame = {};
+    if (!page_host || page_host->shown_refresh() == 0) return frame.data();
+    const host::ScreenPicture& picture = page_host->picture();
+    const bool text = picture.text_mode();
+    const std::span<const uint8_t> pixels = text ? picture.text_rgb() : picture.framebuffer();
+    frame = {static_cast<int>(page_host->shown_refresh()), picture.size().width,
+             picture.size().height, text ? 1 : 0, static_cast<int>(reinterpret_cast<uintptr_t>(pixels.data())),
+             text ? 0 : static_cast<int>(reinterpret_cast<uintptr_t>(picture.palette().data()))};
+    return frame.data();
 }
 
 // What the page does with a key itself (host::web::PageKey): 0 none, the PC's;

@@ -36,10 +36,14 @@ public:
     static constexpr double kHz = 60;
     void trace_line(std::string_view line) override { lines.emplace_back(line); }
     void paused(std::string_view) override {}
-    void key_sent(bool down, double) override { sent.push_back(down); }
+    void key_sent(bool down, double seconds) override {
+        sent.push_back(down);
+        sent_at.push_back(seconds);
+    }
     void run_state(std::string_view state, uint64_t refresh) override {
         states.push_back(std::string(state) + "@" + std::to_string(refresh));
     }
+    void mode_set(uint8_t mode) override { modes.push_back(mode); }
 
     double now = 0;
     int64_t blank = 0;
@@ -51,7 +55,9 @@ public:
     Size drawn;
     std::vector<std::string> lines;
     std::vector<bool> sent;
+    std::vector<double> sent_at;  // emulated seconds
     std::vector<std::string> states;
+    std::vector<int> modes;
     std::function<void()> on_frame;  // the page's turn at each frame
 };
 
@@ -64,6 +70,10 @@ TEST(PauseMoment, IsReadAsTheCommandLineNamesIt) {
     const MomentCase cases[] = {
         {"pass:1", PauseMoment{PauseMoment::Kind::pass, 1}},
         {"pass:398", PauseMoment{PauseMoment::Kind::pass, 398}},
+        {"refresh:1", PauseMoment{PauseMoment::Kind::refresh, 1}},
+        {"refresh:70000", PauseMoment{PauseMoment::Kind::refresh, 70000}},
+        {"refresh:0", std::nullopt},
+        {"refresh:x", std::nullopt},
         {"exit-hold", PauseMoment{PauseMoment::Kind::exit_hold, 0}},
         {"exit", PauseMoment{PauseMoment::Kind::exit, 0}},
         {"", std::nullopt},
@@ -80,7 +90,7 @@ TEST(PauseMoment, IsReadAsTheCommandLineNamesIt) {
         ASSERT_EQ(moment.has_value(), c.expected.has_value()) << c.text;
         if (moment) {
             EXPECT_EQ(moment->kind, c.expected->kind) << c.text;
-            EXPECT_EQ(moment->pass, c.expected->pass) << c.text;
+            EXPECT_EQ(moment->number, c.expected->number) << c.text;
         }
     }
 }
@@ -168,6 +178,30 @@ TEST_F(PageHostTest, PassesKeysOnAndLetsHeldOnesUp) {
     wait(0.1);
     EXPECT_EQ(port_60h(), 0x1C);
     EXPECT_EQ(browser_.sent, (std::vector<bool>{true, false, true}));
+}
+
+// A press whose release comes before the next refresh (a tap, a script, a remote
+// desktop) still reaches the PC as a press: the make stays in port 60h for a whole
+// refresh and more before the break follows; another key's press waits behind it.
+TEST_F(PageHostTest, HoldsAShortPressDownForARefresh) {
+    PageHost& page = host({});
+    wait(0.1);
+    std::vector<uint8_t> seen;  // port 60h at each frame
+    browser_.on_frame = [&] { seen.push_back(port_60h()); };
+    page.key("Space", true);
+    page.key("Space", false);
+    page.key("KeyA", true);
+    page.key("KeyA", false);
+    wait(0.2);
+    ASSERT_EQ(browser_.sent, (std::vector<bool>{true, false, true, false}));
+    const double refresh = 1 / machine_.refresh_hz();
+    EXPECT_GE(browser_.sent_at[1] - browser_.sent_at[0], refresh + kKeyHeldMarginSeconds);
+    EXPECT_GE(browser_.sent_at[3] - browser_.sent_at[2], refresh + kKeyHeldMarginSeconds);
+    EXPECT_LT(browser_.sent_at[3] - browser_.sent_at[0], 8 * refresh);
+    const auto frames_with = [&](uint8_t value) { return std::count(seen.begin(), seen.end(), value); };
+    EXPECT_GE(frames_with(0x39), 1);
+    EXPECT_GE(frames_with(0x1E), 1);
+    EXPECT_EQ(seen.back(), 0x9E);
 }
 
 // F9 pauses at the end of a refresh and the PC stands still however many frames pass;
