@@ -54,7 +54,7 @@ void PageHost::on_refresh(pc::Machine& machine, uint64_t number) {
     ++refreshes_;
     if (options_.pause_at && options_.pause_at->kind == PauseMoment::Kind::refresh &&
         options_.pause_at->number == number && !paused_at_moment_) {
-        pause(machine, "refresh:" + std::to_string(number));
+        pause(machine, "refresh:" + std::to_string(number), number);
         return;
     }
     // A step: the refresh after the one paused at is shown and paused at, whether or
@@ -150,9 +150,9 @@ void PageHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uin
     const PauseMoment& at = *options_.pause_at;
     if (what == retrace::Checkpoint::pass_end && at.kind == PauseMoment::Kind::pass &&
         at.number == pass_) {
-        pause(machine, "pass:" + std::to_string(pass_));
+        pause(machine, "pass:" + std::to_string(pass_), machine.refresh_count());
     } else if (what == retrace::Checkpoint::exit_hold && at.kind == PauseMoment::Kind::exit_hold) {
-        pause(machine, "exit-hold");
+        pause(machine, "exit-hold", machine.refresh_count());
     }
 }
 
@@ -163,16 +163,16 @@ void PageHost::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
     if (event.kind == pc::MachineEvent::Kind::exit) draw(machine, machine.refresh_count());
     if (event.kind == pc::MachineEvent::Kind::exit && options_.pause_at &&
         options_.pause_at->kind == PauseMoment::Kind::exit && !paused_at_moment_) {
-        pause(machine, "exit");
+        pause(machine, "exit", machine.refresh_count());
     }
 }
 
 // The page keeps showing the moment until F9 resumes the run or F8 steps it.
-void PageHost::pause(pc::Machine& machine, std::string_view moment) {
+void PageHost::pause(pc::Machine& machine, std::string_view moment, uint64_t refresh) {
     paused_at_moment_ = true;
-    draw(machine, machine.refresh_count());
+    draw(machine, refresh);
     side_.paused(moment);
-    hold(machine, machine.refresh_count());
+    hold(machine, refresh);
 }
 
 void PageHost::host_key(PageKey key, bool down) {

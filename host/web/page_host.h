@@ -113,7 +113,8 @@ private:
 
     void draw(pc::Machine& machine, uint64_t number);
     void apply_keys(pc::Machine& machine);
-    void pause(pc::Machine& machine, std::string_view moment);
+    // Shows refresh `refresh` and holds it.
+    void pause(pc::Machine& machine, std::string_view moment, uint64_t refresh);
     // The fast run's refresh: shown and the keys taken at about the monitor's rate.
     void run_fast(pc::Machine& machine, uint64_t number);
     // Emulation stands still inside this call until F9 resumes or F8 steps; the page

@@ -50,13 +50,21 @@ set_target_properties(retrace_page PROPERTIES OUTPUT_NAME retrace SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${RETRACE_WEB_OUTPUT})
 
 # The page's own files beside the module, and the whole page in one file.
-set(page_files index.html page.js page.css sound_worklet.js)
+set(page_files index.html page.js png_file.js page.css sound_worklet.js)
 set(page_outputs)
 foreach(file ${page_files})
   add_custom_command(OUTPUT ${RETRACE_WEB_OUTPUT}/${file}
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/host/web/page/${file}
       ${RETRACE_WEB_OUTPUT}/${file}
     DEPENDS ${PROJECT_SOURCE_DIR}/host/web/page/${file})
+  list(APPEND page_outputs ${RETRACE_WEB_OUTPUT}/${file})
+endforeach()
+# The link preview and the icon, which the native build makes from the intro's picture.
+get_filename_component(page_assets_dir ${RETRACE_WEB_ASSETS} DIRECTORY)
+foreach(file preview.png icon.png)
+  add_custom_command(OUTPUT ${RETRACE_WEB_OUTPUT}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${page_assets_dir}/${file} ${RETRACE_WEB_OUTPUT}/${file}
+    DEPENDS ${page_assets_dir}/${file})
   list(APPEND page_outputs ${RETRACE_WEB_OUTPUT}/${file})
 endforeach()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
