@@ -465,27 +465,39 @@ async function missingPieces() {
     await page.close();
   }
   // Chromium under automation lets sound start at once; a browser that waits for a
-  // gesture starts its contexts suspended, as this one now does.
-  const page = await open(`${served}?image=sound.img`, {
-    before: () => {
-      const Context = window.AudioContext;
-      window.AudioContext = class extends Context {
-        constructor(options) {
-          super(options);
-          this.suspend();
-        }
-      };
-    },
-  });
-  await waitFor(page, 'retrace.state.shownAt.length > 5', 10);
-  await waitFor(page, `!document.getElementById('sound').hidden`, 5).catch(() => {});
-  check(await pageState(page, () => !document.getElementById('sound').hidden && !retrace.state.audioRunning),
-    'sound that must wait for a gesture: "Click for sound" is offered');
-  await press(page, 'Digit1');
-  await waitFor(page, 'retrace.state.audioRunning', 10).catch(() => {});
-  check(await pageState(page, () => document.getElementById('sound').hidden && retrace.state.audioRunning),
-    'the key that answers the menu starts the sound and the offer goes');
-  await page.close();
+  // gesture starts its contexts suspended, as these now do. The menu's answer on the
+  // page is that gesture; answered by the link, "Click for sound" is offered until a key
+  // or a click starts it.
+  const suspended = () => {
+    const Context = window.AudioContext;
+    window.AudioContext = class extends Context {
+      constructor(options) {
+        super(options);
+        this.suspend();
+      }
+    };
+  };
+  const offer = (page) => pageState(page, () => ({
+    offered: !document.getElementById('sound').hidden, running: retrace.state.audioRunning,
+  }));
+  const answered = await open(`${served}?image=sound.img`, { before: suspended });
+  await waitFor(answered, 'retrace.state.shownAt.length > 5', 10);
+  const waiting = await offer(answered);
+  await press(answered, 'Digit1');
+  await waitFor(answered, 'retrace.state.audioRunning', 10).catch(() => {});
+  const started = await offer(answered);
+  check(!waiting.offered && !waiting.running && !started.offered && started.running,
+    `the key that answers the menu starts the sound, no offer needed (${JSON.stringify([waiting, started])})`);
+  await answered.close();
+  const linked = await open(`${served}?image=sound.img&sound=1`, { before: suspended });
+  await waitFor(linked, `!document.getElementById('sound').hidden`, 10).catch(() => {});
+  const offered = await offer(linked);
+  await press(linked, 'KeyQ');
+  await waitFor(linked, 'retrace.state.audioRunning', 10).catch(() => {});
+  const then = await offer(linked);
+  check(offered.offered && !offered.running && !then.offered && then.running,
+    `answered by ?sound=1: "Click for sound" is offered, and a key starts it (${JSON.stringify([offered, then])})`);
+  await linked.close();
 }
 
 async function fullScreenFromTheKeyboard() {
@@ -643,7 +655,7 @@ async function phone() {
     await waitFor(run.page, 'retrace.state.shownAt.length > 3', 10);
     if (run.by === 'button') {
       const words = await pageState(run.page, () => document.getElementById('caption').textContent);
-      if (run.n === 1) check(words.startsWith('Tap an answer'), `the menu's caption: "${words}"`);
+      if (run.n === 1) check(words.startsWith('Tap an answer: the sound menu'), `the menu's caption: "${words}"`);
       await run.page.tap(`#menu button[data-key="Digit${run.n}"]`);
     }
   }

@@ -217,6 +217,9 @@
     Object.assign(canvas.style, {
       left: `${rect.x}px`, top: `${rect.y}px`, width: `${rect.width}px`, height: `${rect.height}px`,
     });
+    // The sound menu's buttons and the offer of sound over the middle of the picture.
+    for (const over of [menu, soundButton])
+      Object.assign(over.style, { left: `${rect.x + rect.width / 2}px`, top: `${rect.y + rect.height / 2}px` });
     picture.dirty = true;
     if (!frames.running) picture.present(performance.now());
     placeBar();
@@ -285,7 +288,8 @@
     update() {
       const running = !!this.context && this.context.state === 'running';
       state.audioRunning = running;
-      soundButton.hidden = !this.wanted || running || this.missing;
+      // While the menu waits, the tap that answers it starts the sound too.
+      soundButton.hidden = !this.wanted || running || this.missing || state.menuWaiting;
       updateBar();
     },
     // Interleaved stereo frames from the module's driver, at the refresh they belong to.
@@ -370,7 +374,7 @@
       ? [touchWords ? 'The intro has returned to DOS: Play again in the controls starts it anew'
         : 'The intro has returned to DOS: Play again starts it anew']
       : touchWords
-        ? [offered ? 'Tap an answer of the sound menu' : 'Tap the picture to end the intro',
+        ? [offered ? 'Tap an answer: the sound menu asks for a card' : 'Tap the picture to end the intro',
           'hold it for full screen', 'tap beside it for the controls']
         : [offered ? '1 to 4 answer the sound menu' : 'Space ends the intro',
           'F9 pauses, F8 steps, F7 held runs fast', 'F11, Alt+Enter or a double click: full screen',
@@ -404,6 +408,7 @@
         if (thisRun.retired || !state.menuWaiting) return;
         state.menuWaiting = false;
         menu.hidden = true;
+        sound.update();
         showCaption();
       },
       ended: (code) => {
