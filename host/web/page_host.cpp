@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "host/trace_lines.h"
 
@@ -41,6 +42,35 @@ std::optional<PauseMoment> parse_pause_moment(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<std::vector<KeyHold>> parse_key_holds(std::string_view text) {
+    std::vector<KeyHold> holds;
+    // strtod: the browser build's library has no from_chars for doubles. Plain decimals
+    // only, as the page writes them.
+    const auto number = [](std::string_view digits, double& value) {
+        if (digits.empty() || digits.find_first_not_of("0123456789.") != std::string_view::npos)
+            return false;
+        const std::string text(digits);
+        char* end = nullptr;
+        value = std::strtod(text.c_str(), &end);
+        return end == text.c_str() + text.size() && value >= 0 && std::isfinite(value);
+    };
+    while (!text.empty()) {
+        const size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        const size_t at = item.find('@');
+        const size_t dash = item.find('-', at == std::string_view::npos ? 0 : at);
+        if (at == std::string_view::npos || dash == std::string_view::npos) return std::nullopt;
+        KeyHold hold{std::string(item.substr(0, at)), 0, 0};
+        if (!pc_key_stroke(hold.code) || !number(item.substr(at + 1, dash - at - 1), hold.from_seconds) ||
+            !number(item.substr(dash + 1), hold.to_seconds) || hold.to_seconds <= hold.from_seconds)
+            return std::nullopt;
+        holds.push_back(std::move(hold));
+        if (comma != std::string_view::npos && text.empty()) return std::nullopt;
+    }
+    return holds;
+}
+
 PageHost::PageHost(PageSide& side, pc::TextFont font, const PageRunOptions& options)
     : side_(side), picture_(std::move(font)), options_(options), monitor_hz_(options.monitor_hz) {}
 
@@ -50,6 +80,35 @@ PageHost::PageHost(PageSide& side, pc::TextFont font, const PageRunOptions& opti
 // due by the frame at which it would be shown: the intro goes on at once, and a page
 // that fell behind catches up that way too. Every refresh shown is therefore shown
 // less than one refresh after it was due, unless the browser lets a frame pass.
+// In the order of their times, as the keyboard takes them.
+void PageHost::schedule_keys(pc::Machine& machine) {
+    struct Change {
+        double seconds;
+        const KeyHold* hold;
+        bool down;
+    };
+    std::vector<Change> changes;
+    for (const KeyHold& hold : options_.keys) {
+        changes.push_back({hold.from_seconds, &hold, true});
+        changes.push_back({hold.to_seconds, &hold, false});
+    }
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const Change& a, const Change& b) { return a.seconds < b.seconds; });
+    for (const Change& change : changes) {
+        const KeyStroke stroke = *pc_key_stroke(change.hold->code);
+        // To the nearest tick, not down as pc::from_seconds: a time the page wrote as
+        // decimal seconds comes back to the tick it was.
+        const auto tick = static_cast<pc::Time>(std::llround(change.seconds * kTicksPerSecond));
+        const pc::Time at = std::max(machine.now(), tick);
+        side_.key_sent(change.hold->code, change.down, pc::to_seconds(at));
+        if (change.down) {
+            for (uint8_t i = 0; i < stroke.count; ++i) machine.key_down(at, stroke.keys[i]);
+        } else {
+            for (uint8_t i = stroke.count; i-- > 0;) machine.key_up(at, stroke.keys[i]);
+        }
+    }
+}
+
 void PageHost::on_refresh(pc::Machine& machine, uint64_t number) {
     ++refreshes_;
     if (options_.pause_at && options_.pause_at->kind == PauseMoment::Kind::refresh &&
@@ -238,7 +297,7 @@ void PageHost::apply_keys(pc::Machine& machine) {
                                        [&](const KeyMade& m) { return m.code == change.code; });
         if (!change.down && made != made_.end() && now < made->at + held_least) break;
         const KeyStroke& stroke = change.stroke;
-        side_.key_sent(change.down, pc::to_seconds(now));
+        side_.key_sent(change.code, change.down, pc::to_seconds(now));
         if (change.down) {
             made_.push_back({change.code, now});
             for (uint8_t i = 0; i < stroke.count; ++i) machine.key_down(now, stroke.keys[i]);

@@ -34,8 +34,9 @@ public:
     virtual void trace_line(std::string_view line) = 0;
     // The intro has stopped at the moment asked for, which stays on the page.
     virtual void paused(std::string_view moment) = 0;
-    // A key typed on the page went down or came up on the PC at this emulated time.
-    virtual void key_sent(bool down, double emulated_seconds) = 0;
+    // A key (its KeyboardEvent.code) went down or came up on the PC at this emulated
+    // time: typed on the page, or given with the run.
+    virtual void key_sent(std::string_view code, bool down, double emulated_seconds) = 0;
     // The run is "paused", running "fast" or at its pace (""), from the end of this
     // refresh on.
     virtual void run_state(std::string_view state, uint64_t refresh) = 0;
@@ -56,10 +57,22 @@ struct PauseMoment {
 // "pass:12", "refresh:700", "exit-hold", "exit"; nothing for any other text.
 std::optional<PauseMoment> parse_pause_moment(std::string_view text);
 
+// A key held over a stretch of emulated time, as the command line's --hold.
+struct KeyHold {
+    std::string code;  // KeyboardEvent.code
+    double from_seconds = 0;
+    double to_seconds = 0;
+};
+
+// "Space@5.83-5.86,Digit1@0.5-0.55": codes a PC key has, times in plain decimals, each
+// hold's end after its start; nothing for any other text. "" is no key.
+std::optional<std::vector<KeyHold>> parse_key_holds(std::string_view text);
+
 struct PageRunOptions {
     // The monitor's rate, which the pacer leaves refreshes out for; 0: every refresh shown.
     double monitor_hz = 60;
     std::optional<PauseMoment> pause_at;
+    std::vector<KeyHold> keys;  // pressed at their times, as if typed then
     bool trace = false;
 };
 
@@ -70,6 +83,9 @@ inline constexpr double kKeyHeldMarginSeconds = 0.005;
 class PageHost final : public pc::Observer, private RecordListener {
 public:
     PageHost(PageSide& side, pc::TextFont font, const PageRunOptions& options);
+
+    // Gives the machine the run's keys (options.keys) at their times; before the run.
+    void schedule_keys(pc::Machine& machine);
 
     void on_refresh(pc::Machine& machine, uint64_t number) override;
     void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;

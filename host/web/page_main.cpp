@@ -32,7 +32,8 @@ EM_JS(void, page_trace_line, (const char* text, int length),
 EM_JS(void, page_paused, (const char* text, int length),
       { Module.page.paused(UTF8ToString(text, length)); });
 EM_JS(void, page_ended, (int code), { Module.page.ended(code); });
-EM_JS(void, page_key_sent, (int down, double seconds), { Module.page.keySent(down, seconds); });
+EM_JS(void, page_key_sent, (const char* code, int length, int down, double seconds),
+      { Module.page.keySent(UTF8ToString(code, length), down, seconds); });
 EM_JS(void, page_run_state, (const char* text, int length, double refresh),
       { Module.page.runState(UTF8ToString(text, length), refresh); });
 EM_JS(void, page_audio, (const float* samples, int count),
@@ -54,8 +55,8 @@ public:
     void paused(std::string_view moment) override {
         page_paused(moment.data(), static_cast<int>(moment.size()));
     }
-    void key_sent(bool down, double emulated_seconds) override {
-        page_key_sent(down ? 1 : 0, emulated_seconds);
+    void key_sent(std::string_view code, bool down, double emulated_seconds) override {
+        page_key_sent(code.data(), static_cast<int>(code.size()), down ? 1 : 0, emulated_seconds);
     }
     void run_state(std::string_view state, uint64_t refresh) override {
         page_run_state(state.data(), static_cast<int>(state.size()), static_cast<double>(refresh));
@@ -82,10 +83,11 @@ extern "C" {
 // page's animation frames come at; emulated_hz: the display's rate (0: the VGA's own),
 // when it is the monitor's every refresh is shown. pause_at: a moment as `--pause-at`
 // names it, or empty. trace: every pass and event to the page's trace. offer_sound: the
-// run's copy of the image offers sound (its sound menu is shown), as --sound.
+// run's copy of the image offers sound (its sound menu is shown), as --sound. keys: keys
+// held at emulated times, as parse_key_holds reads them (the page has checked them).
 EMSCRIPTEN_KEEPALIVE int page_run(const uint8_t* image, int image_size, int showcase,
                                   double monitor_hz, double emulated_hz, const char* pause_at,
-                                  int trace, int offer_sound) {
+                                  int trace, int offer_sound, const char* keys) {
     pc::TextFont font;
     const std::span<const uint8_t> rows = host::web::page_font_rows();
     std::copy(rows.begin(), rows.end(), font.rows.begin());
@@ -93,6 +95,7 @@ EMSCRIPTEN_KEEPALIVE int page_run(const uint8_t* image, int image_size, int show
     options.monitor_hz = emulated_hz > 0 ? 0 : monitor_hz;
     options.pause_at = host::web::parse_pause_moment(pause_at);
     options.trace = trace != 0;
+    options.keys = host::web::parse_key_holds(keys).value_or(std::vector<host::web::KeyHold>{});
     page_host = std::make_unique<host::web::PageHost>(side, font, options);
 
     pc::MachineConfig config;
@@ -111,6 +114,7 @@ EMSCRIPTEN_KEEPALIVE int page_run(const uint8_t* image, int image_size, int show
     if (offer_sound) bytes[retrace::image::kSoundIrq] = kSoundOfferedIrq;
     pc::Machine machine(config, bytes);
     machine.add_observer(page_host.get());
+    page_host->schedule_keys(machine);
     host::web::FloatSink sink([](std::span<const float> samples) {
         page_audio(samples.data(), static_cast<int>(samples.size()));
     });
@@ -139,6 +143,11 @@ EMSCRIPTEN_KEEPALIVE const char* page_check_image(const uint8_t* bytes, int byte
         return nullptr;
     }
     return message.c_str();
+}
+
+// Whether the text is keys as ?keys= gives them (parse_key_holds).
+EMSCRIPTEN_KEEPALIVE int page_keys_valid(const char* keys) {
+    return host::web::parse_key_holds(keys).has_value() ? 1 : 0;
 }
 
 // Whether the image (none: the stored one) offers sound, or is made to: its menu will

@@ -36,7 +36,7 @@ list(APPEND page_sources ${RETRACE_WEB_ASSETS}
   tools/music/instruments.cpp tools/music/song.cpp tools/music/synth.cpp tools/music/xm_module.cpp)
 
 set(page_exports _page_run _page_check_image _page_offers_sound _page_key _page_key_role _page_release_keys
-  _page_host_key _page_set_monitor_hz _page_fit _page_frame _malloc _free)
+  _page_host_key _page_set_monitor_hz _page_fit _page_frame _page_keys_valid _malloc _free)
 list(JOIN page_exports "," page_exports)
 add_executable(retrace_page ${page_sources})
 target_include_directories(retrace_page PRIVATE ${PROJECT_SOURCE_DIR})

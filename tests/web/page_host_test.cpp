@@ -36,7 +36,7 @@ public:
     static constexpr double kHz = 60;
     void trace_line(std::string_view line) override { lines.emplace_back(line); }
     void paused(std::string_view) override {}
-    void key_sent(bool down, double seconds) override {
+    void key_sent(std::string_view, bool down, double seconds) override {
         sent.push_back(down);
         sent_at.push_back(seconds);
     }
@@ -93,6 +93,40 @@ TEST(PauseMoment, IsReadAsTheCommandLineNamesIt) {
             EXPECT_EQ(moment->number, c.expected->number) << c.text;
         }
     }
+}
+
+struct HoldsCase {
+    std::string_view text;
+    std::optional<size_t> count;  // holds read; nothing: refused
+};
+
+// As the page's share link writes them, and nothing else.
+TEST(KeyHolds, AreReadAsTheShareLinkWritesThem) {
+    const HoldsCase cases[] = {
+        {"", 0},
+        {"Space@5.834486593782971-5.863022840058748", 1},
+        {"Digit1@0.5-0.55,Space@7-7.1", 2},
+        {"Space@1e-3-2e-3", std::nullopt},
+        {"Space@0.5", std::nullopt},
+        {"Space@0.5-0.5", std::nullopt},
+        {"Space@0.6-0.5", std::nullopt},
+        {"Space@-1-2", std::nullopt},
+        {"Space@0.5-x", std::nullopt},
+        {"Space@inf-nan", std::nullopt},
+        {"MediaPlayPause@0.5-0.6", std::nullopt},
+        {"@0.5-0.6", std::nullopt},
+        {"Space@0.5-0.6,", std::nullopt},
+        {",Space@0.5-0.6", std::nullopt},
+    };
+    for (const HoldsCase& c : cases) {
+        const std::optional<std::vector<KeyHold>> holds = parse_key_holds(c.text);
+        ASSERT_EQ(holds.has_value(), c.count.has_value()) << c.text;
+        if (holds) EXPECT_EQ(holds->size(), *c.count) << c.text;
+    }
+    const std::vector<KeyHold> two = *parse_key_holds("Digit1@0.5-0.55,Space@7-7.1");
+    EXPECT_EQ(two[1].code, "Space");
+    EXPECT_EQ(two[1].from_seconds, 7);
+    EXPECT_EQ(two[1].to_seconds, 7.1);
 }
 
 class PageHostTest : public testing::Test {
@@ -202,6 +236,38 @@ TEST_F(PageHostTest, HoldsAShortPressDownForARefresh) {
     EXPECT_GE(frames_with(0x39), 1);
     EXPECT_GE(frames_with(0x1E), 1);
     EXPECT_EQ(seen.back(), 0x9E);
+}
+
+// The run's keys reach the PC at their own times, whenever the refreshes are shown.
+TEST_F(PageHostTest, PressesTheRunsKeysAtTheirTimes) {
+    PageRunOptions options;
+    options.keys = {{"KeyA", 0.30, 0.35}, {"Space", 0.20, 0.25}};
+    PageHost& page = host(options);
+    page.schedule_keys(machine_);
+    wait(0.22);
+    EXPECT_EQ(port_60h(), 0x39);
+    wait(0.05);
+    EXPECT_EQ(port_60h(), 0xB9);
+    wait(0.05);
+    EXPECT_EQ(port_60h(), 0x1E);
+    wait(0.05);
+    EXPECT_EQ(port_60h(), 0x9E);
+    EXPECT_EQ(browser_.sent, (std::vector<bool>{true, false, true, false}));
+    ASSERT_EQ(browser_.sent_at.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(browser_.sent_at[i], 0.20 + 0.05 * double(i), 1e-12) << i;
+    // A key's time as the page wrote it comes back to its own tick, also where seconds
+    // taken down to a tick would give the one before.
+    pc::Time tick = pc::from_seconds(5.8);
+    while (pc::from_seconds(pc::to_seconds(tick)) == tick) ++tick;
+    const double typed = pc::to_seconds(tick);
+    page.release_keys();
+    PageRunOptions again;
+    again.keys = {{"Space", typed, typed + 0.1}};
+    IdealBrowser other;
+    PageHost replay(other, pc::TextFont{}, again);
+    replay.schedule_keys(machine_);
+    EXPECT_EQ(other.sent_at.front(), typed);
 }
 
 // F9 pauses at the end of a refresh and the PC stands still however many frames pass;

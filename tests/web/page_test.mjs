@@ -608,9 +608,26 @@ async function controlBar() {
   const textSaved = readPng(await download.path());
   const textResult = comparePictures(textSaved, text);
   check(textSaved.type === 2 && textResult === 'the same', `the text screen saved: RGB, the headless picture (${textResult})`);
+  // Answered by its button, the run shared later: the link has ?sound and the answer at
+  // its time, and opened it comes to the same picture.
+  await menu.click('#bar-pause');
+  await waitFor(menu, `retrace.state.runState === ''`, 10);
+  await menu.click('#menu button[data-key="Digit2"]');
+  await waitFor(menu, `retrace.state.keys.length === 2`, 10);
+  await menu.waitForTimeout(500);
   await menu.click('#bar-share');
+  await waitFor(menu, `document.getElementById('share-box').open`, 5);
   const menuLink = await pageState(menu, () => document.getElementById('share-link').value);
-  check(menuLink === `${served}?sound&pause-at=refresh:40`, `the link keeps ?sound (${menuLink})`);
+  const keys = await pageState(menu, () => retrace.state.keys);
+  const refresh = await pageState(menu, () => retrace.state.stateRefresh);
+  const answer = `keys=Digit2@${keys[0].time}-${keys[1].time}`;
+  check(menuLink === `${served}?sound&${answer}&pause-at=refresh:${refresh}`, `the link has ?sound and the answer (${menuLink})`);
+  const answered = dumps('answered', [`refresh:${refresh}`], ['--sound', ...holds('2', keys), '--press', 'space@pass:420']);
+  const shared = await open(menuLink);
+  await waitFor(shared, `retrace.state.paused === 'refresh:${refresh}'`, 30);
+  const sharedResult = comparePictures(await pageState(shared, () => retrace.picture()), answered[`refresh:${refresh}`]);
+  check(sharedResult === 'the same', `the link with the answer reopened: the headless picture at refresh:${refresh} (${sharedResult})`);
+  await shared.close();
   await menu.close();
 }
 

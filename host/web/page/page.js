@@ -28,6 +28,8 @@
     // the sound menu with that key.
     sound: params.has('sound'),
     soundAnswer: /^[1-4]$/.test(params.get('sound') || '') ? Number(params.get('sound')) : 0,
+    // Keys held at emulated times, as a shared link gives them: CODE@FROM-TO,...
+    keys: params.get('keys') || '',
   };
   const kImageSize = 108944;
   const bytesText = (count) => `${count.toLocaleString('en-US')} bytes`;
@@ -39,13 +41,12 @@
     refreshesAt: [],    // animation frame times (ms) at which a refresh was due, new or not
     lateness: [],       // ms from each refresh's due time to the frame that showed it
     trace: [],          // with ?trace: the run's trace lines
-    keys: [],           // the keys sent to the PC: { down, time } in emulated seconds
+    keys: [],           // the keys sent to the PC: { code, down, time } in emulated seconds
     paused: null,       // with ?pause-at: the moment the intro came to
     runState: '',       // 'paused' (F9, F8, ?pause-at), 'fast' (F7 held) or '' (at its pace)
     stateRefresh: 0,    // the refresh at whose end the run state began
     ended: null,        // the intro's return code, once it has returned to DOS
     menuWaiting: false, // the sound menu is on the screen, waiting for its answer
-    menuAnswer: 0,      // the answer given to it, 1 to 4
     saved: null,        // the last picture saved: { name, bytes (the PNG file's) }
     shared: null,       // the last link made to share
     runs: 0,            // intros started
@@ -403,7 +404,7 @@
       traceLine: (line) => { if (!thisRun.retired) state.trace.push(line); },
       paused: (moment) => { state.paused = moment; },
       runState: (what, refresh) => { if (!thisRun.retired) showRunState(what, refresh); },
-      keySent: (down, time) => { if (!thisRun.retired) record(state.keys, { down: down !== 0, time }); },
+      keySent: (code, down, time) => { if (!thisRun.retired) record(state.keys, { code, down: down !== 0, time }); },
       modeSet: () => {
         if (thisRun.retired || !state.menuWaiting) return;
         state.menuWaiting = false;
@@ -463,7 +464,6 @@
     state.keys = [];
     state.paused = null;
     state.ended = null;
-    state.menuAnswer = 0;
     showRunState('', 0);
     let at = 0;
     if (bytes) {
@@ -477,11 +477,17 @@
       sound.prepare().catch((error) => say('The page could not start its sound.', error.message));
     showCaption('playing');
     updateBar();
+    // The link's keys belong to the run it was made from: the first.
+    let keys = state.runs === 1 ? options.keys : '';
+    if (keys && !withText(module, keys, (text) => module._page_keys_valid(text))) {
+      say('The keys in the link cannot be read: the intro plays without them.', keys);
+      keys = '';
+    }
     const emulatedHz = options.hostRefresh ? await measureMonitor(8) : 0;
     module.ccall('page_run', 'number',
-      ['number', 'number', 'number', 'number', 'number', 'string', 'number', 'number'],
+      ['number', 'number', 'number', 'number', 'number', 'string', 'number', 'number', 'string'],
       [at, bytes ? bytes.length : 0, !bytes && options.showcase ? 1 : 0, frames.hz, emulatedHz,
-        options.pauseAt, options.trace ? 1 : 0, options.sound ? 1 : 0], { async: true });
+        options.pauseAt, options.trace ? 1 : 0, options.sound ? 1 : 0, keys], { async: true });
     if (thisRun.offersSound && options.soundAnswer && state.runs === 1) press(`Digit${options.soundAnswer}`);
   }
 
@@ -573,10 +579,6 @@
   }
   function sendKey(code, down) {
     if (!run || !run.module) return;
-    if (down && state.menuWaiting && !state.menuAnswer) {
-      const answer = /^(Digit|Numpad)([1-4])$/.exec(code);
-      if (answer) state.menuAnswer = Number(answer[2]);
-    }
     withText(run.module, code, (text) => run.module._page_key(text, down ? 1 : 0));
   }
   // A press from a tap or a button: down and up at once; the host keeps the key down on
@@ -824,12 +826,27 @@
       hostKey(kHostKey.pause, true);
     });
   }
+  // The keys the PC has had, as ?keys= gives them; one still down is let up a tenth of
+  // a second after its make.
+  function keysHeld() {
+    const holds = [];
+    state.keys.forEach((key, i) => {
+      if (!key.down) return;
+      const up = state.keys.slice(i + 1).find((k) => k.code === key.code && !k.down);
+      holds.push(`${key.code}@${key.time}-${up ? up.time : key.time + 0.1}`);
+    });
+    return holds.join(',');
+  }
   function linkTo(moment) {
     const parts = [];
     if (run.source === 'address') parts.push(`image=${encodeURIComponent(run.name)}`);
     if (!run.bytes && options.showcase) parts.push('showcase');
-    if (run.offersSound) parts.push(state.menuAnswer ? `sound=${state.menuAnswer}` : 'sound');
-    if (moment) parts.push(`pause-at=${moment}`);
+    if (options.sound) parts.push('sound');
+    if (moment) {
+      const keys = keysHeld();
+      if (keys) parts.push(`keys=${keys}`);
+      parts.push(`pause-at=${moment}`);
+    }
     const address = new URL(location.pathname, location.href).href;
     return parts.length ? `${address}?${parts.join('&')}` : address;
   }
@@ -843,10 +860,8 @@
     $('share-embed').value = `<iframe src="${linkTo('').replace(/&/g, '&amp;')}" width="640" height="480" ` +
       'style="border:0;max-width:100%;height:auto;aspect-ratio:4/3" allow="fullscreen; autoplay" ' +
       'allowfullscreen title="retrace"></iframe>';
-    const typed = state.keys.length > (state.menuAnswer ? 2 : 0);
     $('share-said').textContent = run.source === 'file'
-      ? 'The image played from a file is not in the link: the link plays the built-in image.'
-      : typed ? 'The link plays the intro up to this refresh without the keys pressed since its start.' : '';
+      ? 'The image played from a file is not in the link: the link plays the built-in image.' : '';
     $('share-system').hidden = !navigator.share;
     if (shareBox.showModal) shareBox.showModal(); else shareBox.setAttribute('open', '');
   }
