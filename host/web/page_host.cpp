@@ -22,14 +22,23 @@ constexpr double kFrameTolerance = 0.001;
 // Running fast, the picture is shown and the keys taken at about a monitor's rate.
 constexpr double kFastShowSeconds = 1.0 / 60;
 
+// A key's keys go down in order and come up in reverse order.
+void send_stroke(pc::Machine& machine, pc::Time at, const KeyStroke& stroke, bool down) {
+    if (down) {
+        for (uint8_t i = 0; i < stroke.count; ++i) machine.key_down(at, stroke.keys[i]);
+    } else {
+        for (uint8_t i = stroke.count; i-- > 0;) machine.key_up(at, stroke.keys[i]);
+    }
+}
+
 }  // namespace
 
 std::optional<PauseMoment> parse_pause_moment(std::string_view text) {
     if (text == "exit-hold") return PauseMoment{PauseMoment::Kind::exit_hold, 0};
     if (text == "exit") return PauseMoment{PauseMoment::Kind::exit, 0};
-    for (const auto& [prefix, kind] : {std::pair{std::string_view("pass:"), PauseMoment::Kind::pass},
-                                       std::pair{std::string_view("refresh:"),
-                                                 PauseMoment::Kind::refresh}}) {
+    for (const auto& [prefix, kind] :
+         {std::pair{std::string_view("pass:"), PauseMoment::Kind::pass},
+          std::pair{std::string_view("refresh:"), PauseMoment::Kind::refresh}}) {
         if (!text.starts_with(prefix)) continue;
         const std::string_view digits = text.substr(prefix.size());
         uint64_t number = 0;
@@ -49,10 +58,10 @@ std::optional<std::vector<KeyHold>> parse_key_holds(std::string_view text) {
     const auto number = [](std::string_view digits, double& value) {
         if (digits.empty() || digits.find_first_not_of("0123456789.") != std::string_view::npos)
             return false;
-        const std::string text(digits);
+        const std::string copy(digits);
         char* end = nullptr;
-        value = std::strtod(text.c_str(), &end);
-        return end == text.c_str() + text.size() && value >= 0 && std::isfinite(value);
+        value = std::strtod(copy.c_str(), &end);
+        return end == copy.c_str() + copy.size() && value >= 0 && std::isfinite(value);
     };
     while (!text.empty()) {
         const size_t comma = text.find(',');
@@ -62,7 +71,8 @@ std::optional<std::vector<KeyHold>> parse_key_holds(std::string_view text) {
         const size_t dash = item.find('-', at == std::string_view::npos ? 0 : at);
         if (at == std::string_view::npos || dash == std::string_view::npos) return std::nullopt;
         KeyHold hold{std::string(item.substr(0, at)), 0, 0};
-        if (!pc_key_stroke(hold.code) || !number(item.substr(at + 1, dash - at - 1), hold.from_seconds) ||
+        if (!pc_key_stroke(hold.code) ||
+            !number(item.substr(at + 1, dash - at - 1), hold.from_seconds) ||
             !number(item.substr(dash + 1), hold.to_seconds) || hold.to_seconds <= hold.from_seconds)
             return std::nullopt;
         holds.push_back(std::move(hold));
@@ -101,11 +111,7 @@ void PageHost::schedule_keys(pc::Machine& machine) {
         const auto tick = static_cast<pc::Time>(std::llround(change.seconds * kTicksPerSecond));
         const pc::Time at = std::max(machine.now(), tick);
         side_.key_sent(change.hold->code, change.down, pc::to_seconds(at));
-        if (change.down) {
-            for (uint8_t i = 0; i < stroke.count; ++i) machine.key_down(at, stroke.keys[i]);
-        } else {
-            for (uint8_t i = stroke.count; i-- > 0;) machine.key_up(at, stroke.keys[i]);
-        }
+        send_stroke(machine, at, stroke, change.down);
     }
 }
 
@@ -288,8 +294,8 @@ void PageHost::set_monitor_hz(double hz) {
 // for a later refresh.
 void PageHost::apply_keys(pc::Machine& machine) {
     const pc::Time now = machine.now();
-    const auto held_least = static_cast<pc::Time>(
-        kTicksPerSecond * (1 / machine.refresh_hz() + kKeyHeldMarginSeconds));
+    const auto held_least =
+        static_cast<pc::Time>(kTicksPerSecond * (1 / machine.refresh_hz() + kKeyHeldMarginSeconds));
     size_t applied = 0;
     for (; applied < pending_.size(); ++applied) {
         const KeyChange& change = pending_[applied];
@@ -300,11 +306,10 @@ void PageHost::apply_keys(pc::Machine& machine) {
         side_.key_sent(change.code, change.down, pc::to_seconds(now));
         if (change.down) {
             made_.push_back({change.code, now});
-            for (uint8_t i = 0; i < stroke.count; ++i) machine.key_down(now, stroke.keys[i]);
-        } else {
-            if (made != made_.end()) made_.erase(made);
-            for (uint8_t i = stroke.count; i-- > 0;) machine.key_up(now, stroke.keys[i]);
+        } else if (made != made_.end()) {
+            made_.erase(made);
         }
+        send_stroke(machine, now, stroke, change.down);
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(applied));
 }

@@ -157,8 +157,8 @@ private:
     bool fast_ = false;                     // the refreshes run unpaced
     std::optional<double> last_fast_show_;  // page seconds of the fast run's last picture
     uint64_t shown_refresh_ = 0;
-    std::vector<std::string> held_;         // codes down on the page, their make sent or queued
-    std::vector<KeyMade> made_;             // codes whose make has reached the PC
+    std::vector<std::string> held_;  // codes down on the page, their make sent or queued
+    std::vector<KeyMade> made_;      // codes whose make has reached the PC
     std::vector<KeyChange> pending_;
 };
 

@@ -167,8 +167,11 @@ EMSCRIPTEN_KEEPALIVE const int* page_frame() {
     const host::ScreenPicture& picture = page_host->picture();
     const bool text = picture.text_mode();
     const std::span<const uint8_t> pixels = text ? picture.text_rgb() : picture.framebuffer();
-    frame = {static_cast<int>(page_host->shown_refresh()), picture.size().width,
-             picture.size().height, text ? 1 : 0, static_cast<int>(reinterpret_cast<uintptr_t>(pixels.data())),
+    frame = {static_cast<int>(page_host->shown_refresh()),
+             picture.size().width,
+             picture.size().height,
+             text ? 1 : 0,
+             static_cast<int>(reinterpret_cast<uintptr_t>(pixels.data())),
              text ? 0 : static_cast<int>(reinterpret_cast<uintptr_t>(picture.palette().data()))};
     return frame.data();
 }

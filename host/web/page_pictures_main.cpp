@@ -39,15 +39,15 @@ int main(int argc, char** argv) {
     }
     try {
         const image::IndexedPng picture = image::read_indexed_png(argv[1], kWidth, kHeight);
-        output::write_file(argv[2], image::encode_indexed_png(kWidth * 2, kHeight * 2,
-                                                              scaled(picture.pixels, 0, 0, kWidth,
-                                                                     kHeight, 2),
-                                                              picture.palette));
-        output::write_file(argv[3], image::encode_indexed_png(
-                                        kIconSide * 3, kIconSide * 3,
-                                        scaled(picture.pixels, kIconLeft, kIconTop, kIconSide,
-                                               kIconSide, 3),
-                                        picture.palette));
+        output::write_file(
+            argv[2], image::encode_indexed_png(kWidth * 2, kHeight * 2,
+                                               scaled(picture.pixels, 0, 0, kWidth, kHeight, 2),
+                                               picture.palette));
+        output::write_file(argv[3],
+                           image::encode_indexed_png(
+                               kIconSide * 3, kIconSide * 3,
+                               scaled(picture.pixels, kIconLeft, kIconTop, kIconSide, kIconSide, 3),
+                               picture.palette));
     } catch (const std::exception& error) {
         std::cerr << "retrace_page_pictures: " << error.what() << "\n";
         return 1;

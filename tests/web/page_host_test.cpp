@@ -121,7 +121,9 @@ TEST(KeyHolds, AreReadAsTheShareLinkWritesThem) {
     for (const HoldsCase& c : cases) {
         const std::optional<std::vector<KeyHold>> holds = parse_key_holds(c.text);
         ASSERT_EQ(holds.has_value(), c.count.has_value()) << c.text;
-        if (holds) EXPECT_EQ(holds->size(), *c.count) << c.text;
+        if (holds) {
+            EXPECT_EQ(holds->size(), *c.count) << c.text;
+        }
     }
     const std::vector<KeyHold> two = *parse_key_holds("Digit1@0.5-0.55,Space@7-7.1");
     EXPECT_EQ(two[1].code, "Space");
@@ -232,7 +234,9 @@ TEST_F(PageHostTest, HoldsAShortPressDownForARefresh) {
     EXPECT_GE(browser_.sent_at[1] - browser_.sent_at[0], refresh + kKeyHeldMarginSeconds);
     EXPECT_GE(browser_.sent_at[3] - browser_.sent_at[2], refresh + kKeyHeldMarginSeconds);
     EXPECT_LT(browser_.sent_at[3] - browser_.sent_at[0], 8 * refresh);
-    const auto frames_with = [&](uint8_t value) { return std::count(seen.begin(), seen.end(), value); };
+    const auto frames_with = [&](uint8_t value) {
+        return std::count(seen.begin(), seen.end(), value);
+    };
     EXPECT_GE(frames_with(0x39), 1);
     EXPECT_GE(frames_with(0x1E), 1);
     EXPECT_EQ(seen.back(), 0x9E);
