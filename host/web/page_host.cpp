@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 #include "host/trace_lines.h"
 
@@ -53,15 +52,27 @@ std::optional<PauseMoment> parse_pause_moment(std::string_view text) {
 
 std::optional<std::vector<KeyHold>> parse_key_holds(std::string_view text) {
     std::vector<KeyHold> holds;
-    // strtod: the browser build's library has no from_chars for doubles. Plain decimals
-    // only, as the page writes them.
+    // Whole and fractional digits, each read as an integer: strtod would bring the C
+    // library's whole decimal reader into the page (a tenth of its size). Within a few
+    // units of the last place, which the rounding to a tick takes away.
     const auto number = [](std::string_view digits, double& value) {
-        if (digits.empty() || digits.find_first_not_of("0123456789.") != std::string_view::npos)
+        const size_t point = digits.find('.');
+        const std::string_view whole = digits.substr(0, point);
+        const std::string_view fraction =
+            point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+        uint64_t whole_value = 0;
+        uint64_t fraction_value = 0;
+        const auto read = [](std::string_view part, uint64_t& out) {
+            const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), out);
+            return error == std::errc() && end == part.data() + part.size();
+        };
+        if (whole.empty() || !read(whole, whole_value) || fraction.size() > 18 ||
+            (point != std::string_view::npos && !read(fraction, fraction_value)))
             return false;
-        const std::string copy(digits);
-        char* end = nullptr;
-        value = std::strtod(copy.c_str(), &end);
-        return end == copy.c_str() + copy.size() && value >= 0 && std::isfinite(value);
+        double scale = 1;  // a power of ten to 10^18, exact in a double
+        for (size_t i = 0; i < fraction.size(); ++i) scale *= 10;
+        value = static_cast<double>(whole_value) + static_cast<double>(fraction_value) / scale;
+        return true;
     };
     while (!text.empty()) {
         const size_t comma = text.find(',');
@@ -90,28 +101,19 @@ PageHost::PageHost(PageSide& side, pc::TextFont font, const PageRunOptions& opti
 // due by the frame at which it would be shown: the intro goes on at once, and a page
 // that fell behind catches up that way too. Every refresh shown is therefore shown
 // less than one refresh after it was due, unless the browser lets a frame pass.
-// In the order of their times, as the keyboard takes them.
+// The keyboard keeps what it is given in the order of its times.
 void PageHost::schedule_keys(pc::Machine& machine) {
-    struct Change {
-        double seconds;
-        const KeyHold* hold;
-        bool down;
-    };
-    std::vector<Change> changes;
     for (const KeyHold& hold : options_.keys) {
-        changes.push_back({hold.from_seconds, &hold, true});
-        changes.push_back({hold.to_seconds, &hold, false});
-    }
-    std::stable_sort(changes.begin(), changes.end(),
-                     [](const Change& a, const Change& b) { return a.seconds < b.seconds; });
-    for (const Change& change : changes) {
-        const KeyStroke stroke = *pc_key_stroke(change.hold->code);
-        // To the nearest tick, not down as pc::from_seconds: a time the page wrote as
-        // decimal seconds comes back to the tick it was.
-        const auto tick = static_cast<pc::Time>(std::llround(change.seconds * kTicksPerSecond));
-        const pc::Time at = std::max(machine.now(), tick);
-        side_.key_sent(change.hold->code, change.down, pc::to_seconds(at));
-        send_stroke(machine, at, stroke, change.down);
+        const KeyStroke stroke = *pc_key_stroke(hold.code);
+        for (const auto& [seconds, down] :
+             {std::pair{hold.from_seconds, true}, std::pair{hold.to_seconds, false}}) {
+            // To the nearest tick, not down as pc::from_seconds: a time the page wrote as
+            // decimal seconds comes back to the tick it was.
+            const auto tick = static_cast<pc::Time>(std::llround(seconds * kTicksPerSecond));
+            const pc::Time at = std::max(machine.now(), tick);
+            side_.key_sent(hold.code, down, pc::to_seconds(at));
+            send_stroke(machine, at, stroke, down);
+        }
     }
 }
 

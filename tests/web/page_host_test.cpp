@@ -242,7 +242,7 @@ TEST_F(PageHostTest, HoldsAShortPressDownForARefresh) {
     EXPECT_EQ(seen.back(), 0x9E);
 }
 
-// The run's keys reach the PC at their own times, whenever the refreshes are shown.
+// The run's keys reach the PC at their own times, whatever their order in the link.
 TEST_F(PageHostTest, PressesTheRunsKeysAtTheirTimes) {
     PageRunOptions options;
     options.keys = {{"KeyA", 0.30, 0.35}, {"Space", 0.20, 0.25}};
@@ -257,9 +257,10 @@ TEST_F(PageHostTest, PressesTheRunsKeysAtTheirTimes) {
     wait(0.05);
     EXPECT_EQ(port_60h(), 0x9E);
     EXPECT_EQ(browser_.sent, (std::vector<bool>{true, false, true, false}));
+    // Told in the order given, each at its own time.
+    const double given[] = {0.30, 0.35, 0.20, 0.25};
     ASSERT_EQ(browser_.sent_at.size(), 4u);
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_NEAR(browser_.sent_at[i], 0.20 + 0.05 * double(i), 1e-12) << i;
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(browser_.sent_at[i], given[i], 1e-12) << i;
     // A key's time as the page wrote it comes back to its own tick, also where seconds
     // taken down to a tick would give the one before.
     pc::Time tick = pc::from_seconds(5.8);
