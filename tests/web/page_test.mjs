@@ -640,26 +640,12 @@ async function phone() {
     viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3,
   });
   execFileSync(retrace, ['image', 'build', '--exit-options', '1', '-o', path.join(work, 'held.img')]);
+  // The taps' run plays on to the end of the reveal while the menu's runs are played.
   const page = await open(`${served}?trace&image=held.img`, { on: context });
   const tapPicture = async (on) => {
     const at = await pageState(on, () => retrace.placed());
     await on.touchscreen.tap(at.x + at.width / 2, at.y + at.height / 2);
   };
-  await waitFor(page, `retrace.state.trace.some((l) => l.startsWith('{"pass":405,'))`, 30);
-  await tapPicture(page);
-  await waitFor(page, `retrace.state.trace.some((l) => l.includes('"event":"exit_hold"'))`, 30);
-  await page.waitForTimeout(300);
-  await tapPicture(page);
-  const ended = await waitFor(page, 'retrace.state.ended !== null', 10).then(() => true, () => false);
-  const trace = await pageState(page, () => retrace.state.trace);
-  const expected = nativeTrace('tapped', ['--image', 'held.img', ...holds('space', await pageState(page, () => retrace.state.keys))]);
-  const difference = firstDifference(trace, expected);
-  check(ended && difference === null && trace.length === expected.length,
-    `a tap ends the intro, a second the exit screen's hold: the headless trace (${difference || `${trace.length} lines`})`);
-  const caption = await pageState(page, () => document.getElementById('caption').textContent);
-  check(caption.includes('Play again') && !/Space|F\d|Alt/.test(caption), `the caption speaks of touch ("${caption}")`);
-  await page.close();
-
   // Each answer, by its button and by ?sound=N, is the run the command line has with
   // that key held as long.
   const answers = [1, 2, 3, 4];
@@ -688,6 +674,21 @@ async function phone() {
     check(difference === null && hidden, `the answer ${run.n} by ${run.by}: the headless trace (${difference || `${trace.length} lines`})`);
     await run.page.close();
   }
+
+  await waitFor(page, `retrace.state.trace.some((l) => l.startsWith('{"pass":405,'))`, 30);
+  await tapPicture(page);
+  await waitFor(page, `retrace.state.trace.some((l) => l.includes('"event":"exit_hold"'))`, 30);
+  await page.waitForTimeout(300);
+  await tapPicture(page);
+  const ended = await waitFor(page, 'retrace.state.ended !== null', 10).then(() => true, () => false);
+  const trace = await pageState(page, () => retrace.state.trace);
+  const expected = nativeTrace('tapped', ['--image', 'held.img', ...holds('space', await pageState(page, () => retrace.state.keys))]);
+  const difference = firstDifference(trace, expected);
+  check(ended && difference === null && trace.length === expected.length,
+    `a tap ends the intro, a second the exit screen's hold: the headless trace (${difference || `${trace.length} lines`})`);
+  const caption = await pageState(page, () => document.getElementById('caption').textContent);
+  check(caption.includes('Play again') && !/Space|F\d|Alt/.test(caption), `the caption speaks of touch ("${caption}")`);
+  await page.close();
 
   // The picture at its largest, the caption beside it, the controls within reach.
   for (const [width, height, touch] of [[390, 844, true], [844, 390, true], [1280, 800, false]]) {
