@@ -706,6 +706,15 @@ async function phone() {
     await shown.screenshot({ path: path.join(work, `layout-${width}x${height}.png`) });
     check(largest && !overlaps && words.height > 0,
       `${width} x ${height}: the picture ${picture.width.toFixed(0)} x ${picture.height.toFixed(0)}, the caption beside it`);
+    if (touch) {
+      // The controls by touch alone: a tap beside the picture brings them (in landscape
+      // hidden during play), Pause pauses.
+      const hidden = await pageState(shown, () => document.getElementById('bar').classList.contains('hidden'));
+      await shown.touchscreen.tap(width - 4, height / 2);
+      await shown.tap('#bar-pause');
+      const paused = await waitFor(shown, `retrace.state.runState === 'paused'`, 5).then(() => true, () => false);
+      check(paused && hidden === (width > height), `${width} x ${height}: the bar ${hidden ? 'hidden' : 'shown'} during play; a tap beside the picture, then Pause, pauses`);
+    }
     await shown.close();
     await view.close();
   }
