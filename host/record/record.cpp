@@ -62,17 +62,6 @@ std::function<bool(const RunSurvey&)> enough_for(const std::optional<SpanMoment>
     };
 }
 
-// The display's mean rate over the span, for the stream's declared frame rate; the first
-// refresh after power-on or a mode set may be shorter than the rest.
-double display_rate(const RunSurvey& survey, const RecordingSpan& span) {
-    const uint64_t last = std::min<uint64_t>(span.last, survey.refresh_ends.size() - 1);
-    if (last > span.first) {
-        return static_cast<double>(last - span.first) /
-               pc::to_seconds(survey.refresh_ends[last] - survey.refresh_ends[span.first]);
-    }
-    return 1 / pc::to_seconds(span.end - span.origin);
-}
-
 PixelLayout layout_of(const Format& format) {
     if (format.container == Container::gif) return PixelLayout::pal8;
     return format.lossless ? PixelLayout::bgr0 : PixelLayout::yuv420p;
@@ -166,7 +155,7 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
 
     // A GIF shows nothing shorter than 2/100 s: 50 frames a second unless told otherwise.
     const int fps = options.fps.value_or(gif ? 50 : 0);
-    const FramePlan plan(fps, span->origin);
+    const FramePlan plan(fps, *span, native_frame_rate(options.run.refresh_hz));
     const Scaling scaling = options.scaling.value_or(gif ? Scaling::nearest : Scaling::sharp);
     const FramePainter painter(options.size, scaling, layout_of(*format));
 
@@ -182,8 +171,8 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     MediaFile file(*format, output->path_for_writer());
     // A GIF's frames are stamped in its own hundredths (host/record/gif_timing).
     VideoSettings video_settings{options.size, painter.pixel_format(),
-                                 gif ? kGifTicksPerSecond : plan.time_base_denominator(),
-                                 fps != 0 ? fps : display_rate(survey, *span)};
+                                 gif ? Fraction{1, kGifTicksPerSecond} : plan.time_base(),
+                                 plan.rate()};
     std::optional<VideoEncoder> video;
     if (file.ok()) video.emplace(*format, video_settings, file);
     std::optional<AudioEncoder> audio;
@@ -204,7 +193,7 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     }
 
     const uint64_t total = span->last - span->first + 1;
-    const double seconds = plan.seconds(span->end);
+    const double seconds = plan.seconds();
     Progress progress(err,
                       options.quiet ? ProgressStyle::quiet
                       : terminal    ? ProgressStyle::bar
@@ -229,10 +218,16 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     machine.add_observer(&recorder);
 
     const uint64_t first_sample = sample_at(span->origin);
+    // The sound keeps the emulated time: at the native rate it ends with the last
+    // refresh, which the picture's frames of one period each may outlast by the
+    // shortfall of the refreshes cut short (at power-on and at a mode set, less than one
+    // each); at a steady rate with the last frame.
+    const Fraction base = plan.time_base();
     const uint64_t end_sample =
         plan.native() ? sample_at(span->end)
-                      : first_sample + static_cast<uint64_t>(plan.end_pts(span->end)) *
-                                           audio::kSampleRate / static_cast<uint64_t>(fps);
+                      : first_sample + static_cast<uint64_t>(plan.end_pts()) * audio::kSampleRate *
+                                           static_cast<uint64_t>(base.numerator) /
+                                           static_cast<uint64_t>(base.denominator);
     bool audio_ok = true;
     AudioTrack track(
         machine, first_sample, end_sample,

@@ -56,6 +56,26 @@ TEST_F(RecordVideo, LosslessFramesAreTheDumpsScaledOnePerRefresh) {
     EXPECT_EQ(files(), (std::vector<std::string>{"dumps", "reveal.mkv", "trace.jsonl"}));
 }
 
+// At the native rate a file declares the display's rate and keeps to it, one frame a
+// refresh, so that a player or a constant-rate re-encode (`ffmpeg -i FILE out.mp4`, which
+// takes the nominal rate) shows every frame once: none doubled, none dropped.
+TEST_F(RecordVideo, NativeRateIsTheDisplaysConstantRate) {
+    for (const char* file : {"native.mp4", "native.webm"}) {
+        ASSERT_EQ(record({path(file), "--size", "320x240", "--to", "pass:40", "--quiet"}), 0)
+            << err_;
+        const std::optional<DecodedMedia> media =
+            decode_media(path(file), [](size_t) { return false; });
+        ASSERT_TRUE(media) << file;
+        // WebM keeps the frame's length in nanoseconds.
+        EXPECT_NEAR(media->nominal_frame_rate, kVgaHz, 1e-4) << file;
+        EXPECT_NEAR(media->frame_rate, kVgaHz, 1e-4) << file;
+        for (size_t i = 0; i < media->frames.size(); ++i) {
+            ASSERT_EQ(std::lround(media->frames[i].time * media->nominal_frame_rate), i)
+                << file << " frame " << i;
+        }
+    }
+}
+
 // The exit screen in the same frame size as mode 13h: the refresh of the exit hold and,
 // last, the cleared screen the program leaves, each the text screen's dump scaled.
 TEST_F(RecordVideo, TextScreenFramesFromTheExitHoldToTheEnd) {
@@ -112,13 +132,18 @@ TEST_F(RecordVideo, SteadyRatesShowTheRefreshesOnTheScreenAtTheirTimes) {
     EXPECT_EQ(native->frames[named].rgb, expected_reveal_frame({320, 240}, host::Scaling::nearest));
 
     // Each steady frame is the native frame on the screen at its time, found in order.
+    // The native frames are a period each; the first refresh, in mode 13h from power-on,
+    // ended early, at the first retrace start (line 412 of 449).
+    std::vector<double> native_starts{0};
+    for (size_t k = 1; k < native->frames.size(); ++k)
+        native_starts.push_back(native->frames[k].time - (1 - 412.0 / 449) / kVgaHz);
     const auto shown_refreshes = [&](const DecodedMedia& steady, double period) {
         std::vector<size_t> shown;
         size_t at = 0;
         for (size_t k = 0; k < steady.frames.size(); ++k) {
             const double time = steady.frames[k].time;
             EXPECT_NEAR(time, k * period, 0.0011) << k;
-            while (at + 1 < native->frames.size() && native->frames[at + 1].time <= time - 0.0011)
+            while (at + 1 < native->frames.size() && native_starts[at + 1] <= time - 0.0011)
                 ++at;
             // Within a millisecond of a refresh's start either refresh may be on the screen.
             if (native->frames[at].rgb != steady.frames[k].rgb && at + 1 < native->frames.size())
