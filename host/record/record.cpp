@@ -33,8 +33,8 @@ namespace host::record {
 namespace {
 
 // What a first check of the options finds wrong, before the run: one line, exit code 2.
-std::optional<std::string> option_problem(const RecordOptions& options, const Format& format) {
-    const Size size = options.size;
+std::optional<std::string> option_problem(const RecordOptions& options, const Format& format,
+                                          Size size, Scaling scaling) {
     if (size.width % 2 != 0 || size.height % 2 != 0 || size.width < kSmallestSide ||
         size.height < kSmallestSide || size.width > kLargestSide || size.height > kLargestSide) {
         return "--size " + std::to_string(size.width) + "x" + std::to_string(size.height) +
@@ -45,6 +45,14 @@ std::optional<std::string> option_problem(const RecordOptions& options, const Fo
         *options.scaling != Scaling::nearest) {
         return "a GIF keeps the screen's own colours, which only --scaling nearest leaves as "
                "they are";
+    }
+    if (format.lossless && format.container != Container::gif &&
+        FramePainter(size, scaling, PixelLayout::bgr0).blends()) {
+        return std::string("--lossless keeps every pixel exact, which --scaling ") +
+               scaling_name(scaling) + " at " + std::to_string(size.width) + "x" +
+               std::to_string(size.height) +
+               " blends: leave --scaling out for nearest, the default with --lossless (at any "
+               "--size; without one 1600x1200, mode 13h's pixels 5 x 6 each)";
     }
     if (options.from && options.to && comes_before(*options.to, *options.from)) {
         return "--to " + moment_label(*options.to) + " comes before --from " +
@@ -117,7 +125,12 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         err << "retrace: " << problem << "\n";
         return kExitUsage;
     }
-    std::optional<std::string> trouble = option_problem(options, *format);
+    const bool gif = format->container == Container::gif;
+    const Size size =
+        options.size.value_or(format->lossless && !gif ? kLosslessFrameSize : kDefaultFrameSize);
+    const Scaling scaling =
+        options.scaling.value_or(gif || format->lossless ? Scaling::nearest : Scaling::sharp);
+    std::optional<std::string> trouble = option_problem(options, *format, size, scaling);
     if (!trouble) trouble = missing_codec(*format, options.output);
     if (!trouble) {
         if (std::optional<output::OutputError> unwritable = output::check_output(options.output))
@@ -149,15 +162,13 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
 
     std::optional<PreparedRun> run = prepare_run(options.run, true, err);
     if (!run) return kExitUsage;
-    const bool gif = format->container == Container::gif;
     if (gif && run->music)
         err << "retrace: a GIF holds no sound: " << options.output << " has the picture alone\n";
 
     // A GIF shows nothing shorter than 2/100 s: 50 frames a second unless told otherwise.
     const int fps = options.fps.value_or(gif ? 50 : 0);
     const FramePlan plan(fps, *span, native_frame_rate(options.run.refresh_hz));
-    const Scaling scaling = options.scaling.value_or(gif ? Scaling::nearest : Scaling::sharp);
-    const FramePainter painter(options.size, scaling, layout_of(*format));
+    const FramePainter painter(size, scaling, layout_of(*format));
 
     // The libraries' own chatter stays out of the way; their errors come back in words.
     av_log_set_level(AV_LOG_QUIET);
@@ -170,7 +181,7 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     }
     MediaFile file(*format, output->path_for_writer());
     // A GIF's frames are stamped in its own hundredths (host/record/gif_timing).
-    VideoSettings video_settings{options.size, painter.pixel_format(),
+    VideoSettings video_settings{size, painter.pixel_format(),
                                  gif ? Fraction{1, kGifTicksPerSecond} : plan.time_base(),
                                  plan.rate()};
     std::optional<VideoEncoder> video;
@@ -192,6 +203,11 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         return kExitUsage;
     }
 
+    if (format->lossless && !gif && !options.quiet) {
+        err << "retrace: recording " << options.output << " at " << size.width << "x" << size.height
+            << ", nearest scaling, every pixel exact"
+            << (size == kLosslessFrameSize ? " (mode 13h's pixels 5 x 6 each)" : "") << "\n";
+    }
     const uint64_t total = span->last - span->first + 1;
     const double seconds = plan.seconds();
     Progress progress(err,
@@ -266,8 +282,9 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     }
     std::error_code ignored;
     out << "retrace: recorded " << options.output << ": " << recorder.refreshes() << " refreshes, "
-        << std::fixed << std::setprecision(2) << seconds << " s, " << options.size.width << "x"
-        << options.size.height << " " << describe(*format, audio.has_value()) << ", "
+        << std::fixed << std::setprecision(2) << seconds << " s, " << size.width << "x"
+        << size.height << " " << scaling_name(scaling) << " "
+        << describe(*format, audio.has_value()) << ", "
         << size_text(std::filesystem::file_size(options.output, ignored)) << "\n";
     return finish_run(*run, 0, interruption.stop(), out, err);
 }

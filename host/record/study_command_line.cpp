@@ -57,7 +57,8 @@ int run_record_command(int argc, const char* const argv[], std::ostream& out, st
     app.add_option("OUT", options.output, "The video file; its extension chooses the format")
         ->required()
         ->option_text("FILE");
-    app.add_option("--size", size, "The frame's size, even numbers (default 1280x960)")
+    app.add_option("--size", size,
+                   "The frame's size, even numbers (default 1280x960; 1600x1200 with --lossless)")
         ->check(accepting(parse_frame_size, "WIDTHxHEIGHT"))
         ->option_text("WxH");
     app.add_option("--fps", fps,
@@ -67,7 +68,7 @@ int run_record_command(int argc, const char* const argv[], std::ostream& out, st
         ->option_text("native|60|50|30");
     app.add_option("--scaling", scaling,
                    "How the picture is enlarged, as in the window: sharp (the default; nearest "
-                   "for a GIF), nearest or smooth")
+                   "for a GIF and with --lossless), nearest or smooth")
         ->check(accepting(parse_scaling, "sharp, nearest or smooth"))
         ->option_text("sharp|nearest|smooth");
     app.add_flag("--lossless", options.lossless,

@@ -63,6 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{
             "no_such_folder", {"missing/out.mp4"}, "missing/out.mp4: No such file or directory"},
         RefusedCase{"lossless_mp4", {"out.mp4", "--lossless"}, "--lossless records into .mkv"},
+        RefusedCase{
+            "lossless_blended",
+            {"out.mkv", "--lossless", "--scaling", "sharp"},
+            "--lossless keeps every pixel exact, which --scaling sharp at 1600x1200 blends"},
         RefusedCase{"gif_blended", {"out.gif", "--scaling", "smooth"}, "--scaling nearest"},
         RefusedCase{"bad_fps", {"out.mp4", "--fps", "24"}, "native, 60, 50 or 30"},
         RefusedCase{"bad_image", {"out.mp4", "--image", "missing.img"}, "missing.img"}),
