@@ -202,12 +202,13 @@ std::optional<std::vector<uint8_t>> build_from_assets(const std::string& folder,
 }
 
 std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
-                                       std::ostream& err, const std::vector<uint8_t>* built_image) {
+                                       std::ostream& err, const std::vector<uint8_t>* built_image,
+                                       const std::vector<output::RunFile>& command_outputs) {
     PreparedRun run;
     if (!load_image(options, built_image, run, err)) return std::nullopt;
     if (!check_music(options, run, err)) return std::nullopt;
 
-    std::vector<output::RunFile> outputs;
+    std::vector<output::RunFile> outputs = command_outputs;
     if (options.dump_dir && !check_dumps(options, outputs, err)) return std::nullopt;
     const bool pictures_need_font =
         options.dump_dir && (options.dump_every != 0 || shows_text_screen(options.dump_moments));

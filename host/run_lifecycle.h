@@ -19,6 +19,7 @@
 #include "host/run_stop.h"
 #include "host/run_watcher.h"
 #include "host/trace_writer.h"
+#include "output/output_file.h"
 #include "pc/machine.h"
 #include "pc/vga/text_font.h"
 
@@ -72,10 +73,13 @@ std::optional<std::vector<uint8_t>> build_from_assets(const std::string& folder,
 // otherwise only for pictures that may show the text screen), the audio file and the
 // trace file, in that order, then that no output is an input or another output, and
 // last that --music and --audio-out have sound to work on; each problem is one line on
-// err, and then nothing is returned. Creates no file.
+// err, and then nothing is returned. Creates no file. command_outputs are the files the
+// command itself writes (a recording, a sheet), checked against the run's inputs and
+// outputs with them.
 std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
                                        std::ostream& err,
-                                       const std::vector<uint8_t>* built_image = nullptr);
+                                       const std::vector<uint8_t>* built_image = nullptr,
+                                       const std::vector<output::RunFile>& command_outputs = {});
 
 // Creates the trace and audio files, once the run is sure to start; false, with one line
 // on err and nothing left behind, when one cannot be.

@@ -141,6 +141,12 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         return kExitUsage;
     }
 
+    // Everything the run reads and writes, the recording among them, checked before the
+    // first play.
+    std::optional<PreparedRun> run =
+        prepare_run(options.run, true, err, nullptr, {{"", options.output}});
+    if (!run) return kExitUsage;
+
     // The first play tells the recording's length and moments; it writes nothing.
     RunOptions survey_options = options.run;
     survey_options.trace_path.reset();
@@ -160,8 +166,6 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         return survey.exit_code != 0 ? survey.exit_code : kExitUsage;
     }
 
-    std::optional<PreparedRun> run = prepare_run(options.run, true, err);
-    if (!run) return kExitUsage;
     if (gif && run->music)
         err << "retrace: a GIF holds no sound: " << options.output << " has the picture alone\n";
 
