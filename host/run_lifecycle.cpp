@@ -191,6 +191,18 @@ std::optional<std::vector<uint8_t>> build_from_assets(const std::string& folder,
         err << "retrace: --assets " << folder << ": not a folder\n";
         return std::nullopt;
     }
+    // A run (and --watch, on the window's thread) reads its assets while it goes on: a
+    // pipe or a device there would hold it until written to.
+    for (std::string_view name : image::kAssetFiles) {
+        const std::filesystem::path file = std::filesystem::path(folder) / name;
+        const std::filesystem::file_status status = std::filesystem::status(file, error);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+            !std::filesystem::is_directory(status)) {
+            err << "retrace: " << file.string()
+                << ": not a regular file (a pipe or a device); --assets reads files\n";
+            return std::nullopt;
+        }
+    }
     image::BuildOptions build;
     build.assets_dir = folder;
     try {
@@ -325,11 +337,11 @@ int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostrea
         run.dumper->report(out);
         if (run.dumper->problem()) problems.push_back(*run.dumper->problem());
     }
-    if (!problems.empty()) {
-        for (const std::string& problem : problems) err << "retrace: " << problem << "\n";
-        return kExitWriteFailed;
-    }
-    if (const auto& reason = stop.host_reason()) {
+    for (const std::string& problem : problems) err << "retrace: " << problem << "\n";
+    // A signal says why the run ended even when an output, its reader stalled, could not
+    // take the rest.
+    if (!problems.empty() && stop.signal() == 0) return kExitWriteFailed;
+    if (const auto& reason = stop.host_reason(); reason && problems.empty()) {
         err << "retrace: " << reason->first << "\n";
         return reason->second;
     }

@@ -124,6 +124,14 @@ private:
     std::optional<OutputError> error_;
 };
 
+// A program that catches its stop signals without restarting the calls they interrupt
+// says here how to tell that it is stopping. A write into a pipe or a device then waits
+// for the other end no more than kStoppingGraceSeconds in all, and an open that waits
+// for a pipe's reader gives up at once, each failing as interrupted, so that the
+// program ends even when its reader has stalled. Nothing (the default) for never.
+inline constexpr double kStoppingGraceSeconds = 0.5;
+void set_stopping_check(bool (*stopping)());
+
 // A whole file at once (a picture, an image); throws OutputError.
 void write_file(const std::string& name, std::string_view bytes);
 

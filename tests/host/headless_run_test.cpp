@@ -2,6 +2,7 @@
 #include "host/headless_run.h"
 
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -237,6 +238,13 @@ TEST_F(HeadlessRunTest, ProblemsBeforeTheRun) {
     std::ofstream(unbuilt + "/intro.json") << "{}";
     add(
         "assets that do not build", [&](RunOptions& o) { o.assets_dir = unbuilt; }, "intro.json");
+    // A pipe in an asset's place would hold the run (or the window, under --watch).
+    const std::string piped = extract_stored("piped");
+    std::filesystem::remove(piped + "/scroll-text.txt");
+    ::mkfifo((piped + "/scroll-text.txt").c_str(), 0600);
+    add(
+        "a pipe among the assets", [&](RunOptions& o) { o.assets_dir = piped; },
+        "scroll-text.txt: not a regular file");
     const std::string built = extract_stored("built");
     add(
         "trace over an asset",

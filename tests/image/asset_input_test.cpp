@@ -1,7 +1,7 @@
 // What the asset build takes in: intro.json's numbers and keys as they are written, and
 // every asset file bounded in size before it is read. Each refusal is one line, exit 2.
 #include <gtest/gtest.h>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -224,6 +224,16 @@ TEST(AssetInput, APngChunkLongerThanTheFileIsRefusedBeforeLibpngAllocatesIt) {
     expect_refused(folder, folder.file("picture.png") +
                                ": damaged PNG (tEXt chunk of 2027552768 bytes, more than the "
                                "file holds)");
+}
+
+// A pipe is read as its writer writes it; one with no writer is empty, not a wait.
+TEST(AssetInput, TheImageOfAPipeNobodyWritesIsEmpty) {
+    AssetFolder folder;
+    const std::string path = folder.file("image.fifo");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const CommandResult result = run({"check", path});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.err, path + ": 0 bytes; an intro image is exactly 108,944 bytes\n");
 }
 
 TEST(AssetInput, TheImageOfAnEndlessDeviceIsRefused) {
