@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace output {
 namespace {
@@ -54,9 +55,23 @@ constexpr int kMostLinks = 40;
 struct Target {
     enum class Kind { new_file, regular_file, direct, standard_output };
     Kind kind = Kind::new_file;
-    std::string path;  // the file the name leads to, links followed
-    mode_t mode = 0;   // a regular file's permissions, kept by its replacement
+    std::string path;            // the file the name leads to, links followed
+    mode_t mode = 0;             // a regular file's permissions, kept by its replacement
+    int stream = STDOUT_FILENO;  // standard_output: which of the process's own streams
 };
+
+// The process's standard output or error when `status` is the file it writes to
+// (/dev/stdout, /proc/self/fd/2, or the file the shell redirected it into, by any name).
+std::optional<int> own_stream(const struct stat& status) {
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat open_status;
+        if (::fstat(stream, &open_status) == 0 && open_status.st_dev == status.st_dev &&
+            open_status.st_ino == status.st_ino && !S_ISCHR(status.st_mode)) {
+            return stream;
+        }
+    }
+    return std::nullopt;
+}
 
 [[noreturn]] void refuse(const std::string& name, int error_number) {
     throw OutputError(name, std::strerror(error_number), "write");
@@ -92,6 +107,12 @@ Target find_target(const std::string& name) {
     struct stat status;
     if (::stat(name.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) refuse(name, EISDIR);
+        // Written where the stream stands, never replaced under it.
+        if (const std::optional<int> stream = own_stream(status)) {
+            target.kind = Target::Kind::standard_output;
+            target.stream = *stream;
+            return target;
+        }
         if (!S_ISREG(status.st_mode)) {
             target.kind = Target::Kind::direct;
             target.path = name;
@@ -199,7 +220,7 @@ std::optional<OutputError> check_output(const std::string& name) {
         const Target target = find_target(name);
         switch (target.kind) {
             case Target::Kind::standard_output:
-                if (::fcntl(STDOUT_FILENO, F_GETFL) < 0) refuse(name, errno);
+                if (::fcntl(target.stream, F_GETFL) < 0) refuse(name, errno);
                 break;
             case Target::Kind::direct:
                 if (::access(target.path.c_str(), W_OK) != 0) refuse(name, errno);
@@ -225,7 +246,7 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
         throw OutputError(name, error.reason(), "create");
     }
     switch (target.kind) {
-        case Target::Kind::standard_output: fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3); break;
+        case Target::Kind::standard_output: fd_ = ::fcntl(target.stream, F_DUPFD_CLOEXEC, 3); break;
         case Target::Kind::direct:
             // A pipe's open waits for its reader, until a signal stops the program.
             do {

@@ -2,7 +2,9 @@
 // through any symbolic links, is written to a temporary file in its own folder, flushed
 // to the disk and renamed over it once whole, so that no failure, signal or crash leaves
 // half a file under its name. Anything else (a device, a pipe, "-" for standard output)
-// is written directly, and never renamed over or removed.
+// is written directly, and never renamed over or removed; so is a name that leads to
+// the file the program's standard output or error writes to, which is written through
+// that stream, where it stands.
 #pragma once
 
 #include <sys/types.h>

@@ -405,6 +405,28 @@ TEST_F(RunOutputs, ASignalStopsARunBlockedOnAPipe) {
     }
 }
 
+// A name that leads to the program's own standard output (/dev/stdout, here appended to a
+// file by the shell) is written there as "-" is: what the file held stays, and the
+// trace follows it.
+TEST_F(RunOutputs, ANameForStandardOutputAppendsToIt) {
+    for (const char* name : {"/dev/stdout", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        put(path("log.txt"), "kept\n");
+        const std::string command = std::string(RETRACE_BINARY) +
+                                    " --headless --press space@pass:420 --trace " + name + " >> " +
+                                    path("log.txt") + " 2> " + path("err");
+        ASSERT_EQ(std::system(command.c_str()), 0) << read(path("err"));
+        const std::string log = read(path("log.txt"));
+        ASSERT_TRUE(log.starts_with("kept\n")) << log.substr(0, 200);
+        std::istringstream lines(log.substr(5));
+        size_t count = 0;
+        for (std::string line; std::getline(lines, line); ++count)
+            ASSERT_TRUE(nlohmann::json::accept(line)) << line;
+        EXPECT_GT(count, 500u);
+        EXPECT_FALSE(has_temporaries(dir_));
+    }
+}
+
 // "-" is standard output, here a pipe: the trace goes through it as it would into a
 // file, and the run's own messages go with the errors so as not to mix with it.
 TEST_F(RunOutputs, StandardOutputTakesTheTraceAndTheMessagesMoveAside) {
