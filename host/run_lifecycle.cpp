@@ -333,8 +333,12 @@ int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostrea
         run.trace->finish();
         if (run.trace->problem()) problems.push_back(*run.trace->problem());
     }
+    // A run that came to its end by itself and never came to a moment asked for has
+    // failed to write its picture; one stopped early only says what it did not reach.
+    const bool ran_to_its_end = exit_code == 0 && !stop.requested() && !run.ended_by_host;
+    bool every_picture = true;
     if (run.dumper) {
-        run.dumper->report(out);
+        every_picture = run.dumper->report(out, ran_to_its_end ? err : out) || !ran_to_its_end;
         if (run.dumper->problem()) problems.push_back(*run.dumper->problem());
     }
     for (const std::string& problem : problems) err << "retrace: " << problem << "\n";
@@ -354,6 +358,7 @@ int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostrea
     // Music that would not load has been said already; the run played silent.
     if (run.sound_driver && run.sound_driver->failed() && exit_code == 0)
         exit_code = kExitWriteFailed;
+    if (!every_picture && exit_code == 0) exit_code = kExitWriteFailed;
     return exit_code;
 }
 

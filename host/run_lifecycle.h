@@ -56,6 +56,9 @@ struct PreparedRun {
     std::unique_ptr<audio::WavWriter> audio_out;  // --audio-out
     // An output goes to standard output, so the run's own messages go with the errors.
     bool output_on_standard_output = false;
+    // The host ended the run before the intro did (its window closed): a picture of a
+    // moment it never came to is no failure.
+    bool ended_by_host = false;
 
     std::span<const uint8_t> image() const;
     // Whether an output has gone wrong (a failed write, a full audio file): the run
@@ -103,8 +106,9 @@ int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<do
 // header filled in, each put in place) and the one that went wrong removed, the pictures
 // reported, and the exit code: kExitWriteFailed with one line for each output that went
 // wrong, otherwise the host's reason or signal that stopped the run (one line, its exit
-// code), otherwise exit_code, turned into kExitWriteFailed when it is 0 and the music,
-// checked before the run, could not be loaded.
+// code), otherwise exit_code, turned into kExitWriteFailed when it is 0 and a picture
+// asked for was never taken (the run never came to its moment) or the music, checked
+// before the run, could not be loaded.
 int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostream& out,
                std::ostream& err);
 

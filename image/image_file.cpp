@@ -15,6 +15,10 @@ namespace layout = retrace::image;
 std::vector<uint8_t> read_image_file(const std::string& path) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
+    // A loop of links, a folder that cannot be searched: the system's own words.
+    if (error && error != std::errc::no_such_file_or_directory &&
+        error != std::errc::not_a_directory)
+        throw ImageError(path + ": cannot be read (" + error.message() + ")");
     if (!std::filesystem::exists(status)) throw ImageError(path + ": no such file");
     if (std::filesystem::is_directory(status))
         throw ImageError(path + ": a folder, not an image file");

@@ -140,6 +140,15 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         err << "retrace: " << *trouble << "\n";
         return kExitUsage;
     }
+    // Made before anything runs, so that a place the system will not create a file in
+    // (/proc, a read-only mount, where the folder's permissions say yes) is found now.
+    std::optional<output::OutputFile> output;
+    try {
+        output.emplace(options.output);
+    } catch (const output::OutputError& error) {
+        err << "retrace: " << error.what() << "\n";
+        return kExitUsage;
+    }
 
     // Everything the run reads and writes, the recording among them, checked before the
     // first play.
@@ -176,13 +185,6 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
 
     // The libraries' own chatter stays out of the way; their errors come back in words.
     av_log_set_level(AV_LOG_QUIET);
-    std::optional<output::OutputFile> output;
-    try {
-        output.emplace(options.output);
-    } catch (const output::OutputError& error) {
-        err << "retrace: " << error.what() << "\n";
-        return kExitWriteFailed;
-    }
     MediaFile file(*format, output->path_for_writer());
     // A GIF's frames are stamped in its own hundredths (host/record/gif_timing).
     VideoSettings video_settings{size, painter.pixel_format(),

@@ -51,7 +51,9 @@ int run_record_command(int argc, const char* const argv[], std::ostream& out, st
         "with --lossless H.264 in RGB at quantiser 0 and FLAC) or .gif (the screen's own colours, "
         "no sound).",
         "retrace record"};
-    app.footer("Also: retrace storyboard OUT.png ..., retrace timeline OUT.svg ... (each --help)");
+    app.footer(
+        "Also: retrace storyboard OUT.png ..., retrace timeline OUT.svg ... (each --help)\n" +
+        std::string(kExitCodesHelp));
     record::RecordOptions options;
     std::string size, fps, scaling, from, to;
     app.add_option("OUT", options.output, "The video file; its extension chooses the format")

@@ -134,9 +134,10 @@ TEST_F(HeadlessRunTest, DumpsTheDefaultMomentsAndNamesOneThatNeverCame) {
     for (const char* moment : {"pass:1", "pass:398", "exit-hold", "exit", "pass:99999"}) {
         options.dump_moments.push_back(*parse_dump_moment(moment));
     }
-    ASSERT_EQ(run(options), 0) << err_;
+    // A picture asked for and not taken is a failure, said with the errors.
+    ASSERT_EQ(run(options), kExitWriteFailed) << err_;
     EXPECT_NE(out_.find("wrote 4 pictures to " + *options.dump_dir), std::string::npos) << out_;
-    EXPECT_NE(out_.find("pass:99999"), std::string::npos) << out_;
+    EXPECT_EQ(err_, "retrace: no picture of pass:99999: the run never came to that moment\n");
 
     for (const char* name : {"pass-1.png", "pass-398.png"}) {
         const PngShape shape = png_shape(path("pictures/") + name);

@@ -218,8 +218,8 @@ TEST_F(RunOutputs, NoEmptyDumpFolderIsLeftBehind) {
     RunOptions never = space_run();
     never.dump_dir = path("never");
     never.dump_moments = {{DumpMoment::Kind::pass, 99999}};
-    EXPECT_EQ(run(never), 0) << err_;
-    EXPECT_NE(out_.find("no picture of pass:99999"), std::string::npos) << out_;
+    EXPECT_EQ(run(never), kExitWriteFailed) << err_;
+    EXPECT_NE(err_.find("no picture of pass:99999"), std::string::npos) << err_;
 
     EXPECT_FALSE(fs::exists(path("refused")));
     EXPECT_FALSE(fs::exists(path("never")));

@@ -31,7 +31,7 @@ class RecordRefuses : public RecordFixture, public testing::WithParamInterface<R
 
 TEST_P(RecordRefuses, InOneLineBeforeAnything) {
     std::vector<std::string> args = GetParam().args;
-    args[0] = path(args[0]);
+    if (!args[0].starts_with("/")) args[0] = path(args[0]);
     EXPECT_EQ(record(args), 2);
     // One line, and for what the parser refuses a pointer to the help.
     const std::string help = "Run 'retrace record --help' for usage.\n";
@@ -64,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "never comes to --to pass:99999"},
         RefusedCase{
             "no_such_folder", {"missing/out.mp4"}, "missing/out.mp4: No such file or directory"},
+        RefusedCase{"a_place_that_takes_no_file", {"/proc/out.mp4"}, "cannot create /proc/out.mp4"},
         RefusedCase{"lossless_mp4", {"out.mp4", "--lossless"}, "--lossless records into .mkv"},
         RefusedCase{
             "lossless_blended",

@@ -343,6 +343,20 @@ else
 fi
 close_window "after typed keys"
 
+# --- Sound with no device to play it on: ALSA's own errors stay out of the terminal,
+# --- and retrace says it once. (Where ALSA finds a card, the sound plays: not asked.)
+(cd "$work" && SDL_AUDIODRIVER=alsa timeout 60 "$retrace" --sound --press 1@0.3 --max-seconds 1 \
+    >"$work/sound.out" 2>&1)
+if grep -q "no sound device could be opened" "$work/sound.out"; then
+    if grep -q "^ALSA lib" "$work/sound.out"; then
+        fail "ALSA's own errors reached the terminal: $(cat "$work/sound.out")"
+    elif [ "$(grep -c "sound is on, but" "$work/sound.out")" -eq 1 ]; then
+        pass "no sound device: one line, and nothing of ALSA's"
+    else
+        fail "no sound device: not said once: $(cat "$work/sound.out")"
+    fi
+fi
+
 # --- One quick tap of Space, down and up within a refresh as a program or a remote
 # --- desktop types it, reaches the intro: resumed after the reveal, one tap ends it.
 start_window --pause-at pass:420
