@@ -51,8 +51,8 @@ std::optional<std::string> option_problem(const RecordOptions& options, const Fo
         return std::string("--lossless keeps every pixel exact, which --scaling ") +
                scaling_name(scaling) + " at " + std::to_string(size.width) + "x" +
                std::to_string(size.height) +
-               " blends: leave --scaling out for nearest, the default with --lossless (at any "
-               "--size; without one 1600x1200, mode 13h's pixels 5 x 6 each)";
+               " blends: scale with nearest, the default with --lossless (at any --size; without "
+               "one 1600x1200, mode 13h's pixels 5 x 6 each)";
     }
     if (options.from && options.to && comes_before(*options.to, *options.from)) {
         return "--to " + moment_label(*options.to) + " comes before --from " +
