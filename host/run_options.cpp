@@ -98,6 +98,11 @@ CLI::Validator accepting(Parse parse, const std::string& form) {
             const std::string_view text = item;
             if (text == "pass:0" || text.ends_with("@pass:0"))
                 return "'" + item + "': passes count from 1 (pass:1 is the first)";
+            if (const size_t at = text.find('@');
+                at != std::string_view::npos && !find_key(text.substr(0, at))) {
+                return "'" + std::string(text.substr(0, at)) +
+                       "' is not a key name (retrace --help lists them)";
+            }
             return "'" + item + "' is not " + form;
         },
         "", form);
@@ -409,6 +414,14 @@ std::optional<int> parse_arguments(CLI::App& app, int argc, const char* const ar
         if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
             return app.exit(error, out, err);
         }
+        // A word the program does not take may be a command misspelt.
+        if (command == "retrace" && dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr &&
+            !app.remaining().empty() && !app.remaining().front().starts_with("-")) {
+            err << "retrace: " << app.remaining().front()
+                << " is neither an option nor a command (the commands: image, record, "
+                   "storyboard, timeline)\nRun 'retrace --help' for usage.\n";
+            return kExitUsage;
+        }
         err << "retrace: " << error.what() << "\nRun '" << command << " --help' for usage.\n";
         return kExitUsage;
     }
@@ -425,7 +438,9 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
         "resumes, F8 steps one refresh, F7 held runs as fast as it goes; these keys never reach "
         "the intro.\n"
         "Other commands: retrace image build|check|show|extract ... (retrace image --help); "
-        "retrace record|storyboard|timeline ... (retrace record --help)\n"
+        "retrace record|storyboard|timeline ... (retrace record --help)\n" +
+        std::string(kExitCodesHelp) +
+        "\n"
         "Settings: " +
         std::string(kDefaultSettingsFileText) +
         " (or ~/.config/retrace/retrace.ini), an INI file: [window] scaling, fullscreen, "

@@ -52,7 +52,9 @@ int run_record_command(int argc, const char* const argv[], std::ostream& out, st
         "with --lossless H.264 in RGB at quantiser 0 and FLAC) or .gif (the screen's own colours, "
         "no sound).",
         "retrace record"};
-    app.footer("Also: retrace storyboard OUT.png ..., retrace timeline OUT.svg ... (each --help)");
+    app.footer(
+        "Also: retrace storyboard OUT.png ..., retrace timeline OUT.svg ... (each --help)\n" +
+        std::string(kExitCodesHelp));
     record::RecordOptions options;
     std::string size, fps, scaling, from, to;
     const CLI::Validator size_check = accepting(parse_frame_size, "WIDTHxHEIGHT");
@@ -61,7 +63,8 @@ int run_record_command(int argc, const char* const argv[], std::ostream& out, st
     app.add_option("OUT", options.output, "The video file; its extension chooses the format")
         ->required()
         ->option_text("FILE");
-    app.add_option("--size", size, "The frame's size, even numbers (default 1280x960)")
+    app.add_option("--size", size,
+                   "The frame's size, even numbers (default 1280x960; 1600x1200 with --lossless)")
         ->check(size_check)
         ->option_text("WxH");
     app.add_option("--fps", fps,
@@ -71,7 +74,7 @@ int run_record_command(int argc, const char* const argv[], std::ostream& out, st
         ->option_text("native|60|50|30");
     app.add_option("--scaling", scaling,
                    "How the picture is enlarged, as in the window: sharp (the default; nearest "
-                   "for a GIF), nearest or smooth")
+                   "for a GIF and with --lossless), nearest or smooth")
         ->check(scaling_check)
         ->option_text("sharp|nearest|smooth");
     app.add_flag("--lossless", options.lossless,
