@@ -19,6 +19,11 @@ constexpr uint8_t kSilence = 0x80;
 // rate x 359,200 / 25,175,000 = rate x 1,796 / 125,875.
 constexpr uint32_t kRefreshNumerator = 1'796;
 constexpr uint32_t kRefreshDenominator = 125'875;
+// Refreshes a second, 70.086, as 35,043 / 500, and how many polls a measure of the
+// card's rate takes; a measure stays within 0.5% of the rate asked for.
+constexpr uint32_t kRefreshesPer500Seconds = 35'043;
+constexpr uint16_t kMeasuredPolls = 256;
+constexpr uint16_t kRateLeeway = 200;  // 1/200
 
 // The fade at the stop call, (1 + cos(pi x k / 64)) / 2 in 1/256, k from 0 to 64.
 constexpr double constexpr_cos(double x) {
@@ -42,11 +47,15 @@ constexpr FadeTable make_fade_table() {
 }
 constexpr FadeTable kFade = make_fade_table();
 
-// Port reads while the stop call waits for the fade to be played: far more than the
-// lead takes at any rate, a bound should the DMA controller stand still.
-constexpr uint32_t kPlayOutReads = 200'000;
+// Reads of the DMA controller's address while the stop call waits for the fade to be
+// played, that may pass with no move before it gives up: the controller stands still.
+// Only the wait's progress bounds it, not its length in reads, which a fast processor
+// (or an emulator between two of its ticks) runs through long before the card has
+// played a millisecond.
+constexpr uint32_t kStallReads = 200'000;
 
 SoundDriver* installed = nullptr;
+
 
 }  // namespace
 
@@ -67,6 +76,8 @@ void install_sound_driver(retrace::Pc& pc, const ProgramSegments& segments) {
               offset_of(reinterpret_cast<const void*>(&dos_sound_driver_entry)));
     pc.poke16(place, kProgramEntry + 2, data_segment());
 }
+
+uint16_t sound_driver_rate() { return installed != nullptr ? installed->rate() : 0; }
 
 SoundDriver::SoundDriver(retrace::Pc& pc, uint16_t program_segment, uint16_t place,
                          uint16_t song_segment)
@@ -108,6 +119,7 @@ bool SoundDriver::init(const retrace::Registers& registers) {
     card_.use(registers.cx, irq);
     if (!card_.reset()) return false;
     rate_ = card_.set_rate(registers.dx);
+    asked_rate_ = rate_;
     if (!player_.load(song_, rate_) || !card_.claim_interrupt_line()) {
         card_.reset();
         return false;
@@ -119,6 +131,9 @@ void SoundDriver::start() {
     fill_silence(0, kRingBytes);
     write_ = kTargetLead;
     refresh_remainder_ = 0;
+    last_position_ = 0;
+    measured_samples_ = 0;
+    measured_polls_ = 0;
     card_.start_ring(program_segment_, offset_of(ring_), kRingBytes);
     card_.speaker(true);
     playing_ = true;
@@ -133,6 +148,7 @@ void SoundDriver::poll() {
     uint16_t count = static_cast<uint16_t>(total / kRefreshDenominator);
     refresh_remainder_ = total % kRefreshDenominator;
     const uint16_t position = card_.ring_position();
+    measure_rate(position, count);
     uint16_t ahead = lead(position);
     if (ahead > kHighLead + kMaxRender / 2) {
         // The DMA controller has passed the writer: what lies before it is old. Start
@@ -148,6 +164,24 @@ void SoundDriver::poll() {
     }
     if (count > kMaxRender) count = kMaxRender;
     render(count, false);
+}
+
+// Polls a refresh apart, told by what the card played between them, add up to the
+// rate it plays at; others (a frame that lasted two) are left out.
+void SoundDriver::measure_rate(uint16_t position, uint16_t nominal) {
+    const auto played = static_cast<uint16_t>((position - last_position_) & (kRingBytes - 1));
+    last_position_ = position;
+    if (played < nominal - nominal / 8 || played > nominal + nominal / 8) return;
+    measured_samples_ += played;
+    if (++measured_polls_ < kMeasuredPolls) return;
+    uint32_t rate = measured_samples_ * kRefreshesPer500Seconds / (uint32_t{measured_polls_} * 500);
+    const uint32_t leeway = asked_rate_ / kRateLeeway;
+    if (rate > asked_rate_ + leeway) rate = asked_rate_ + leeway;
+    if (rate < asked_rate_ - leeway) rate = asked_rate_ - leeway;
+    rate_ = static_cast<uint16_t>(rate);
+    player_.set_output_hz(rate_);
+    measured_samples_ = 0;
+    measured_polls_ = 0;
 }
 
 void SoundDriver::render(uint16_t count, bool fade) {
@@ -176,10 +210,11 @@ void SoundDriver::stop() {
         const uint16_t position = card_.ring_position();
         fill_silence(fade_end, static_cast<uint16_t>((position - fade_end) & (kRingBytes - 1)));
         uint16_t left = static_cast<uint16_t>((fade_end - position) & (kRingBytes - 1));
-        for (uint32_t i = 0; i < kPlayOutReads; ++i) {
+        for (uint32_t still = 0; still < kStallReads; ++still) {
             const auto now =
                 static_cast<uint16_t>((fade_end - card_.ring_position()) & (kRingBytes - 1));
             if (now > left || now == 0) break;  // passed the fade's end
+            if (now != left) still = 0;
             left = now;
         }
         card_.speaker(false);

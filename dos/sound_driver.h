@@ -15,7 +15,10 @@
 //               the segment of the music data, is not needed: the song is the build's
 //   4  poll     mixes one refresh of the display's worth of the song into the ring ahead
 //               of where the DMA controller reads; more when it has come too close, less
-//               when too far ahead (a frame that lasted longer, or two clocks apart)
+//               when too far ahead (a frame that lasted longer). Every 256 polls of one
+//               refresh each the rate is set to what the card has played a refresh, so
+//               that the song keeps to the frames as on the emulated PC, whatever the
+//               card's clock (DOSBox's plays some 0.2% slow)
 //   2  stop     the song's next 5 ms faded out by a raised cosine, played out, then the
 //               DSP and the DMA stopped, the speaker off, the line and its vector given
 //               back
@@ -60,6 +63,7 @@ private:
     // `fade` fades them out to silence.
     void render(uint16_t count, bool fade);
     void fill_silence(uint16_t from, uint16_t count);
+    void measure_rate(uint16_t position, uint16_t nominal);
     uint16_t lead(uint16_t position) const;
 
     retrace::Pc& pc_;
@@ -72,6 +76,11 @@ private:
     bool playing_ = false;
     uint16_t rate_ = 0;
     uint32_t refresh_remainder_ = 0;
+    // What the card has played, poll to poll, for the rate it really plays at.
+    uint16_t last_position_ = 0;
+    uint16_t asked_rate_ = 0;
+    uint32_t measured_samples_ = 0;
+    uint16_t measured_polls_ = 0;
     uint16_t write_ = 0;
     uint8_t* ring_ = nullptr;
     uint8_t ring_area_[2 * kRingBytes];
@@ -81,5 +90,7 @@ private:
 // The program's driver, with a machine of its own for the ports (the same PC): the
 // place's far jump pointed at its entry, written through `pc`, before the intro runs.
 void install_sound_driver(retrace::Pc& pc, const ProgramSegments& segments);
+// The rate the installed driver plays at, as last measured (0 when it does not play).
+uint16_t sound_driver_rate();
 
 }  // namespace dos

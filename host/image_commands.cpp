@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "dos/dos_program.h"
 #include "image/cycle_table.h"
 #include "image/embedded_image.h"
 #include "image/image.h"
@@ -177,6 +178,42 @@ int run_show(const std::string& file, const std::string& assets, std::ostream& o
     }
 }
 
+// `image exe FILE -o OUT.EXE`: the DOS program around the image, checked first.
+int run_exe(const std::string& file, const std::string& output, std::ostream& err) {
+    constexpr std::string_view kPrefix = "retrace image exe: ";
+    try {
+        const std::vector<uint8_t> bytes = image::read_image_file(file);
+        if (const auto problem = image::check_image(bytes)) {
+            err << image::describe_problem(file, *problem) << "\n";
+            return kExitFailure;
+        }
+        if (dos::built_program().empty()) {
+            err << kPrefix << "this build has no DOS program (it needs nasm, gcc-multilib and "
+                              "g++-multilib)\n";
+            return kExitFailure;
+        }
+        if (const auto problem = output::check_output(output)) {
+            err << kPrefix << output::display_name(output) << ": cannot be written ("
+                << problem->reason() << ")\n";
+            return kExitFailure;
+        }
+        if (const auto clash = output::find_clash({{"the image", file}}, {{"-o", output}})) {
+            err << kPrefix << *clash << "\n";
+            return kExitFailure;
+        }
+        const std::vector<uint8_t> program = dos::program_with_image(bytes);
+        output::write_file(output, {reinterpret_cast<const char*>(program.data()), program.size()});
+        return kExitDone;
+    } catch (const image::ImageError& error) {
+        err << error.what() << "\n";
+        return kExitFailure;
+    } catch (const output::OutputError& error) {
+        err << kPrefix << output::display_name(output) << ": cannot be written (" << error.reason()
+            << ")\n";
+        return kExitFailure;
+    }
+}
+
 struct ExtractCommand {
     std::string file;
     std::string folder;
@@ -231,7 +268,7 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
     CLI::App app(
         "Intro image files: pack them from the assets, check them, show what they hold, write "
         "their assets "
-        "back.",
+        "back, wrap them in a DOS program.",
         "retrace image");
     app.require_subcommand(1);
 
@@ -258,6 +295,15 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
     ExtractCommand extract;
     extract.add_to(app);
 
+    std::string exe_file;
+    std::string exe_output;
+    CLI::App* exe = app.add_subcommand(
+        "exe", "Write a DOS program that plays an intro image: RETRACE.EXE with the image inside.");
+    exe->add_option("FILE", exe_file, "The image file")->type_name("")->required();
+    exe->add_option("-o,--output", exe_output, "The DOS program to write, e.g. MINE.EXE")
+        ->type_name("FILE")
+        ->required();
+
     // The command comes first; CLI11 would take an unknown one for a stray argument.
     const std::string_view name = argc >= 2 ? argv[1] : "";
     if (!name.starts_with('-')) {
@@ -267,7 +313,7 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
             err << "retrace image: "
                 << (name.empty() ? "a command is needed"
                                  : "there is no command '" + std::string(name) + "'")
-                << "; the commands are build, check, show and extract\n"
+                << "; the commands are build, check, show, extract and exe\n"
                    "Run 'retrace image --help' for usage.\n";
             return kExitFailure;
         }
@@ -288,5 +334,6 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
     if (app.got_subcommand("build")) return build.run(err);
     if (app.got_subcommand("check")) return run_check(check_file, out, err);
     if (app.got_subcommand("extract")) return extract.run(err);
+    if (app.got_subcommand("exe")) return run_exe(exe_file, exe_output, err);
     return run_show(show_file, show_assets, out, err);
 }

@@ -24,6 +24,11 @@ public:
     bool load(const Memory& memory, uint16_t output_hz);
     // Back to the start of the song, every voice silent.
     void restart();
+    // The rate the mix is played at, as measured: from the next tick on, ticks and
+    // pitches follow it.
+    void set_output_hz(uint16_t output_hz) {
+        if (output_hz != 0) output_hz_ = output_hz;
+    }
     // For ever, from the restart position after the end, or once through.
     void set_looping(bool looping) { looping_ = looping; }
     // Adds `frames` samples of the mix to `mix`, in units of 1/256 of a 16-bit sample;

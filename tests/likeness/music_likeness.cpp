@@ -13,6 +13,10 @@ constexpr double kGapHop = 0.005;
 constexpr double kSilence = 0.00316;
 // The stretches at either end whose alignment gives the tempo.
 constexpr double kTempoWindow = 3.0;
+constexpr double kTempoEndGap = 1.0;
+// How far each second may lie off the line of the tempo, and that second in hops.
+constexpr double kWander = 0.06;
+constexpr size_t kWindowHops = 100;
 
 // Root mean square of every `hop` seconds.
 std::vector<double> envelope(const Recording& r, double hop) {
@@ -100,18 +104,31 @@ MusicLikeness compare_music(const Recording& reference, const Recording& other,
     const long first = std::lround(earliest_offset / kHop);
     const long last = std::lround(latest_offset / kHop);
     const double start_shift = best_shift(a, 0, window, b, first, last);
-    const size_t end_from = a.size() - window;
+    // The end window stops short of the end, where a recording that is stopped at a
+    // moment, not after a length, would align on the stop.
+    const size_t end_gap = std::min(a.size() - window, size_t(kTempoEndGap / kHop));
+    const size_t end_from = a.size() - window - end_gap;
     const long around = std::lround(start_shift);
     const long slack = std::max(long(end_from / 50), 10L);  // 2% of the stretch either way
     const double end_shift = best_shift(a, end_from, window, b, around - slack, around + slack);
     result.offset_seconds = start_shift * kHop;
     result.tempo_ratio = end_from > 0 ? 1 + (end_shift - start_shift) / double(end_from) : 1;
 
-    // The envelopes aligned by the tempo found, the other's level matched to the
-    // reference's.
+    // Each second of the reference then finds its own place within kWander of that
+    // line: a recording's clock may waver against the other's (DOSBox paces its mixer by
+    // the host's sound device), which neither a wrong tempo nor a missing voice
+    // resembles. The envelopes aligned so, for the correlations and the gaps.
+    const long wander = std::lround(kWander / kHop);
+    std::vector<double> shifts;  // in hops, one a window
+    for (size_t from = 0; from < a.size(); from += kWindowHops) {
+        const size_t length = std::min(kWindowHops, a.size() - from);
+        const long line = std::lround(start_shift + double(from) * (result.tempo_ratio - 1));
+        shifts.push_back(length < 2 ? double(line)
+                                    : best_shift(a, from, length, b, line - wander, line + wander));
+    }
     std::vector<double> aligned(a.size(), 0);
     for (size_t i = 0; i < a.size(); ++i) {
-        const double at = start_shift + double(i) * result.tempo_ratio;
+        const double at = double(i) + shifts[i / kWindowHops];
         const auto j = size_t(std::max(0.0, std::floor(at)));
         const double t = at - std::floor(at);
         if (j + 1 < b.size()) aligned[i] = b[j] * (1 - t) + b[j + 1] * t;
@@ -127,13 +144,18 @@ MusicLikeness compare_music(const Recording& reference, const Recording& other,
     const std::vector<double> fine_a = envelope(reference, kGapHop);
     const std::vector<double> fine_b = envelope(other, kGapHop);
     const double scale_a = peak(fine_a), scale_b = peak(fine_b);
+    const double fine_per_hop = kHop / kGapHop;
     size_t gap = 0, longest = 0;
     for (size_t i = 0; i < fine_a.size(); ++i) {
-        const auto j = size_t(std::lround((start_shift * kHop + double(i) * kGapHop * result.tempo_ratio) / kGapHop));
+        const size_t window = std::min(shifts.size() - 1, size_t(double(i) / fine_per_hop) / kWindowHops);
+        const auto j = size_t(std::max(0L, std::lround(double(i) + shifts[window] * fine_per_hop)));
         const bool sounds = scale_a > 0 && fine_a[i] / scale_a > kSilence;
         const bool silent = j >= fine_b.size() || scale_b == 0 || fine_b[j] / scale_b <= kSilence;
         gap = sounds && silent ? gap + 1 : 0;
-        longest = std::max(longest, gap);
+        if (gap > longest) {
+            longest = gap;
+            result.longest_gap_at = double(i + 1 - gap) * kGapHop;
+        }
     }
     result.longest_gap_seconds = double(longest) * kGapHop;
     return result;

@@ -26,12 +26,21 @@ Recording stretch(const Recording& recording, double from_seconds, double second
 struct MusicLikeness {
     double offset_seconds = 0;  // where `reference`'s start lies in `other`
     double tempo_ratio = 1;     // other's time per reference's, measured end to end
-    double correlation = 0;     // of the aligned 10 ms envelopes, over the reference
+    // of the 10 ms envelopes over the reference, each second aligned on its own within
+    // 60 ms of the tempo's line
+    double correlation = 0;
     // of their rises from one 10 ms to the next: where notes strike, which a steady
     // sound hides from the envelope's correlation
     double onset_correlation = 0;
     double longest_gap_seconds = 0;  // other silent while reference sounds
+    double longest_gap_at = 0;       // in the reference
 };
+
+// The envelope correlation above which two recordings are taken for the same music.
+// The DOS build's song player against the XM player measures 0.998, DOSBox's capture of
+// the DOS build against the native render 0.967 to 0.996 from run to run (DOSBox's
+// clock wavers); the tune without its kick, the loudest channel, 0.941.
+inline constexpr double kSameMusic = 0.955;
 
 // `reference` is found in `other` between `earliest_offset` and `latest_offset`
 // seconds in; what follows compares `reference` whole with the stretch of `other` it

@@ -77,8 +77,8 @@ likeness::Recording render_xm(std::span<const uint8_t> module, double seconds, b
 void expect_same_music(const likeness::MusicLikeness& l) {
     EXPECT_NEAR(l.offset_seconds, 0, 0.011);
     EXPECT_NEAR(l.tempo_ratio, 1, 0.001);
-    EXPECT_GE(l.correlation, 0.97);
-    EXPECT_GE(l.onset_correlation, 0.85);
+    EXPECT_GE(l.correlation, 0.99);
+    EXPECT_GE(l.onset_correlation, 0.95);
     EXPECT_LE(l.longest_gap_seconds, 0.02);
 }
 
@@ -136,8 +136,6 @@ TEST(SongPlayer, PlaysTheTuneAsTheXmPlayerDoesLoopIncluded) {
     const auto l = likeness::compare_music(render_xm(embedded_music(), kSeconds, true),
                                            render_dos(song, kSeconds, true), -0.1, 0.1);
     expect_same_music(l);
-    std::printf("tune: correlation %.4f, onsets %.4f, tempo %.5f, offset %.3f s\n",
-                l.correlation, l.onset_correlation, l.tempo_ratio, l.offset_seconds);
 }
 
 TEST(SongPlayer, TheLikenessMeasureTellsAWrongTempoAndAMissingChannel) {
@@ -170,9 +168,8 @@ TEST(SongPlayer, TheLikenessMeasureTellsAWrongTempoAndAMissingChannel) {
     const auto missing =
         likeness::compare_music(reference, render_dos(without_kick, kSeconds, true), -0.1, 0.1);
     const auto whole = likeness::compare_music(reference, render_dos(song, kSeconds, true), -0.1, 0.1);
-    std::printf("20 s: onsets whole %.4f, without the kick %.4f\n", whole.onset_correlation,
-                missing.onset_correlation);
-    EXPECT_GE(whole.onset_correlation, 0.85);
+    EXPECT_GE(whole.correlation, likeness::kSameMusic);
+    EXPECT_LT(missing.correlation, likeness::kSameMusic);
     EXPECT_LT(missing.onset_correlation, 0.8);
 }
 
