@@ -24,7 +24,7 @@ constexpr uint8_t kKeyboardVector = 0x09;
 constexpr uint16_t kBiosDataSegment = 0x0040;
 constexpr uint16_t kKeyboardBufferHead = 0x001A;
 constexpr uint16_t kKeyboardBufferTail = 0x001C;
-constexpr uint8_t kCardVectors[3] = {0x0D, 0x0F, 0x71};
+constexpr uint8_t kCardVectors[3] = {0x0A, 0x0D, 0x0F};
 constexpr uint16_t kMasterMask = 0x21;
 constexpr uint16_t kSlaveMask = 0xA1;
 // PIT channel 2, gated on through port 61h bit 0 with the speaker's output (bit 1) off:
@@ -103,7 +103,6 @@ RecordingPc::RecordingPc(const ProgramSegments& segments) : RealPc(segments) {
     RealPc::out(kPitCommand, kChannel2Mode2);
     RealPc::out(kPitChannel2, 0);
     RealPc::out(kPitChannel2, 0);
-    last_pass_ended_ = clock();
 }
 
 uint16_t RecordingPc::clock() {
@@ -187,7 +186,7 @@ void RecordingPc::end_pass(uint8_t flags) {
         const uint16_t work_end = polled_ ? poll_ended_ : ended;
         work_clocks_[timed_passes_] = static_cast<uint16_t>(pass_began_ - work_end);
         poll_lengths_[timed_passes_] = polled_ ? poll_clocks_ : 0;
-        frame_clocks_[timed_passes_] = static_cast<uint16_t>(last_pass_ended_ - ended);
+        poll_samples_[timed_passes_] = polled_ ? sound_driver_last_mixed() : 0;
         ++timed_passes_;
     }
     if (pass_ == 1) {
@@ -202,7 +201,6 @@ void RecordingPc::end_pass(uint8_t flags) {
     line.text(" ").hex(framebuffer_crc(), 8);
     line.text(" ").hex(dac_crc(), 8).end();
     append_trace(line.data(), line.length());
-    last_pass_ended_ = ended;
 }
 
 uint32_t RecordingPc::framebuffer_crc() {
@@ -309,7 +307,7 @@ void RecordingPc::write_timing() {
     for (uint16_t i = 0; i < timed_passes_; ++i) {
         Line line;
         line.decimal(static_cast<uint16_t>(i + 1)).text(" ").decimal(work_clocks_[i]);
-        line.text(" ").decimal(poll_lengths_[i]).text(" ").decimal(frame_clocks_[i]).end();
+        line.text(" ").decimal(poll_lengths_[i]).text(" ").decimal(poll_samples_[i]).end();
         file.write(line.data(), line.length());
     }
     file.close();

@@ -10,9 +10,9 @@
 //               own work, from its start to the end of its last step (the sound
 //               driver's poll), which tells how many refreshes the frame would last
 //               without this record's work between passes; the poll's own length (0
-//               without one); and the time from the end of the pass before
+//               without one), and the samples it mixed
 //   RESULT.TXT  the return code; the BIOS keyboard buffer at the end; vectors 08h and
-//               09h, and those of the sound card's lines (0Dh, 0Fh, 71h) with the masks
+//               09h, and those of the sound card's lines (0Ah, 0Dh, 0Fh) with the masks
 //               of both interrupt controllers, at the start, after the first pass and
 //               at the end; TimerReload;
 //               real or V86 mode; the driver's, the image's and the program's
@@ -68,13 +68,13 @@ private:
     // Channel 2's count, going down by one every input clock.
     uint16_t clock();
 
-    // What the sound card may change: vectors 0Dh, 0Fh and 71h, then the two masks.
+    // What the sound card may change: vectors 0Ah, 0Dh and 0Fh, then the two masks.
     struct LineState {
         retrace::FarPtr vectors[3];
         uint8_t masks[2];
     };
     LineState line_state();
-    static constexpr uint16_t kTimedPasses = 1200;
+    static constexpr uint16_t kTimedPasses = 1350;
 
     char folder_[kPathBytes];
     DosFile trace_;
@@ -106,11 +106,10 @@ private:
     uint16_t poll_ended_ = 0;
     uint16_t poll_clocks_ = 0;
     bool polled_ = false;
-    uint16_t last_pass_ended_ = 0;
     uint16_t timed_passes_ = 0;
     uint16_t work_clocks_[kTimedPasses];
     uint16_t poll_lengths_[kTimedPasses];
-    uint16_t frame_clocks_[kTimedPasses];
+    uint16_t poll_samples_[kTimedPasses];
 };
 
 }  // namespace dos

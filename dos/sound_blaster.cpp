@@ -36,7 +36,6 @@ constexpr uint8_t kDmaModeAutoRead = 0x40 | 0x10 | 0x08;
 
 constexpr uint16_t kMasterCommand = 0x20;
 constexpr uint16_t kMasterMask = 0x21;
-constexpr uint16_t kSlaveCommand = 0xA0;
 constexpr uint16_t kSlaveMask = 0xA1;
 constexpr uint8_t kEndOfInterrupt = 0x20;
 constexpr uint8_t kCascadeLine = 2;
@@ -55,10 +54,10 @@ struct LineState {
 };
 LineState line;
 
-// The card's interrupt: acknowledged at the DSP and at the controllers, nothing else.
+// The card's interrupt: acknowledged at the DSP and at the first controller, nothing
+// else (line 9's BIOS handler has acknowledged the second).
 void card_interrupt(retrace::Pc& pc) {
     pc.in(static_cast<uint16_t>(line.port + kReadStatus));
-    if (line.on_slave) pc.out(kSlaveCommand, kEndOfInterrupt);
     pc.out(kMasterCommand, kEndOfInterrupt);
     line.interrupts = static_cast<uint16_t>(line.interrupts + 1);
 }
@@ -112,7 +111,11 @@ bool SoundBlaster::claim_interrupt_line() {
     line.port = port_;
     line.on_slave = irq_ == 2;
     line.interrupts = 0;
-    vector_ = static_cast<uint8_t>(line.on_slave ? 0x71 : 0x08 + irq_);
+    // Line 2 is the first controller's cascade on an AT: a card set to it raises the
+    // second controller's line 9, whose BIOS handler acknowledges it there and passes it
+    // on as INT 0Ah, the vector of line 2; DOSBox raises line 2 itself. INT 0Ah, with
+    // the end of interrupt to the first controller alone, serves both.
+    vector_ = static_cast<uint8_t>(0x08 + irq_);
     const retrace::FarPtr handler = pc_.handler_address(card_interrupt);
     pc_.cli();
     saved_vector_ = read_vector(pc_, vector_);

@@ -17,7 +17,7 @@ public:
     explicit SoundBlaster(retrace::Pc& pc) : pc_(pc) {}
 
     // The card at `port` (220h), raising `irq` (7, 5 or 2: 2 arrives as the second
-    // controller's line 9 on an AT).
+    // controller's line 9 on an AT, which the BIOS passes on as line 2's INT 0Ah).
     void use(uint16_t port, uint8_t irq) {
         port_ = port;
         irq_ = irq;

@@ -78,6 +78,7 @@ void install_sound_driver(retrace::Pc& pc, const ProgramSegments& segments) {
 }
 
 uint16_t sound_driver_rate() { return installed != nullptr ? installed->rate() : 0; }
+uint16_t sound_driver_last_mixed() { return installed != nullptr ? installed->last_mixed() : 0; }
 
 SoundDriver::SoundDriver(retrace::Pc& pc, uint16_t program_segment, uint16_t place,
                          uint16_t song_segment)
@@ -163,6 +164,7 @@ void SoundDriver::poll() {
         count = ahead >= kTargetLead ? 0 : static_cast<uint16_t>(kTargetLead - ahead);
     }
     if (count > kMaxRender) count = kMaxRender;
+    last_mixed_ = count;
     render(count, false);
 }
 
@@ -185,15 +187,18 @@ void SoundDriver::measure_rate(uint16_t position, uint16_t nominal) {
 }
 
 void SoundDriver::render(uint16_t count, bool fade) {
-    for (uint16_t i = 0; i < count; ++i) mix_[i] = 0;
-    player_.render(mix_, count);
-    for (uint16_t i = 0; i < count; ++i) {
-        int32_t value = mix_[i] >> 16;  // 1/256 of a 16-bit sample to 8 bits
-        if (fade) value = value * kFade.gain[(uint32_t{i} + 1) * 64 / count] >> 8;
-        if (value > 127) value = 127;
-        if (value < -128) value = -128;
-        ring_[write_] = static_cast<uint8_t>(value + kSilence);
-        write_ = static_cast<uint16_t>((write_ + 1) & (kRingBytes - 1));
+    for (uint16_t done = 0; done < count;) {
+        const uint16_t chunk = count - done < kMixChunk ? count - done : kMixChunk;
+        for (uint16_t i = 0; i < chunk; ++i) mix_[i] = 0;
+        player_.render(mix_, chunk);
+        for (uint16_t i = 0; i < chunk; ++i, ++done) {
+            int32_t value = mix_[i] >> 16;  // 1/256 of a 16-bit sample to 8 bits
+            if (fade) value = value * kFade.gain[(uint32_t{done} + 1) * 64 / count] >> 8;
+            if (value > 127) value = 127;
+            if (value < -128) value = -128;
+            ring_[write_] = static_cast<uint8_t>(value + kSilence);
+            write_ = static_cast<uint16_t>((write_ + 1) & (kRingBytes - 1));
+        }
     }
 }
 

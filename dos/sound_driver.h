@@ -44,6 +44,7 @@ public:
     static constexpr uint16_t kLowLead = 384;
     static constexpr uint16_t kHighLead = 1152;
     static constexpr uint16_t kMaxRender = 1024;
+    static constexpr uint16_t kMixChunk = 256;
 
     // `pc` is the driver's own way to the ports; `place` the segment of its place; the
     // song lies at `song_segment`.
@@ -53,6 +54,7 @@ public:
 
     bool playing() const { return playing_; }
     uint16_t rate() const { return rate_; }
+    uint16_t last_mixed() const { return last_mixed_; }
 
 private:
     bool init(const retrace::Registers& registers);
@@ -82,15 +84,18 @@ private:
     uint32_t measured_samples_ = 0;
     uint16_t measured_polls_ = 0;
     uint16_t write_ = 0;
+    uint16_t last_mixed_ = 0;
     uint8_t* ring_ = nullptr;
     uint8_t ring_area_[2 * kRingBytes];
-    int32_t mix_[kMaxRender];
+    int32_t mix_[kMixChunk];
 };
 
 // The program's driver, with a machine of its own for the ports (the same PC): the
 // place's far jump pointed at its entry, written through `pc`, before the intro runs.
 void install_sound_driver(retrace::Pc& pc, const ProgramSegments& segments);
-// The rate the installed driver plays at, as last measured (0 when it does not play).
+// The rate the installed driver plays at, as last measured (0 when it does not play),
+// and the samples its last poll mixed.
 uint16_t sound_driver_rate();
+uint16_t sound_driver_last_mixed();
 
 }  // namespace dos

@@ -296,10 +296,15 @@ void SongPlayer<Memory>::Voice::mix(Memory& memory, int32_t* out, uint16_t frame
             continue;
         }
         const int32_t level = gain >> kGainShift;
-        for (uint16_t n = 0; n < left; ++n, ++i) {
-            if (level != 0) {
-                out[i] += memory.sample(static_cast<uint16_t>(position >> kFractionBits)) * level;
+        if (level == 0) {
+            // Silent (a note faded out but looping on): only the position moves on.
+            for (uint16_t n = 0; n < left; ++n, ++i) {
+                if (!advance()) return;
             }
+            continue;
+        }
+        for (uint16_t n = 0; n < left; ++n, ++i) {
+            out[i] += memory.sample(static_cast<uint16_t>(position >> kFractionBits)) * level;
             if (!advance()) return;
         }
     }
