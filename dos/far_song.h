@@ -21,9 +21,7 @@ public:
                      : "memory");
         return value;
     }
-    uint16_t u16(uint32_t at) const {
-        return static_cast<uint16_t>(u8(at) | u8(at + 1) << 8);
-    }
+    uint16_t u16(uint32_t at) const { return static_cast<uint16_t>(u8(at) | u8(at + 1) << 8); }
     uint32_t u32(uint32_t at) const { return u16(at) | uint32_t{u16(at + 2)} << 16; }
 
     // Samples start on a paragraph and are shorter than a segment.
@@ -33,9 +31,7 @@ public:
     }
     int8_t sample(uint16_t index) const {
         int8_t value;
-        asm volatile("movb %%fs:(%1), %0"
-                     : "=q"(value)
-                     : "r"(static_cast<uint32_t>(index)));
+        asm volatile("movb %%fs:(%1), %0" : "=q"(value) : "r"(static_cast<uint32_t>(index)));
         return value;
     }
 

@@ -7,7 +7,7 @@ namespace {
 // The DSP's ports, from the card's base port.
 constexpr uint16_t kReset = 0x6;
 constexpr uint16_t kReadData = 0xA;
-constexpr uint16_t kWrite = 0xC;  // command or data; bit 7 of a read: busy
+constexpr uint16_t kWrite = 0xC;       // command or data; bit 7 of a read: busy
 constexpr uint16_t kReadStatus = 0xE;  // bit 7: data to read; a read acknowledges the interrupt
 
 constexpr uint8_t kResetAnswer = 0xAA;

@@ -56,7 +56,6 @@ constexpr uint32_t kStallReads = 200'000;
 
 SoundDriver* installed = nullptr;
 
-
 }  // namespace
 
 extern "C" void dos_sound_driver_entry();

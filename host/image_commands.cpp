@@ -188,8 +188,9 @@ int run_exe(const std::string& file, const std::string& output, std::ostream& er
             return kExitFailure;
         }
         if (dos::built_program().empty()) {
-            err << kPrefix << "this build has no DOS program (it needs nasm, gcc-multilib and "
-                              "g++-multilib)\n";
+            err << kPrefix
+                << "this build has no DOS program (it needs nasm, gcc-multilib and "
+                   "g++-multilib)\n";
             return kExitFailure;
         }
         if (const auto problem = output::check_output(output)) {

@@ -48,12 +48,12 @@ inline constexpr uint32_t kCellBytes = 5;
 // An instrument: the sample of each note, the volume envelope, the fadeout and the
 // vibrato.
 namespace instrument {
-inline constexpr uint32_t kSampleOfNote = 0;  // 96 x u8: a sample number, FFh none
-inline constexpr uint32_t kPointCount = 96;   // u8, 0: no envelope
-inline constexpr uint32_t kSustain = 97;      // u8 point, FFh none
-inline constexpr uint32_t kLoopStart = 98;    // u8 point, FFh no loop
-inline constexpr uint32_t kLoopEnd = 99;      // u8 point
-inline constexpr uint32_t kFadeout = 100;     // u16, of 32,768 a tick after the release
+inline constexpr uint32_t kSampleOfNote = 0;   // 96 x u8: a sample number, FFh none
+inline constexpr uint32_t kPointCount = 96;    // u8, 0: no envelope
+inline constexpr uint32_t kSustain = 97;       // u8 point, FFh none
+inline constexpr uint32_t kLoopStart = 98;     // u8 point, FFh no loop
+inline constexpr uint32_t kLoopEnd = 99;       // u8 point
+inline constexpr uint32_t kFadeout = 100;      // u16, of 32,768 a tick after the release
 inline constexpr uint32_t kVibratoType = 102;  // u8: 0 sine, 1 square, 2 ramp down, 3 up
 inline constexpr uint32_t kVibratoSweep = 103;
 inline constexpr uint32_t kVibratoDepth = 104;
@@ -66,13 +66,13 @@ inline constexpr uint8_t kNoPoint = 0xFF;
 
 // A sample: signed 8-bit, at a paragraph's start.
 namespace sample {
-inline constexpr uint32_t kData = 0;       // u32, a multiple of 16
-inline constexpr uint32_t kLength = 4;     // u16, at most kMaxSampleLength
-inline constexpr uint32_t kLoopStart = 6;  // u16
-inline constexpr uint32_t kLoopEnd = 8;    // u16; a loop plays from its start up to here
-inline constexpr uint32_t kLooped = 10;    // u8: 1 forward loop, 0 none
-inline constexpr uint32_t kVolume = 11;    // u8, 0 to 64
-inline constexpr uint32_t kFinetune = 12;  // i8, 1/128 semitone
+inline constexpr uint32_t kData = 0;           // u32, a multiple of 16
+inline constexpr uint32_t kLength = 4;         // u16, at most kMaxSampleLength
+inline constexpr uint32_t kLoopStart = 6;      // u16
+inline constexpr uint32_t kLoopEnd = 8;        // u16; a loop plays from its start up to here
+inline constexpr uint32_t kLooped = 10;        // u8: 1 forward loop, 0 none
+inline constexpr uint32_t kVolume = 11;        // u8, 0 to 64
+inline constexpr uint32_t kFinetune = 12;      // i8, 1/128 semitone
 inline constexpr uint32_t kRelativeNote = 13;  // i8
 inline constexpr uint32_t kBytes = 16;
 }  // namespace sample

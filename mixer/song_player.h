@@ -45,10 +45,10 @@ private:
 
     struct Voice {
         bool active = false;
-        uint32_t data = 0;  // the sample's offset in the song
+        uint32_t data = 0;      // the sample's offset in the song
         uint32_t position = 0;  // 16 fraction bits
         uint32_t step = 0;
-        uint32_t end = 0;  // where it stops or loops back, 16 fraction bits
+        uint32_t end = 0;   // where it stops or loops back, 16 fraction bits
         uint32_t span = 0;  // of the loop, 0 for none
         int32_t gain = 0;   // 16 fraction bits
         int32_t target = 0;
@@ -209,7 +209,9 @@ void SongPlayer<Memory>::apply(const uint8_t* cell) {
     const uint8_t parameter = cell[4];
     switch (cell[3]) {
         case 0xB: jump_order_ = parameter; break;
-        case 0xD: break_row_ = static_cast<uint16_t>((parameter >> 4) * 10 + (parameter & 0x0F)); break;
+        case 0xD:
+            break_row_ = static_cast<uint16_t>((parameter >> 4) * 10 + (parameter & 0x0F));
+            break;
         case 0xF:
             if (parameter == 0) break;
             if (parameter < 32) {
@@ -343,7 +345,8 @@ bool SongPlayer<Memory>::play_tick() {
         const uint8_t global_volume = global_volume_;
         for (uint16_t c = 0; c < channel_count_; ++c) {
             uint8_t cell[kCellBytes];
-            for (uint32_t b = 0; b < kCellBytes; ++b) cell[b] = memory_.u8(cells + c * kCellBytes + b);
+            for (uint32_t b = 0; b < kCellBytes; ++b)
+                cell[b] = memory_.u8(cells + c * kCellBytes + b);
             apply(cell);
             play_cell(channels_[c], cell);
         }
@@ -412,7 +415,8 @@ void SongPlayer<Memory>::strike(Channel& channel, uint8_t note) {
         memory_.u8(instrument_at(channel.instrument) + instrument::kSampleOfNote + note - 1);
     if (index >= memory_.u16(song::kSampleCount)) return cut();
     const uint32_t sample = memory_.u32(song::kSamples) + uint32_t{index} * sample::kBytes;
-    const int real_note = note - 1 + static_cast<int8_t>(memory_.u8(sample + sample::kRelativeNote));
+    const int real_note =
+        note - 1 + static_cast<int8_t>(memory_.u8(sample + sample::kRelativeNote));
     if (real_note < 0 || real_note >= 119) return;
     cut();
     const uint16_t length = memory_.u16(sample + sample::kLength);
@@ -564,8 +568,8 @@ void SongPlayer<Memory>::update(Channel& channel) {
             }
             channel.vibrato_position = static_cast<uint8_t>(
                 channel.vibrato_position + memory_.u8(at + instrument::kVibratoRate));
-            const int wave =
-                detail::vibrato_wave(memory_.u8(at + instrument::kVibratoType), channel.vibrato_position);
+            const int wave = detail::vibrato_wave(memory_.u8(at + instrument::kVibratoType),
+                                                  channel.vibrato_position);
             period += wave * static_cast<int32_t>(channel.vibrato_amplitude) / 256 / 64;
         }
     }
@@ -581,7 +585,9 @@ void SongPlayer<Memory>::update(Channel& channel) {
     uint16_t frames = target > voice.gain ? ramp_up_ : ramp_down_;
     const bool sounding = voice.gain != 0;
     if (!channel.quick_ramp && sounding && target != 0) {
-        frames = tick_frames_ < frames ? frames : tick_frames_ > longest_ramp_ ? longest_ramp_ : tick_frames_;
+        frames = tick_frames_ < frames          ? frames
+                 : tick_frames_ > longest_ramp_ ? longest_ramp_
+                                                : tick_frames_;
     }
     voice.ramp_to(target, frames);
     channel.quick_ramp = false;

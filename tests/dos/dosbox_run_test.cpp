@@ -20,12 +20,12 @@
 #include <sys/wait.h>
 
 #include "dos_record.h"
-#include "tests/likeness/music_likeness.h"
 #include "emulated_run.h"
 #include "image/embedded_image.h"
 #include "image/image.h"
 #include "model/flags.h"
 #include "platform/pc.h"
+#include "tests/likeness/music_likeness.h"
 
 namespace dos_test {
 namespace {
@@ -99,7 +99,8 @@ struct SoundOnIrq5At20000Cycles : ShowcaseWithSound {
     static constexpr const char* kName = "SoundOnIrq5At20000Cycles";
     static constexpr const char* kMenuKey = "2";
     static constexpr bool kScrollIn = false;
-    static constexpr const char* kConf = "[sblaster]\nirq=5\n[cpu]\ncore=normal\ncycles=fixed 20000\n";
+    static constexpr const char* kConf =
+        "[sblaster]\nirq=5\n[cpu]\ncore=normal\ncycles=fixed 20000\n";
     static constexpr double kSpaceAt = 4;
     static constexpr bool kEndsBySpace = false;
     static constexpr bool kCapture = false;
@@ -168,8 +169,8 @@ std::string exe_with_image(const std::filesystem::path& work, const std::vector<
 
 struct PassTiming {
     uint32_t pass = 0;
-    uint32_t work = 0;  // from the pass's start to the end of the driver's poll
-    uint32_t poll = 0;  // the poll alone
+    uint32_t work = 0;   // from the pass's start to the end of the driver's poll
+    uint32_t poll = 0;   // the poll alone
     uint32_t mixed = 0;  // the samples it mixed
 };
 
@@ -230,7 +231,8 @@ protected:
         }
         if (Scenario::kCapture) command += " --capture " + quoted((work / "capture.wav").string());
         command += " --space-at " + std::to_string(Scenario::kSpaceAt);
-        command += " " + quoted((work / "RETRACET.EXE").string()) + " " + quoted((work / "c").string());
+        command +=
+            " " + quoted((work / "RETRACET.EXE").string()) + " " + quoted((work / "c").string());
         if (*Scenario::kMenuKey) command += " " + quoted(Scenario::kMenuKey);
         const int status = std::system(command.c_str());
         const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -279,13 +281,15 @@ protected:
         std::ofstream(work / "image.img", std::ios::binary)
             .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
         const auto wav = work / "native.wav";
-        const std::string command =
-            quoted(RETRACE_BINARY) + " --headless --image " + quoted((work / "image.img").string()) +
-            " --press " + std::string(Scenario::kMenuKey) + "@0.5 --press space@pass:" +
-            std::to_string(space_pass - 1) + " --press space@90 --audio-out " +
-            quoted(wav.string()) + " > " + quoted((work / "native.log").string()) + " 2>&1";
+        const std::string command = quoted(RETRACE_BINARY) + " --headless --image " +
+                                    quoted((work / "image.img").string()) + " --press " +
+                                    std::string(Scenario::kMenuKey) +
+                                    "@0.5 --press space@pass:" + std::to_string(space_pass - 1) +
+                                    " --press space@90 --audio-out " + quoted(wav.string()) +
+                                    " > " + quoted((work / "native.log").string()) + " 2>&1";
         if (std::system(command.c_str()) != 0)
-            throw std::runtime_error("the native render failed: see " + (work / "native.log").string());
+            throw std::runtime_error("the native render failed: see " +
+                                     (work / "native.log").string());
         return read_wav(wav);
     }
 
@@ -484,18 +488,19 @@ TYPED_TEST(DosboxRun, NoPollMakesAFrameLastLonger) {
         const auto refreshes = [](double clocks) { return 1 + int(clocks / kRefreshClocks); };
         const double without = double(t.work - t.poll);
         EXPECT_EQ(refreshes(without + poll), refreshes(without))
-            << "pass " << t.pass << ": work " << t.work << ", poll " << t.poll << " for "
-            << t.mixed << " samples";
+            << "pass " << t.pass << ": work " << t.work << ", poll " << t.poll << " for " << t.mixed
+            << " samples";
         longest_poll = std::max(longest_poll, poll);
         longest_work = std::max(longest_work, t.work);
         polls += poll;
         ++polled;
     }
     ASSERT_GT(polled, 0u) << "no poll mixed anything";
-    std::printf("%s: a refresh's poll %.0f clocks on average (%.1f%% of a refresh), %.0f at most "
-                "(%.1f%%); the longest pass's work %u clocks\n",
-                TypeParam::kName, polls / double(polled), 100 * polls / double(polled) / kRefreshClocks,
-                longest_poll, 100 * longest_poll / kRefreshClocks, longest_work);
+    std::printf(
+        "%s: a refresh's poll %.0f clocks on average (%.1f%% of a refresh), %.0f at most "
+        "(%.1f%%); the longest pass's work %u clocks\n",
+        TypeParam::kName, polls / double(polled), 100 * polls / double(polled) / kRefreshClocks,
+        longest_poll, 100 * longest_poll / kRefreshClocks, longest_work);
 }
 
 // The capture against the native render of the same run: found in it, at the same
@@ -506,11 +511,11 @@ TYPED_TEST(DosboxRun, NoPollMakesAFrameLastLonger) {
 TYPED_TEST(DosboxRun, MusicSoundsAsTheNativeRender) {
     if (!TypeParam::kPlays || !TypeParam::kCapture) return;  // nothing to compare
     const auto l = likeness::compare_music(this->native_, this->capture_, 0, 8);
-    std::printf("%s: %.1f s of music at %.3f s in the capture, tempo %.5f, envelope %.4f, onsets "
-                "%.4f, longest gap %.3f s\n",
-                TypeParam::kName, double(this->native_.samples.size()) / this->native_.rate,
-                l.offset_seconds, l.tempo_ratio, l.correlation, l.onset_correlation,
-                l.longest_gap_seconds);
+    std::printf(
+        "%s: %.1f s of music at %.3f s in the capture, tempo %.5f, envelope %.4f, onsets "
+        "%.4f, longest gap %.3f s\n",
+        TypeParam::kName, double(this->native_.samples.size()) / this->native_.rate,
+        l.offset_seconds, l.tempo_ratio, l.correlation, l.onset_correlation, l.longest_gap_seconds);
     EXPECT_NEAR(l.tempo_ratio, 1, 0.005);
     EXPECT_GE(l.correlation, likeness::kSameMusic);
     EXPECT_LE(l.longest_gap_seconds, 0.02) << "at " << l.longest_gap_at << " s of the music";

@@ -153,8 +153,9 @@ TEST_F(ImageCommand, ExeWrapsTheCheckedImageInTheDosProgram) {
     const std::span<const uint8_t> program = dos::built_program();
     if (program.empty()) {
         EXPECT_EQ(result.exit_code, 2);
-        EXPECT_EQ(result.err, "retrace image exe: this build has no DOS program (it needs nasm, "
-                              "gcc-multilib and g++-multilib)\n");
+        EXPECT_EQ(result.err,
+                  "retrace image exe: this build has no DOS program (it needs nasm, "
+                  "gcc-multilib and g++-multilib)\n");
         return;
     }
     ASSERT_EQ(result.exit_code, 0) << result.err;

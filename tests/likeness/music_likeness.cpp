@@ -147,8 +147,9 @@ MusicLikeness compare_music(const Recording& reference, const Recording& other,
     const double fine_per_hop = kHop / kGapHop;
     size_t gap = 0, longest = 0;
     for (size_t i = 0; i < fine_a.size(); ++i) {
-        const size_t window = std::min(shifts.size() - 1, size_t(double(i) / fine_per_hop) / kWindowHops);
-        const auto j = size_t(std::max(0L, std::lround(double(i) + shifts[window] * fine_per_hop)));
+        const size_t second =
+            std::min(shifts.size() - 1, size_t(double(i) / fine_per_hop) / kWindowHops);
+        const auto j = size_t(std::max(0L, std::lround(double(i) + shifts[second] * fine_per_hop)));
         const bool sounds = scale_a > 0 && fine_a[i] / scale_a > kSilence;
         const bool silent = j >= fine_b.size() || scale_b == 0 || fine_b[j] / scale_b <= kSilence;
         gap = sounds && silent ? gap + 1 : 0;

@@ -124,7 +124,8 @@ WindowLikeness compare_windows(const likeness::Recording& xm, const likeness::Re
         if (best < l.lowest_correlation) l.worst_window = at / window;
         l.lowest_correlation = std::min(l.lowest_correlation, best);
         const double difference = 10 * std::log10((oo + 1e-9) / (tt + 1e-9)) - gain_db;
-        l.largest_level_difference_db = std::max(l.largest_level_difference_db, std::abs(difference));
+        l.largest_level_difference_db =
+            std::max(l.largest_level_difference_db, std::abs(difference));
     }
     return l;
 }
@@ -154,7 +155,8 @@ TEST(SongPlayer, TheLikenessMeasureTellsAWrongTempoAndAMissingChannel) {
     // The kick's channel silenced: its notes gone from every pattern.
     std::vector<uint8_t> without_kick = song;
     const auto u32 = [&](uint32_t at) {
-        return uint32_t{song[at]} | song[at + 1] << 8 | song[at + 2] << 16 | uint32_t{song[at + 3]} << 24;
+        return uint32_t{song[at]} | song[at + 1] << 8 | song[at + 2] << 16 |
+               uint32_t{song[at + 3]} << 24;
     };
     const uint16_t channels = static_cast<uint16_t>(song[mixer::song::kChannels]);
     const uint16_t patterns = static_cast<uint16_t>(song[mixer::song::kPatternCount]);
@@ -163,11 +165,13 @@ TEST(SongPlayer, TheLikenessMeasureTellsAWrongTempoAndAMissingChannel) {
         const uint32_t cells = u32(entry + mixer::pattern::kCells);
         const uint16_t rows = static_cast<uint16_t>(song[entry + mixer::pattern::kRows] |
                                                     song[entry + mixer::pattern::kRows + 1] << 8);
-        for (uint32_t row = 0; row < rows; ++row) without_kick[cells + row * channels * mixer::kCellBytes] = 0;
+        for (uint32_t row = 0; row < rows; ++row)
+            without_kick[cells + row * channels * mixer::kCellBytes] = 0;
     }
     const auto missing =
         likeness::compare_music(reference, render_dos(without_kick, kSeconds, true), -0.1, 0.1);
-    const auto whole = likeness::compare_music(reference, render_dos(song, kSeconds, true), -0.1, 0.1);
+    const auto whole =
+        likeness::compare_music(reference, render_dos(song, kSeconds, true), -0.1, 0.1);
     EXPECT_GE(whole.correlation, likeness::kSameMusic);
     EXPECT_LT(missing.correlation, likeness::kSameMusic);
     EXPECT_LT(missing.onset_correlation, 0.8);

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::ofstream out(argv[2], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(song->data()), static_cast<std::streamsize>(song->size()));
+    out.write(reinterpret_cast<const char*>(song->data()),
+              static_cast<std::streamsize>(song->size()));
     out.close();
     if (!out) {
         std::cerr << "pack_song: cannot write " << argv[2] << "\n";

@@ -136,7 +136,8 @@ std::optional<std::vector<uint8_t>> pack_song(std::span<const uint8_t> bytes, st
     out.u32(song::kPatterns, patterns);
     for (size_t p = 0; p < module.patterns.size(); ++p) {
         const audio::xm::Pattern& pattern = module.patterns[p];
-        const uint32_t cells = out.reserve(static_cast<uint32_t>(pattern.cells.size()) * mixer::kCellBytes);
+        const uint32_t cells =
+            out.reserve(static_cast<uint32_t>(pattern.cells.size()) * mixer::kCellBytes);
         const uint32_t entry = patterns + static_cast<uint32_t>(p) * mixer::pattern::kBytes;
         out.u32(entry + mixer::pattern::kCells, cells);
         out.u16(entry + mixer::pattern::kRows, pattern.rows);
@@ -218,7 +219,8 @@ std::optional<std::vector<uint8_t>> pack_song(std::span<const uint8_t> bytes, st
 
     const double peak = peak_of_render(bytes);
     const double level = peak > 0 ? kUnityLevel * kPeakShare * 32'767 / peak : kUnityLevel;
-    out.u16(song::kLevel, static_cast<uint16_t>(std::clamp(std::lround(level), 1L, long{kMaxLevel})));
+    out.u16(song::kLevel,
+            static_cast<uint16_t>(std::clamp(std::lround(level), 1L, long{kMaxLevel})));
     return out.take();
 }
 
