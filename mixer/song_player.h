@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "mixer/packed_song.h"
+#include "mixer/vibrato_wave.h"
 
 namespace mixer {
 
@@ -496,29 +497,6 @@ uint16_t SongPlayer<Memory>::envelope_next(uint32_t at, uint16_t tick, bool rele
     return tick;
 }
 
-namespace detail {
-
-// A quarter of the instrument vibrato's sine, 64 at its peak.
-inline constexpr int8_t kQuarterSine[65] = {
-    0,  2,  3,  5,  6,  8,  9,  11, 12, 14, 16, 17, 19, 20, 22, 23, 24, 26, 27, 29, 30, 32,
-    33, 34, 36, 37, 38, 39, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56,
-    56, 57, 58, 59, 59, 60, 60, 61, 61, 62, 62, 62, 63, 63, 63, 64, 64, 64, 64, 64, 64};
-
-inline int vibrato_wave(uint8_t type, uint8_t position) {
-    switch (type) {
-        case 1: return position > 127 ? 64 : -64;
-        case 2: return (((position >> 1) + 64) & 127) - 64;
-        case 3: return ((64 - (position >> 1)) & 127) - 64;
-        default: {
-            const int quarter = position & 63;
-            const int value = (position & 64) ? kQuarterSine[64 - quarter] : kQuarterSine[quarter];
-            return position < 128 ? -value : value;
-        }
-    }
-}
-
-}  // namespace detail
-
 // The step through the sample for a linear period, 16 fraction bits: 8,363 Hz at
 // period 4,608, an octave up every 768 periods lower.
 template <typename Memory>
@@ -568,8 +546,8 @@ void SongPlayer<Memory>::update(Channel& channel) {
             }
             channel.vibrato_position = static_cast<uint8_t>(
                 channel.vibrato_position + memory_.u8(at + instrument::kVibratoRate));
-            const int wave = detail::vibrato_wave(memory_.u8(at + instrument::kVibratoType),
-                                                  channel.vibrato_position);
+            const int wave =
+                vibrato_wave(memory_.u8(at + instrument::kVibratoType), channel.vibrato_position);
             period += wave * static_cast<int32_t>(channel.vibrato_amplitude) / 256 / 64;
         }
     }

@@ -510,7 +510,11 @@ TYPED_TEST(DosboxRun, NoPollMakesAFrameLastLonger) {
 // DOSBox's mixer wavers by some milliseconds against its own clock.
 TYPED_TEST(DosboxRun, MusicSoundsAsTheNativeRender) {
     if (!TypeParam::kPlays || !TypeParam::kCapture) return;  // nothing to compare
-    const auto l = likeness::compare_music(this->native_, this->capture_, 0, 8);
+    // Up to 50 ms before the stop: the two stop at one moment of the run, which falls a
+    // few milliseconds apart in the music as DOSBox's card clock runs a little off.
+    const double seconds = double(this->native_.samples.size()) / this->native_.rate;
+    const auto l = likeness::compare_music(likeness::stretch(this->native_, 0, seconds - 0.05),
+                                           this->capture_, 0, 8);
     std::printf(
         "%s: %.1f s of music at %.3f s in the capture, tempo %.5f, envelope %.4f, onsets "
         "%.4f, longest gap %.3f s\n",

@@ -5,6 +5,7 @@
 // and a missing channel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/audio_sink.h"
@@ -179,92 +180,26 @@ TEST(SongPlayer, TheLikenessMeasureTellsAWrongTempoAndAMissingChannel) {
 
 // --- small modules ---
 
-struct FeatureCase {
-    const char* name;
-    void (*make)(TestModule& m);
-};
-
-const FeatureCase kFeatures[] = {
-    {"one_note", [](TestModule&) {}},
-    {"a_sample_without_loop_and_new_notes_over_it",
-     [](TestModule& m) {
-         std::vector<int16_t>& s = m.instruments[0].sample;
-         s = cycle(64, sine);
-         s.resize(64 * 300);
-         for (size_t i = 64; i < s.size(); ++i) s[i] = static_cast<int16_t>(s[i % 64] * 0.5);
-         m.instruments[0].loop = 0;
-         cell(m, 5, 0) = {61, 1, 0, 0, 0};
-         cell(m, 9, 0) = {49, 0, 0, 0, 0};
-         cell(m, 10, 0) = {0, 1, 0, 0, 0};
-     }},
-    {"a_loop_of_part_of_the_sample",
-     [](TestModule& m) {
-         m.instruments[0].sample = cycle(300, saw);
-         m.instruments[0].loop_start = 236;
-     }},
-    {"volume_column_effect_c_and_global_volume",
-     [](TestModule& m) {
-         cell(m, 0, 0).volume = 0x10 + 40;
-         cell(m, 3, 0).effect = 0xC;
-         cell(m, 3, 0).parameter = 20;
-         cell(m, 6, 0).volume = 0x10 + 64;
-         cell(m, 9, 1).effect = 0x10;
-         cell(m, 9, 1).parameter = 24;
-         cell(m, 13, 0) = {xm::kKeyOff, 0, 0, 0, 0};
-     }},
-    {"a_volume_slide_by_envelope_sustain_and_fadeout",
-     [](TestModule& m) {
-         TestInstrument& i = m.instruments[0];
-         i.volume_envelope = {{0, 0}, {3, 64}, {12, 20}, {30, 50}, {60, 0}};
-         i.volume_flags = 1 | 2;
-         i.volume_points = {2, 0, 0};
-         i.fadeout = 1'500;
-         cell(m, 6, 0) = {xm::kKeyOff, 0, 0, 0, 0};
-     }},
-    {"an_envelope_loop",
-     [](TestModule& m) {
-         TestInstrument& i = m.instruments[0];
-         i.volume_envelope = {{0, 64}, {5, 10}, {9, 50}, {20, 30}};
-         i.volume_flags = 1 | 4;
-         i.volume_points = {0, 1, 2};
-     }},
-    {"instrument_vibrato_with_sweep",
-     [](TestModule& m) {
-         m.instruments[0].vibrato = {0, 64, 3, 14};
-         TestInstrument square = m.instruments[0];
-         square.vibrato = {1, 10, 10, 9};
-         m.instruments.push_back(square);
-         cell(m, 0, 1) = {65, 2, 0x10 + 40, 0, 0};
-     }},
-    {"finetune_and_relative_note",
-     [](TestModule& m) {
-         m.instruments[0].finetune = -70;
-         m.instruments[0].relative_note = -5;
-         cell(m, 8, 0) = {80, 1, 0, 0, 0};
-     }},
-    {"speed_and_tempo_changes",
-     [](TestModule& m) {
-         cell(m, 2, 1).effect = 0xF;
-         cell(m, 2, 1).parameter = 3;
-         cell(m, 5, 1).effect = 0xF;
-         cell(m, 5, 1).parameter = 97;
-         cell(m, 7, 0) = {54, 1, 0, 0, 0};
-         cell(m, 9, 1).effect = 0xF;
-         cell(m, 9, 1).parameter = 200;
-         cell(m, 11, 0) = {62, 1, 0, 0, 0};
-     }},
-    {"pattern_break_position_jump_and_restart",
-     [](TestModule& m) {
-         m.patterns.push_back(m.patterns[0]);
-         m.order = {0, 1, 7, 0, 1};
-         m.restart = 1;
-         cell(m, 5, 1).effect = 0xD;
-         cell(m, 5, 1).parameter = 0x12;
-         cell(m, 0, 0, 1) = {70, 1, 0, 0, 0};
-         cell(m, 14, 1, 1).effect = 0xB;
-         cell(m, 14, 1, 1).parameter = 3;
-     }},
-};
+// The XM player's table of features (tests/sound/test_module.h) but for its ping-pong
+// loop, which the packer refuses (below), and two cases of this player's own.
+std::vector<FeatureCase> song_features() {
+    std::vector<FeatureCase> cases = {
+        {"one_note", [](TestModule&) {}},
+        {"a_loop_of_part_of_the_sample",
+         [](TestModule& m) {
+             m.instruments[0].sample = cycle(300, saw);
+             m.instruments[0].loop_start = 236;
+         }},
+    };
+    for (const FeatureCase& feature : kFeatures) {
+        TestModule m = tone_module();
+        feature.make(m);
+        const bool ping_pong = std::any_of(m.instruments.begin(), m.instruments.end(),
+                                           [](const TestInstrument& i) { return i.loop == 2; });
+        if (!ping_pong) cases.push_back(feature);
+    }
+    return cases;
+}
 
 class SongFeature : public testing::TestWithParam<FeatureCase> {};
 
@@ -283,7 +218,7 @@ TEST_P(SongFeature, PlaysAsTheXmPlayerDoes) {
     EXPECT_GE(l.lowest_correlation, 0.95) << "at " << l.worst_window * 0.1 << " s";
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, SongFeature, testing::ValuesIn(kFeatures),
+INSTANTIATE_TEST_SUITE_P(Modules, SongFeature, testing::ValuesIn(song_features()),
                          testing_support::CaseName());
 
 struct RefusedCase {

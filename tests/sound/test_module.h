@@ -162,4 +162,121 @@ inline xm::Cell& cell(TestModule& m, size_t row, size_t channel, size_t pattern 
     return m.patterns[pattern][row * m.channels + channel];
 }
 
+inline constexpr uint8_t kKeyOffNote = xm::kKeyOff;
+
+struct FeatureCase {
+    const char* name;
+    void (*make)(TestModule& m);
+};
+
+// What the players play, each a change to the tone module: every player's tests go
+// through the table.
+inline const FeatureCase kFeatures[] = {
+    {"eight_bit_ping_pong_loop",
+     [](TestModule& m) {
+         m.instruments[0].sample = cycle(100, saw);
+         m.instruments[0].eight_bit = true;
+         m.instruments[0].loop = 2;
+         m.instruments[0].loop_start = 40;
+     }},
+    {"sample_without_loop_and_new_notes_over_it",
+     [](TestModule& m) {
+         m.instruments[0].sample = cycle(64, sine);
+         m.instruments[0].sample.resize(64 * 300);
+         for (size_t i = 64; i < m.instruments[0].sample.size(); ++i)
+             m.instruments[0].sample[i] =
+                 static_cast<int16_t>(m.instruments[0].sample[i % 64] * 0.5);
+         m.instruments[0].loop = 0;
+         cell(m, 5, 0) = {61, 1, 0, 0, 0};
+         cell(m, 9, 0) = {49, 0, 0, 0, 0};  // no instrument: the volume stays
+         cell(m, 10, 0) = {0, 1, 0, 0, 0};  // no note: the volume back to the sample's
+     }},
+    {"panning_from_effect_8_and_the_volume_column",
+     [](TestModule& m) {
+         m.instruments[0].panning = 30;
+         cell(m, 4, 0).effect = 0x8;
+         cell(m, 4, 0).parameter = 220;
+         cell(m, 8, 0).volume = 0xC4;
+         cell(m, 12, 0).volume = 0xCF;
+     }},
+    {"volume_from_effect_c_the_volume_column_and_global_volume",
+     [](TestModule& m) {
+         cell(m, 0, 0).volume = 0x10 + 40;
+         cell(m, 3, 0).effect = 0xC;
+         cell(m, 3, 0).parameter = 20;
+         cell(m, 6, 0).volume = 0x10 + 64;
+         cell(m, 9, 1).effect = 0x10;
+         cell(m, 9, 1).parameter = 24;
+         cell(m, 13, 0) = {kKeyOffNote, 0, 0, 0, 0};
+     }},
+    {"volume_envelope_with_sustain_fading_out_after_key_off",
+     [](TestModule& m) {
+         TestInstrument& i = m.instruments[0];
+         i.volume_envelope = {{0, 0}, {3, 64}, {12, 20}, {30, 50}, {60, 0}};
+         i.volume_flags = 1 | 2;
+         i.volume_points = {2, 0, 0};
+         i.fadeout = 1'500;
+         cell(m, 6, 0) = {kKeyOffNote, 0, 0, 0, 0};
+     }},
+    {"envelopes_with_loops",
+     [](TestModule& m) {
+         TestInstrument& i = m.instruments[0];
+         i.volume_envelope = {{0, 64}, {5, 10}, {9, 50}, {20, 30}};
+         i.volume_flags = 1 | 4;
+         i.volume_points = {0, 1, 2};
+         i.panning_envelope = {{0, 0}, {7, 64}, {14, 0}};
+         i.panning_flags = 1 | 4;
+         i.panning_points = {0, 0, 2};
+         i.panning = 90;
+     }},
+    {"sine_and_square_instrument_vibrato",
+     [](TestModule& m) {
+         m.instruments[0].vibrato = {0, 0, 15, 20};
+         TestInstrument square = m.instruments[0];
+         square.vibrato = {1, 10, 10, 9};
+         m.instruments.push_back(square);
+         cell(m, 0, 1) = {65, 2, 0x10 + 40, 0, 0};
+     }},
+    {"ramp_vibratos",
+     [](TestModule& m) {
+         m.instruments[0].vibrato = {2, 0, 12, 30};
+         TestInstrument ramp = m.instruments[0];
+         ramp.vibrato = {3, 0, 12, 17};
+         m.instruments.push_back(ramp);
+         cell(m, 0, 1) = {65, 2, 0x10 + 40, 0, 0};
+     }},
+    {"finetune_and_relative_note",
+     [](TestModule& m) {
+         m.instruments[0].finetune = -70;
+         m.instruments[0].relative_note = -5;
+         cell(m, 8, 0) = {80, 1, 0, 0, 0};
+     }},
+    {"speed_and_tempo_changes",
+     [](TestModule& m) {
+         cell(m, 2, 1).effect = 0xF;
+         cell(m, 2, 1).parameter = 3;
+         cell(m, 5, 1).effect = 0xF;
+         cell(m, 5, 1).parameter = 97;
+         cell(m, 7, 0) = {54, 1, 0, 0, 0};
+         cell(m, 9, 1).effect = 0xF;
+         cell(m, 9, 1).parameter = 200;
+         cell(m, 11, 0) = {62, 1, 0, 0, 0};
+     }},
+    {"pattern_break_and_position_jump",
+     [](TestModule& m) {
+         m.patterns.push_back(m.patterns[0]);
+         m.order = {0, 1, 0, 1};
+         cell(m, 5, 1).effect = 0xD;
+         cell(m, 5, 1).parameter = 0x12;
+         cell(m, 0, 0, 1) = {70, 1, 0, 0, 0};
+         cell(m, 14, 1, 1).effect = 0xB;
+         cell(m, 14, 1, 1).parameter = 3;
+     }},
+    {"an_order_naming_no_pattern_and_a_restart_position",
+     [](TestModule& m) {
+         m.order = {0, 7, 0};
+         m.restart = 2;
+     }},
+};
+
 }  // namespace audio
