@@ -49,7 +49,6 @@ constexpr uint16_t kWaitReads = 0xFFFF;
 // What the interrupt handler needs, which reaches it through no argument.
 struct LineState {
     uint16_t port = 0;
-    bool on_slave = false;
     volatile uint16_t interrupts = 0;
 };
 LineState line;
@@ -109,7 +108,6 @@ bool SoundBlaster::reset() {
 
 bool SoundBlaster::claim_interrupt_line() {
     line.port = port_;
-    line.on_slave = irq_ == 2;
     line.interrupts = 0;
     // Line 2 is the first controller's cascade on an AT: a card set to it raises the
     // second controller's line 9, whose BIOS handler acknowledges it there and passes it
@@ -121,10 +119,10 @@ bool SoundBlaster::claim_interrupt_line() {
     saved_vector_ = read_vector(pc_, vector_);
     write_vector(pc_, vector_, handler);
     const uint8_t master = pc_.in(kMasterMask);
-    const uint8_t master_line = static_cast<uint8_t>(1u << (line.on_slave ? kCascadeLine : irq_));
+    const uint8_t master_line = static_cast<uint8_t>(1u << irq_);
     master_bits_ = master & master_line;
     pc_.out(kMasterMask, static_cast<uint8_t>(master & ~master_line));
-    if (line.on_slave) {
+    if (irq_ == kCascadeLine) {
         const uint8_t slave = pc_.in(kSlaveMask);
         slave_bits_ = slave & 0x02;  // line 9
         pc_.out(kSlaveMask, static_cast<uint8_t>(slave & ~0x02));
@@ -148,7 +146,8 @@ void SoundBlaster::release_interrupt_line() {
     claimed_ = false;
     pc_.cli();
     pc_.out(kMasterMask, static_cast<uint8_t>(pc_.in(kMasterMask) | master_bits_));
-    if (line.on_slave) pc_.out(kSlaveMask, static_cast<uint8_t>(pc_.in(kSlaveMask) | slave_bits_));
+    if (irq_ == kCascadeLine)
+        pc_.out(kSlaveMask, static_cast<uint8_t>(pc_.in(kSlaveMask) | slave_bits_));
     write_vector(pc_, vector_, saved_vector_);
     pc_.sti();
 }
