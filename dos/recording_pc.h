@@ -5,7 +5,7 @@
 //   HOLD.BIN    text memory, 4,000 bytes, as the exit hold begins
 //   EXIT.BIN    text memory as the program ends
 //   DRIVER.BIN  the sound driver's place, 4,128 bytes, as the program ends: the
-//               stand-in driver with its log of the calls (call_log_driver.asm)
+//               driver's entry with its log of the calls (call_log.inc)
 //   TIMING.TXT  one line a pass, in PIT input clocks counted by channel 2: the pass's
 //               own work, from its start to the end of its last step (the sound
 //               driver's poll), which tells how many refreshes the frame would last

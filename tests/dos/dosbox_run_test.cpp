@@ -384,12 +384,12 @@ TYPED_TEST(DosboxRun, ExitScreensMatchTheEmulatedPc) {
 // The calls into the sound driver, in order, with AX to DX and the driver's word as the
 // intro set them; on DOS also as the calling convention gives them (DS the program's,
 // ES the framebuffer, the direction flag clear), and none lost for want of room in the
-// stand-in's log.
+// driver's log.
 TYPED_TEST(DosboxRun, DriverCallsMatchTheEmulatedPc) {
     const auto& dos = this->dos_->run.driver_calls;
     const auto& emulated = this->emulated_->run.driver_calls;
     EXPECT_EQ(emulated.empty(), !TypeParam::kSoundOn) << emulated.size() << " emulated calls";
-    EXPECT_EQ(this->dos_->driver_log.lost, 0u) << "calls the stand-in had no room for";
+    EXPECT_EQ(this->dos_->driver_log.lost, 0u) << "calls the log had no room for";
     EXPECT_EQ(dos.size(), emulated.size()) << "calls";
     const auto differs = std::mismatch(dos.begin(), dos.end(), emulated.begin(), emulated.end());
     if (differs.first != dos.end() && differs.second != emulated.end()) {
