@@ -17,10 +17,11 @@ const { chromium } = await import(
 
 const gzipped = (file) => zlib.gzipSync(fs.readFileSync(path.join(folder, file)), { level: 9 }).length;
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
-const served = ['index.html', 'page.css', 'page.js', 'retrace.js', 'retrace.wasm'];
+const served = ['index.html', 'page.css', 'page.js', 'png_file.js', 'retrace.js', 'retrace.wasm', 'icon.png'];
 const total = served.reduce((sum, file) => sum + gzipped(file), 0);
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.png': 'image/png' };
 const server = http.createServer((request, response) => {
   const file = path.join(folder, path.basename(new URL(request.url, 'http://x').pathname) || 'index.html');
   if (!fs.existsSync(file)) return response.writeHead(404).end();
@@ -71,10 +72,11 @@ const lateOverPeriod = late.filter((l) => l > refreshMs).length;
 console.log('| figure | value | goal |');
 console.log('|---|---|---|');
 for (const file of served) console.log(`| ${file} (gzip -9) | ${kb(gzipped(file))} | |`);
-console.log(`| the served page, all of it (gzip -9) | ${kb(total)} | under 300 KB |`);
+console.log(`| the served page, all of it (gzip -9) | ${kb(total)} | at most 160 KB |`);
 console.log(`| sound_worklet.js, only with sound (gzip -9) | ${kb(gzipped('sound_worklet.js'))} | |`);
+console.log(`| preview.png, only for link previews | ${kb(fs.statSync(path.join(folder, 'preview.png')).size)} | |`);
 console.log(`| retrace.html, the single file (gzip -9) | ${kb(gzipped('retrace.html'))} | |`);
-console.log(`| load to the first refresh shown, served (median of ${firsts.length}) | ${median(firsts).toFixed(0)} ms | under 200 ms |`);
+console.log(`| load to the first refresh shown, served (median of ${firsts.length}) | ${median(firsts).toFixed(0)} ms | at most 100 ms |`);
 console.log(`| load to the first refresh shown, retrace.html from file:// | ${singleFirst.toFixed(0)} ms | |`);
 console.log(`| refreshes shown in 20 s (monitor ${monitor.toFixed(2)} Hz) | ${times.length} | |`);
 console.log(`| interval between them: mean, spread (sd), min, max | ${mean.toFixed(2)}, ${spread.toFixed(2)}, ${Math.min(...intervals).toFixed(2)}, ${Math.max(...intervals).toFixed(2)} ms | |`);

@@ -32,6 +32,13 @@ public:
     // size() pixels, row-major, each 0x00RRGGBB.
     std::span<const uint32_t> pixels() const { return pixels_; }
 
+    // What the picture was made from, as write_png writes it: the text screen's RGB
+    // pixels, or mode 13h's palette indices and the DAC's 256 colours at 8 bits.
+    bool text_mode() const { return text_mode_; }
+    std::span<const uint8_t> text_rgb() const { return text_rgb_; }
+    std::span<const uint8_t> framebuffer() const { return framebuffer_; }
+    std::span<const uint8_t, 768> palette() const { return palette_; }
+
     // The picture at its own resolution: mode 13h as an indexed PNG with the DAC as its
     // palette, the text screen as 720 x 400 RGB. False with the reason on failure.
     bool write_png(const std::string& path, std::string& error) const;

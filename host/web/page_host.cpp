@@ -21,19 +21,75 @@ constexpr double kFrameTolerance = 0.001;
 // Running fast, the picture is shown and the keys taken at about a monitor's rate.
 constexpr double kFastShowSeconds = 1.0 / 60;
 
+// A key's keys go down in order and come up in reverse order.
+void send_stroke(pc::Machine& machine, pc::Time at, const KeyStroke& stroke, bool down) {
+    if (down) {
+        for (uint8_t i = 0; i < stroke.count; ++i) machine.key_down(at, stroke.keys[i]);
+    } else {
+        for (uint8_t i = stroke.count; i-- > 0;) machine.key_up(at, stroke.keys[i]);
+    }
+}
+
 }  // namespace
 
 std::optional<PauseMoment> parse_pause_moment(std::string_view text) {
     if (text == "exit-hold") return PauseMoment{PauseMoment::Kind::exit_hold, 0};
     if (text == "exit") return PauseMoment{PauseMoment::Kind::exit, 0};
-    constexpr std::string_view kPass = "pass:";
-    if (!text.starts_with(kPass)) return std::nullopt;
-    const std::string_view digits = text.substr(kPass.size());
-    uint64_t pass = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pass);
-    if (error != std::errc() || end != digits.data() + digits.size() || pass == 0)
-        return std::nullopt;
-    return PauseMoment{PauseMoment::Kind::pass, pass};
+    for (const auto& [prefix, kind] :
+         {std::pair{std::string_view("pass:"), PauseMoment::Kind::pass},
+          std::pair{std::string_view("refresh:"), PauseMoment::Kind::refresh}}) {
+        if (!text.starts_with(prefix)) continue;
+        const std::string_view digits = text.substr(prefix.size());
+        uint64_t number = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (error != std::errc() || end != digits.data() + digits.size() || number == 0)
+            return std::nullopt;
+        return PauseMoment{kind, number};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<KeyHold>> parse_key_holds(std::string_view text) {
+    std::vector<KeyHold> holds;
+    // Whole and fractional digits, each read as an integer: strtod would bring the C
+    // library's whole decimal reader into the page (a tenth of its size). Within a few
+    // units of the last place, which the rounding to a tick takes away.
+    const auto number = [](std::string_view digits, double& value) {
+        const size_t point = digits.find('.');
+        const std::string_view whole = digits.substr(0, point);
+        const std::string_view fraction =
+            point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+        uint64_t whole_value = 0;
+        uint64_t fraction_value = 0;
+        const auto read = [](std::string_view part, uint64_t& out) {
+            const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), out);
+            return error == std::errc() && end == part.data() + part.size();
+        };
+        if (whole.empty() || !read(whole, whole_value) || fraction.size() > 18 ||
+            (point != std::string_view::npos && !read(fraction, fraction_value)))
+            return false;
+        double scale = 1;  // a power of ten to 10^18, exact in a double
+        for (size_t i = 0; i < fraction.size(); ++i) scale *= 10;
+        value = static_cast<double>(whole_value) + static_cast<double>(fraction_value) / scale;
+        return true;
+    };
+    while (!text.empty()) {
+        const size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        const size_t at = item.find('@');
+        const size_t dash = item.find('-', at == std::string_view::npos ? 0 : at);
+        if (at == std::string_view::npos || dash == std::string_view::npos) return std::nullopt;
+        KeyHold hold{std::string(item.substr(0, at)), 0, 0};
+        if (!pc_key_stroke(hold.code) ||
+            !number(item.substr(at + 1, dash - at - 1), hold.from_seconds) ||
+            !number(item.substr(dash + 1), hold.to_seconds) || hold.to_seconds <= hold.from_seconds)
+            return std::nullopt;
+        holds.push_back(std::move(hold));
+        if (comma != std::string_view::npos && text.empty()) return std::nullopt;
+    }
+    return holds;
 }
 
 PageHost::PageHost(PageSide& side, pc::TextFont font, const PageRunOptions& options)
@@ -45,8 +101,29 @@ PageHost::PageHost(PageSide& side, pc::TextFont font, const PageRunOptions& opti
 // due by the frame at which it would be shown: the intro goes on at once, and a page
 // that fell behind catches up that way too. Every refresh shown is therefore shown
 // less than one refresh after it was due, unless the browser lets a frame pass.
+// The keyboard keeps what it is given in the order of its times.
+void PageHost::schedule_keys(pc::Machine& machine) {
+    for (const KeyHold& hold : options_.keys) {
+        const KeyStroke stroke = *pc_key_stroke(hold.code);
+        for (const auto& [seconds, down] :
+             {std::pair{hold.from_seconds, true}, std::pair{hold.to_seconds, false}}) {
+            // To the nearest tick, not down as pc::from_seconds: a time the page wrote as
+            // decimal seconds comes back to the tick it was.
+            const auto tick = static_cast<pc::Time>(std::llround(seconds * kTicksPerSecond));
+            const pc::Time at = std::max(machine.now(), tick);
+            side_.key_sent(hold.code, down, pc::to_seconds(at));
+            send_stroke(machine, at, stroke, down);
+        }
+    }
+}
+
 void PageHost::on_refresh(pc::Machine& machine, uint64_t number) {
     ++refreshes_;
+    if (options_.pause_at && options_.pause_at->kind == PauseMoment::Kind::refresh &&
+        options_.pause_at->number == number && !paused_at_moment_) {
+        pause(machine, "refresh:" + std::to_string(number), number);
+        return;
+    }
     // A step: the refresh after the one paused at is shown and paused at, whether or
     // not the pacer would leave it out.
     if (pause_wanted_) {
@@ -119,6 +196,7 @@ void PageHost::show_state(uint64_t number) {
 }
 
 void PageHost::draw(pc::Machine& machine, uint64_t number) {
+    shown_refresh_ = number;
     // An unchanged picture stays on the page as it is.
     if (!picture_.take(machine, number)) return;
     const std::span<const uint32_t> pixels = picture_.pixels();
@@ -138,29 +216,30 @@ void PageHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uin
     if (!options_.pause_at || paused_at_moment_) return;
     const PauseMoment& at = *options_.pause_at;
     if (what == retrace::Checkpoint::pass_end && at.kind == PauseMoment::Kind::pass &&
-        at.pass == pass_) {
-        pause(machine, "pass:" + std::to_string(pass_));
+        at.number == pass_) {
+        pause(machine, "pass:" + std::to_string(pass_), machine.refresh_count());
     } else if (what == retrace::Checkpoint::exit_hold && at.kind == PauseMoment::Kind::exit_hold) {
-        pause(machine, "exit-hold");
+        pause(machine, "exit-hold", machine.refresh_count());
     }
 }
 
 void PageHost::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
     if (options_.trace) recorder_.on_event(machine, event);
     // Nothing runs after the exit: the page keeps the screen as the intro left it.
+    if (event.kind == pc::MachineEvent::Kind::video_mode) side_.mode_set(event.value);
     if (event.kind == pc::MachineEvent::Kind::exit) draw(machine, machine.refresh_count());
     if (event.kind == pc::MachineEvent::Kind::exit && options_.pause_at &&
         options_.pause_at->kind == PauseMoment::Kind::exit && !paused_at_moment_) {
-        pause(machine, "exit");
+        pause(machine, "exit", machine.refresh_count());
     }
 }
 
 // The page keeps showing the moment until F9 resumes the run or F8 steps it.
-void PageHost::pause(pc::Machine& machine, std::string_view moment) {
+void PageHost::pause(pc::Machine& machine, std::string_view moment, uint64_t refresh) {
     paused_at_moment_ = true;
-    draw(machine, machine.refresh_count());
+    draw(machine, refresh);
     side_.paused(moment);
-    hold(machine, machine.refresh_count());
+    hold(machine, refresh);
 }
 
 void PageHost::host_key(PageKey key, bool down) {
@@ -201,7 +280,7 @@ void PageHost::key(std::string_view code, bool down) {
     } else {
         held_.erase(held);
     }
-    pending_.push_back({*stroke, down});
+    pending_.push_back({std::string(code), *stroke, down});
 }
 
 void PageHost::release_keys() {
@@ -214,15 +293,15 @@ void PageHost::set_monitor_hz(double hz) {
 }
 
 void PageHost::apply_keys(pc::Machine& machine) {
+    const pc::Time now = machine.now();
     for (const KeyChange& change : pending_) {
-        const KeyStroke& stroke = change.stroke;
-        side_.key_sent(change.down, pc::to_seconds(machine.now()));
-        if (change.down) {
-            for (uint8_t i = 0; i < stroke.count; ++i)
-                machine.key_down(machine.now(), stroke.keys[i]);
-        } else {
-            for (uint8_t i = stroke.count; i-- > 0;) machine.key_up(machine.now(), stroke.keys[i]);
-        }
+        const pc::Key& key = change.stroke.keys[change.stroke.count - 1];
+        const int number = key.make | (key.extended ? 0x100 : 0);
+        const pc::Time at = change.down
+                                ? short_presses_.press(number, now)
+                                : short_presses_.release(number, now, machine.refresh_period());
+        side_.key_sent(change.code, change.down, pc::to_seconds(at));
+        send_stroke(machine, at, change.stroke, change.down);
     }
     pending_.clear();
 }

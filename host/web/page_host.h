@@ -16,6 +16,7 @@
 #include "host/pass_recorder.h"
 #include "host/refresh_pacer.h"
 #include "host/screen_picture.h"
+#include "host/short_press_hold.h"
 #include "host/web/key_codes.h"
 #include "pc/machine.h"
 
@@ -34,11 +35,14 @@ public:
     virtual void trace_line(std::string_view line) = 0;
     // The intro has stopped at the moment asked for, which stays on the page.
     virtual void paused(std::string_view moment) = 0;
-    // A key typed on the page went down or came up on the PC at this emulated time.
-    virtual void key_sent(bool down, double emulated_seconds) = 0;
+    // A key (its KeyboardEvent.code) went down or came up on the PC at this emulated
+    // time: typed on the page, or given with the run.
+    virtual void key_sent(std::string_view code, bool down, double emulated_seconds) = 0;
     // The run is "paused", running "fast" or at its pace (""), from the end of this
     // refresh on.
     virtual void run_state(std::string_view state, uint64_t refresh) = 0;
+    // The intro set a display mode through the BIOS: the first one ends the sound menu.
+    virtual void mode_set(uint8_t mode) = 0;
 
 protected:
     ~PageSide() = default;
@@ -46,18 +50,30 @@ protected:
 
 // The moment at which the page stops and keeps showing the picture, as `--pause-at`.
 struct PauseMoment {
-    enum class Kind : uint8_t { pass, exit_hold, exit };
+    enum class Kind : uint8_t { pass, refresh, exit_hold, exit };
     Kind kind = Kind::pass;
-    uint64_t pass = 0;
+    uint64_t number = 0;  // of the pass or the refresh
 };
 
-// "pass:12", "exit-hold", "exit"; nothing for any other text.
+// "pass:12", "refresh:700", "exit-hold", "exit"; nothing for any other text.
 std::optional<PauseMoment> parse_pause_moment(std::string_view text);
+
+// A key held over a stretch of emulated time, as the command line's --hold.
+struct KeyHold {
+    std::string code;  // KeyboardEvent.code
+    double from_seconds = 0;
+    double to_seconds = 0;
+};
+
+// "Space@5.83-5.86,Digit1@0.5-0.55": codes a PC key has, times in plain decimals, each
+// hold's end after its start; nothing for any other text. "" is no key.
+std::optional<std::vector<KeyHold>> parse_key_holds(std::string_view text);
 
 struct PageRunOptions {
     // The monitor's rate, which the pacer leaves refreshes out for; 0: every refresh shown.
     double monitor_hz = 60;
     std::optional<PauseMoment> pause_at;
+    std::vector<KeyHold> keys;  // pressed at their times, as if typed then
     bool trace = false;
 };
 
@@ -65,11 +81,16 @@ class PageHost final : public pc::Observer, private RecordListener {
 public:
     PageHost(PageSide& side, pc::TextFont font, const PageRunOptions& options);
 
+    // Gives the machine the run's keys (options.keys) at their times; before the run.
+    void schedule_keys(pc::Machine& machine);
+
     void on_refresh(pc::Machine& machine, uint64_t number) override;
     void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
-    // From the browser, between refreshes: they reach the PC at the next refresh's end.
+    // From the browser, between refreshes: they reach the PC at the next refresh's end,
+    // a release no sooner than a refresh and a quarter after its make, however short
+    // the press was (host/short_press_hold), so that every press reaches the intro.
     void key(std::string_view code, bool down);
     // F9 pauses at the end of the refresh and resumes, F8 runs one refresh and pauses,
     // F7 runs the PC unpaced while it is down. They never reach the PC.
@@ -79,12 +100,17 @@ public:
     // The monitor's rate as the animation frames show it, once it is known.
     void set_monitor_hz(double hz);
 
+    // The picture on the page and the refresh it shows (0: none yet).
+    const ScreenPicture& picture() const { return picture_; }
+    uint64_t shown_refresh() const { return shown_refresh_; }
+
     // Times the host fell so far behind (a hidden page, a busy machine) that it let
     // emulated time slip instead of catching up.
     uint64_t reanchors() const { return reanchors_; }
 
 private:
     struct KeyChange {
+        std::string code;
         KeyStroke stroke;
         bool down;
     };
@@ -96,7 +122,8 @@ private:
 
     void draw(pc::Machine& machine, uint64_t number);
     void apply_keys(pc::Machine& machine);
-    void pause(pc::Machine& machine, std::string_view moment);
+    // Shows refresh `refresh` and holds it.
+    void pause(pc::Machine& machine, std::string_view moment, uint64_t refresh);
     // The fast run's refresh: shown and the keys taken at about the monitor's rate.
     void run_fast(pc::Machine& machine, uint64_t number);
     // Emulation stands still inside this call until F9 resumes or F8 steps; the page
@@ -122,7 +149,9 @@ private:
     bool fast_held_ = false;                // F7 is down
     bool fast_ = false;                     // the refreshes run unpaced
     std::optional<double> last_fast_show_;  // page seconds of the fast run's last picture
-    std::vector<std::string> held_;         // codes whose make went to the PC
+    uint64_t shown_refresh_ = 0;
+    std::vector<std::string> held_;  // codes down on the page, their make sent or queued
+    ShortPressHold short_presses_;   // a quick tap's release held until seen
     std::vector<KeyChange> pending_;
 };
 

@@ -32,11 +32,13 @@ EM_JS(void, page_trace_line, (const char* text, int length),
 EM_JS(void, page_paused, (const char* text, int length),
       { Module.page.paused(UTF8ToString(text, length)); });
 EM_JS(void, page_ended, (int code), { Module.page.ended(code); });
-EM_JS(void, page_key_sent, (int down, double seconds), { Module.page.keySent(down, seconds); });
+EM_JS(void, page_key_sent, (const char* code, int length, int down, double seconds),
+      { Module.page.keySent(UTF8ToString(code, length), down, seconds); });
 EM_JS(void, page_run_state, (const char* text, int length, double refresh),
       { Module.page.runState(UTF8ToString(text, length), refresh); });
 EM_JS(void, page_audio, (const float* samples, int count),
       { Module.page.audio(HEAPF32.slice(samples >> 2, (samples >> 2) + count)); });
+EM_JS(void, page_mode_set, (int mode), { Module.page.modeSet(mode); });
 EM_JS(void, page_say, (const char* text, int length),
       { Module.page.say(UTF8ToString(text, length)); });
 
@@ -53,18 +55,24 @@ public:
     void paused(std::string_view moment) override {
         page_paused(moment.data(), static_cast<int>(moment.size()));
     }
-    void key_sent(bool down, double emulated_seconds) override {
-        page_key_sent(down ? 1 : 0, emulated_seconds);
+    void key_sent(std::string_view code, bool down, double emulated_seconds) override {
+        page_key_sent(code.data(), static_cast<int>(code.size()), down ? 1 : 0, emulated_seconds);
     }
     void run_state(std::string_view state, uint64_t refresh) override {
         page_run_state(state.data(), static_cast<int>(state.size()), static_cast<double>(refresh));
     }
+    void mode_set(uint8_t mode) override { page_mode_set(mode); }
 };
+
+// The sound menu's first answer, IRQ 7: what the page stores in its copy of an image to
+// offer sound with it, as the command line's --sound does.
+constexpr uint8_t kSoundOfferedIrq = 7;
 
 BrowserSide side;
 std::unique_ptr<host::web::PageHost> page_host;
 std::string message;
 std::array<int, 6> fit{};
+std::array<int, 6> frame{};
 
 }  // namespace
 
@@ -74,10 +82,12 @@ extern "C" {
 // showcase the showcase image): returns after its exit to DOS. monitor_hz: the rate the
 // page's animation frames come at; emulated_hz: the display's rate (0: the VGA's own),
 // when it is the monitor's every refresh is shown. pause_at: a moment as `--pause-at`
-// names it, or empty. trace: every pass and event to the page's trace.
+// names it, or empty. trace: every pass and event to the page's trace. offer_sound: the
+// run's copy of the image offers sound (its sound menu is shown), as --sound. keys: keys
+// held at emulated times, as parse_key_holds reads them (the page has checked them).
 EMSCRIPTEN_KEEPALIVE int page_run(const uint8_t* image, int image_size, int showcase,
                                   double monitor_hz, double emulated_hz, const char* pause_at,
-                                  int trace) {
+                                  int trace, int offer_sound, const char* keys) {
     pc::TextFont font;
     const std::span<const uint8_t> rows = host::web::page_font_rows();
     std::copy(rows.begin(), rows.end(), font.rows.begin());
@@ -85,6 +95,7 @@ EMSCRIPTEN_KEEPALIVE int page_run(const uint8_t* image, int image_size, int show
     options.monitor_hz = emulated_hz > 0 ? 0 : monitor_hz;
     options.pause_at = host::web::parse_pause_moment(pause_at);
     options.trace = trace != 0;
+    options.keys = host::web::parse_key_holds(keys).value_or(std::vector<host::web::KeyHold>{});
     page_host = std::make_unique<host::web::PageHost>(side, font, options);
 
     pc::MachineConfig config;
@@ -100,8 +111,10 @@ EMSCRIPTEN_KEEPALIVE int page_run(const uint8_t* image, int image_size, int show
                 bytes[patch.offset] = patch.value;
         }
     }
+    if (offer_sound) bytes[retrace::image::kSoundIrq] = kSoundOfferedIrq;
     pc::Machine machine(config, bytes);
     machine.add_observer(page_host.get());
+    page_host->schedule_keys(machine);
     host::web::FloatSink sink([](std::span<const float> samples) {
         page_audio(samples.data(), static_cast<int>(samples.size()));
     });
@@ -132,9 +145,35 @@ EMSCRIPTEN_KEEPALIVE const char* page_check_image(const uint8_t* bytes, int byte
     return message.c_str();
 }
 
-// Whether the image (none: the stored one) offers sound: its menu will ask for a card.
-EMSCRIPTEN_KEEPALIVE int page_offers_sound(const uint8_t* image) {
-    return (image ? image : host::web::page_image().data())[retrace::image::kSoundIrq] != 0;
+// Whether the text is keys as ?keys= gives them (parse_key_holds).
+EMSCRIPTEN_KEEPALIVE int page_keys_valid(const char* keys) {
+    return host::web::parse_key_holds(keys).has_value() ? 1 : 0;
+}
+
+// Whether the image (none: the stored one) offers sound, or is made to: its menu will
+// ask for a card.
+EMSCRIPTEN_KEEPALIVE int page_offers_sound(const uint8_t* image, int offer_sound) {
+    return offer_sound != 0 ||
+           (image ? image : host::web::page_image().data())[retrace::image::kSoundIrq] != 0;
+}
+
+// The picture on the page as a PNG of it holds it, for saving: the refresh it shows
+// (0: nothing shown yet), width, height, whether it is the text screen (then pixels
+// holds RGB, 3 bytes each) or mode 13h (palette indices, and the palette's 768 bytes),
+// and the addresses of pixels and palette, at the address returned.
+EMSCRIPTEN_KEEPALIVE const int* page_frame() {
+    frame = {};
+    if (!page_host || page_host->shown_refresh() == 0) return frame.data();
+    const host::ScreenPicture& picture = page_host->picture();
+    const bool text = picture.text_mode();
+    const std::span<const uint8_t> pixels = text ? picture.text_rgb() : picture.framebuffer();
+    frame = {static_cast<int>(page_host->shown_refresh()),
+             picture.size().width,
+             picture.size().height,
+             text ? 1 : 0,
+             static_cast<int>(reinterpret_cast<uintptr_t>(pixels.data())),
+             text ? 0 : static_cast<int>(reinterpret_cast<uintptr_t>(picture.palette().data()))};
+    return frame.data();
 }
 
 // What the page does with a key itself (host::web::PageKey): 0 none, the PC's;

@@ -31,12 +31,12 @@ list(APPEND page_sources ${RETRACE_WEB_ASSETS}
   image/image_check.cpp image/cycle_table.cpp image/number_text.cpp
   host/screen_picture.cpp host/text_screen.cpp host/dac_colours.cpp host/scaling.cpp
   host/blank_grid.cpp host/pass_recorder.cpp host/trace_lines.cpp
-  host/refresh_pacer.cpp
+  host/refresh_pacer.cpp host/short_press_hold.cpp
   audio/module_driver.cpp audio/xm_module.cpp audio/xm_player.cpp
   tools/music/instruments.cpp tools/music/song.cpp tools/music/synth.cpp tools/music/xm_module.cpp)
 
 set(page_exports _page_run _page_check_image _page_offers_sound _page_key _page_key_role _page_release_keys
-  _page_set_monitor_hz _page_fit _malloc _free)
+  _page_host_key _page_set_monitor_hz _page_fit _page_frame _page_keys_valid _malloc _free)
 list(JOIN page_exports "," page_exports)
 add_executable(retrace_page ${page_sources})
 target_include_directories(retrace_page PRIVATE ${PROJECT_SOURCE_DIR})
@@ -50,13 +50,21 @@ set_target_properties(retrace_page PROPERTIES OUTPUT_NAME retrace SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${RETRACE_WEB_OUTPUT})
 
 # The page's own files beside the module, and the whole page in one file.
-set(page_files index.html page.js page.css sound_worklet.js)
+set(page_files index.html page.js png_file.js page.css sound_worklet.js)
 set(page_outputs)
 foreach(file ${page_files})
   add_custom_command(OUTPUT ${RETRACE_WEB_OUTPUT}/${file}
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/host/web/page/${file}
       ${RETRACE_WEB_OUTPUT}/${file}
     DEPENDS ${PROJECT_SOURCE_DIR}/host/web/page/${file})
+  list(APPEND page_outputs ${RETRACE_WEB_OUTPUT}/${file})
+endforeach()
+# The link preview and the icon, which the native build makes from the intro's picture.
+get_filename_component(page_assets_dir ${RETRACE_WEB_ASSETS} DIRECTORY)
+foreach(file preview.png icon.png)
+  add_custom_command(OUTPUT ${RETRACE_WEB_OUTPUT}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${page_assets_dir}/${file} ${RETRACE_WEB_OUTPUT}/${file}
+    DEPENDS ${page_assets_dir}/${file})
   list(APPEND page_outputs ${RETRACE_WEB_OUTPUT}/${file})
 endforeach()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

@@ -36,10 +36,14 @@ public:
     static constexpr double kHz = 60;
     void trace_line(std::string_view line) override { lines.emplace_back(line); }
     void paused(std::string_view) override {}
-    void key_sent(bool down, double) override { sent.push_back(down); }
+    void key_sent(std::string_view, bool down, double seconds) override {
+        sent.push_back(down);
+        sent_at.push_back(seconds);
+    }
     void run_state(std::string_view state, uint64_t refresh) override {
         states.push_back(std::string(state) + "@" + std::to_string(refresh));
     }
+    void mode_set(uint8_t mode) override { modes.push_back(mode); }
 
     double now = 0;
     int64_t blank = 0;
@@ -51,7 +55,9 @@ public:
     Size drawn;
     std::vector<std::string> lines;
     std::vector<bool> sent;
+    std::vector<double> sent_at;  // emulated seconds
     std::vector<std::string> states;
+    std::vector<int> modes;
     std::function<void()> on_frame;  // the page's turn at each frame
 };
 
@@ -64,6 +70,10 @@ TEST(PauseMoment, IsReadAsTheCommandLineNamesIt) {
     const MomentCase cases[] = {
         {"pass:1", PauseMoment{PauseMoment::Kind::pass, 1}},
         {"pass:398", PauseMoment{PauseMoment::Kind::pass, 398}},
+        {"refresh:1", PauseMoment{PauseMoment::Kind::refresh, 1}},
+        {"refresh:70000", PauseMoment{PauseMoment::Kind::refresh, 70000}},
+        {"refresh:0", std::nullopt},
+        {"refresh:x", std::nullopt},
         {"exit-hold", PauseMoment{PauseMoment::Kind::exit_hold, 0}},
         {"exit", PauseMoment{PauseMoment::Kind::exit, 0}},
         {"", std::nullopt},
@@ -80,9 +90,45 @@ TEST(PauseMoment, IsReadAsTheCommandLineNamesIt) {
         ASSERT_EQ(moment.has_value(), c.expected.has_value()) << c.text;
         if (moment) {
             EXPECT_EQ(moment->kind, c.expected->kind) << c.text;
-            EXPECT_EQ(moment->pass, c.expected->pass) << c.text;
+            EXPECT_EQ(moment->number, c.expected->number) << c.text;
         }
     }
+}
+
+struct HoldsCase {
+    std::string_view text;
+    std::optional<size_t> count;  // holds read; nothing: refused
+};
+
+// As the page's share link writes them, and nothing else.
+TEST(KeyHolds, AreReadAsTheShareLinkWritesThem) {
+    const HoldsCase cases[] = {
+        {"", 0},
+        {"Space@5.834486593782971-5.863022840058748", 1},
+        {"Digit1@0.5-0.55,Space@7-7.1", 2},
+        {"Space@1e-3-2e-3", std::nullopt},
+        {"Space@0.5", std::nullopt},
+        {"Space@0.5-0.5", std::nullopt},
+        {"Space@0.6-0.5", std::nullopt},
+        {"Space@-1-2", std::nullopt},
+        {"Space@0.5-x", std::nullopt},
+        {"Space@inf-nan", std::nullopt},
+        {"MediaPlayPause@0.5-0.6", std::nullopt},
+        {"@0.5-0.6", std::nullopt},
+        {"Space@0.5-0.6,", std::nullopt},
+        {",Space@0.5-0.6", std::nullopt},
+    };
+    for (const HoldsCase& c : cases) {
+        const std::optional<std::vector<KeyHold>> holds = parse_key_holds(c.text);
+        ASSERT_EQ(holds.has_value(), c.count.has_value()) << c.text;
+        if (holds) {
+            EXPECT_EQ(holds->size(), *c.count) << c.text;
+        }
+    }
+    const std::vector<KeyHold> two = *parse_key_holds("Digit1@0.5-0.55,Space@7-7.1");
+    EXPECT_EQ(two[1].code, "Space");
+    EXPECT_EQ(two[1].from_seconds, 7);
+    EXPECT_EQ(two[1].to_seconds, 7.1);
 }
 
 class PageHostTest : public testing::Test {
@@ -168,6 +214,60 @@ TEST_F(PageHostTest, PassesKeysOnAndLetsHeldOnesUp) {
     wait(0.1);
     EXPECT_EQ(port_60h(), 0x1C);
     EXPECT_EQ(browser_.sent, (std::vector<bool>{true, false, true}));
+}
+
+// Presses whose releases come before the next refresh (a double tap, a script, a
+// remote desktop) still reach the PC as presses: each make stays in port 60h for more
+// than a refresh before its break, and the second press follows the first release.
+TEST_F(PageHostTest, HoldsShortPressesDownForARefresh) {
+    PageHost& page = host({});
+    wait(0.1);
+    std::vector<uint8_t> seen;  // port 60h at each frame
+    browser_.on_frame = [&] { seen.push_back(port_60h()); };
+    for (const bool down : {true, false, true, false}) page.key("Space", down);
+    wait(0.2);
+    ASSERT_EQ(browser_.sent, (std::vector<bool>{true, false, true, false}));
+    const double refresh = 1 / machine_.refresh_hz();
+    EXPECT_GE(browser_.sent_at[1] - browser_.sent_at[0], refresh);
+    EXPECT_GE(browser_.sent_at[2], browser_.sent_at[1]);
+    EXPECT_GE(browser_.sent_at[3] - browser_.sent_at[2], refresh);
+    // The port as the intro's poll finds it, frame by frame: the make for the two
+    // presses' refreshes, then the break.
+    EXPECT_GE(std::count(seen.begin(), seen.end(), 0x39), 2);
+    EXPECT_EQ(seen.back(), 0xB9);
+}
+
+// The run's keys reach the PC at their own times, whatever their order in the link.
+TEST_F(PageHostTest, PressesTheRunsKeysAtTheirTimes) {
+    PageRunOptions options;
+    options.keys = {{"KeyA", 0.30, 0.35}, {"Space", 0.20, 0.25}};
+    PageHost& page = host(options);
+    page.schedule_keys(machine_);
+    wait(0.22);
+    EXPECT_EQ(port_60h(), 0x39);
+    wait(0.05);
+    EXPECT_EQ(port_60h(), 0xB9);
+    wait(0.05);
+    EXPECT_EQ(port_60h(), 0x1E);
+    wait(0.05);
+    EXPECT_EQ(port_60h(), 0x9E);
+    EXPECT_EQ(browser_.sent, (std::vector<bool>{true, false, true, false}));
+    // Told in the order given, each at its own time.
+    const double given[] = {0.30, 0.35, 0.20, 0.25};
+    ASSERT_EQ(browser_.sent_at.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(browser_.sent_at[i], given[i], 1e-12) << i;
+    // A key's time as the page wrote it comes back to its own tick, also where seconds
+    // taken down to a tick would give the one before.
+    pc::Time tick = pc::from_seconds(5.8);
+    while (pc::from_seconds(pc::to_seconds(tick)) == tick) ++tick;
+    const double typed = pc::to_seconds(tick);
+    page.release_keys();
+    PageRunOptions again;
+    again.keys = {{"Space", typed, typed + 0.1}};
+    IdealBrowser other;
+    PageHost replay(other, pc::TextFont{}, again);
+    replay.schedule_keys(machine_);
+    EXPECT_EQ(other.sent_at.front(), typed);
 }
 
 // F9 pauses at the end of a refresh and the PC stands still however many frames pass;

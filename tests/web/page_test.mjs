@@ -1,8 +1,10 @@
 // The page in Debian's Chromium (headless), against the headless host: the pictures of
 // named moments pixel for pixel before scaling, the whole trace of a run ended with
 // Space, the exit screen, pausing, stepping and running fast, a bad image dropped on a
-// running page, the single file from file://, full screen from the keyboard, and the
-// sound: the driver's calls and the audio graph. Usage: node page_test.mjs PAGE_FOLDER RETRACE WORK_FOLDER
+// running page, the single file from file://, full screen from the keyboard, the sound:
+// the driver's calls and the audio graph; the control bar, the saved picture and the
+// shared link; and a phone: taps, the sound menu's buttons and the layout.
+// Usage: node page_test.mjs PAGE_FOLDER RETRACE WORK_FOLDER
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -78,7 +80,7 @@ function readPng(file) {
     const rgb = type === 3 ? palette.subarray(rows[i] * 3, rows[i] * 3 + 3) : rows.subarray(i * 3, i * 3 + 3);
     rgba.set([rgb[0], rgb[1], rgb[2], 255], i * 4);
   }
-  return { width, height, data: rgba };
+  return { width, height, type, data: rgba };
 }
 
 // "the same" or where the first pixel differs.
@@ -110,12 +112,18 @@ function nativeTrace(name, args) {
 }
 
 // The command line's --hold of the keys the page sent to the PC, at the same emulated
-// times: what the headless host needs to play the same run.
+// times: what the headless host needs to play the same run. A key whose release never
+// came (the intro ended first) is held a while. The command line takes seconds down to
+// a whole tick of emulated time (2^-20 PIT clocks, 0.8 ps): a quarter of one more keeps
+// the decimal's rounding from taking the tick before.
 function holds(name, keys) {
+  const quarterTick = 0.25 / (1193182 * 2 ** 20);
+  const at = (time) => time + quarterTick;
   const args = [];
-  for (let i = 0; i + 1 < keys.length; i += 2) {
-    if (!keys[i].down || keys[i + 1].down) throw new Error(`keys out of order: ${JSON.stringify(keys)}`);
-    args.push('--hold', `${name}@${keys[i].time}-${keys[i + 1].time}`);
+  for (let i = 0; i < keys.length; i += 2) {
+    const up = i + 1 < keys.length ? keys[i + 1] : { down: false, time: keys[i].time + 0.1 };
+    if (!keys[i].down || up.down) throw new Error(`keys out of order: ${JSON.stringify(keys)}`);
+    args.push('--hold', `${name}@${at(keys[i].time)}-${at(up.time)}`);
   }
   return args;
 }
@@ -139,7 +147,9 @@ function firstDifference(page, expected) {
 }
 
 // --- the page's side ---
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.png': 'image/png' };
+const bytesServed = {};  // of each file, as read for sending
 const server = http.createServer((request, response) => {
   // The page's files, and beside them the images the tests make.
   const name = path.normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^[/\\]+/, '');
@@ -151,7 +161,10 @@ const server = http.createServer((request, response) => {
     return;
   }
   response.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
-  fs.createReadStream(file).pipe(response);
+  const stream = fs.createReadStream(file);
+  stream.on('data', (chunk) => { bytesServed[name] = (bytesServed[name] || 0) + chunk.length; });
+  response.on('close', () => stream.destroy());
+  stream.pipe(response);
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const served = `http://127.0.0.1:${server.address().port}/index.html`;
@@ -197,11 +210,14 @@ async function picturesOfMoments() {
 }
 
 // Space after the reveal: the exit screen shows and is cleared, and the trace is the
-// headless host's of a run with Space seen in the same pass.
+// headless host's of a run with Space seen in the same pass. The press is shorter than
+// a refresh, as a script's, a remote desktop's or an on-screen keyboard's can be: it
+// still reaches the intro.
 async function runEndedWithSpace() {
   const page = await open(`${served}?trace`);
   await waitFor(page, `retrace.state.trace.some((l) => l.startsWith('{"pass":405,'))`, 30);
-  await press(page, 'Space');
+  await page.keyboard.down('Space');
+  await page.keyboard.up('Space');
   await waitFor(page, 'retrace.state.ended !== null', 30);
   const trace = await pageState(page, () => retrace.state.trace);
   const seen = spacePass(trace);
@@ -216,7 +232,7 @@ async function runEndedWithSpace() {
   const pictures = dumps('space', moments, args);
   const result = comparePictures(await pageState(page, () => retrace.picture()), pictures.exit);
   check(result === 'the same', `the exit screen is cleared: the headless picture at exit (${result})`);
-  check(await pageState(page, () => !document.getElementById('again').hidden), 'Play again is offered');
+  check(await pageState(page, () => !document.getElementById('bar-again').hidden), 'Play again is offered');
   await page.close();
 
 
@@ -278,22 +294,27 @@ async function pausedSteppedAndFast() {
   await page.close();
 }
 
-// A bad image dropped on a running page: the command line's one line, and the intro
-// goes on.
+// A bad image dropped on a running page: said in plain words, the command line's detail
+// after them, and the intro goes on; a click or a key puts the message away.
 async function badImagesDropped() {
   const stored = fs.readFileSync(path.join(work, 'stored.img'));
   const wrongRows = Buffer.from(stored);
   wrongRows[0x123] = 255;  // RevealState.RowsRemaining: 1 to 200
+  const sizeText = 'not an intro image: it is %s long, an image is 108,944 bytes';
   const cases = [
-    { name: 'short.img', bytes: Buffer.from('not an image') },
-    { name: 'long.img', bytes: Buffer.concat([stored, Buffer.from([0])]) },
-    { name: 'rows.img', bytes: wrongRows },
+    { name: 'short.img', bytes: Buffer.from('not an image'), text: sizeText.replace('%s', '12 bytes'),
+      detail: 'short.img', away: 'click' },
+    { name: 'long.img', bytes: Buffer.concat([stored, Buffer.from([0])]),
+      text: sizeText.replace('%s', '108,945 bytes'), detail: 'long.img', away: 'key' },
+    { name: 'rows.img', bytes: wrongRows, text: 'not an intro image the intro can run: a value in it is out of range',
+      away: 'click' },
   ];
   const page = await open(served);
   await waitFor(page, 'retrace.state.shownAt.length > 10', 10);
   for (const c of cases) {
     fs.writeFileSync(path.join(work, c.name), c.bytes);
-    const expected = native(['--image', c.name]).err.trim();
+    const expectedDetail = c.name === 'rows.img'
+      ? native(['--image', c.name]).err.trim().replace(/^retrace: /, '') : c.detail;
     const handle = await page.evaluateHandle(({ name, bytes }) => {
       const transfer = new DataTransfer();
       transfer.items.add(new File([new Uint8Array(bytes)], name));
@@ -301,12 +322,18 @@ async function badImagesDropped() {
     }, { name: c.name, bytes: [...c.bytes] });
     const shownBefore = await pageState(page, () => retrace.state.shownAt.length);
     await page.dispatchEvent('#screen', 'drop', { dataTransfer: handle });
-    await waitFor(page, `document.getElementById('message').textContent !== ''`, 10);
-    const message = await pageState(page, () => document.getElementById('message').textContent);
-    check(message === expected, `${c.name} dropped: "${message}" as the command line says "${expected}"`);
+    await waitFor(page, `!document.getElementById('message').hidden`, 10);
+    const message = await pageState(page, () => ({
+      text: document.getElementById('message-text').textContent,
+      detail: document.getElementById('message-detail').textContent,
+    }));
+    check(message.text === c.text && message.detail === expectedDetail,
+      `${c.name} dropped: "${message.text}" with the detail "${message.detail}"`);
     await waitFor(page, `retrace.state.shownAt.length > ${shownBefore + 20}`, 10);
     check(await pageState(page, () => retrace.state.runs === 1), `${c.name} dropped: the running intro goes on`);
-    await pageState(page, () => { document.getElementById('message').textContent = ''; });
+    if (c.away === 'click') await page.click('#message');
+    else await press(page, 'KeyQ');
+    check(await pageState(page, () => document.getElementById('message').hidden), `${c.name}: a ${c.away} puts the message away`);
   }
   // A good one restarts the intro with it.
   const handle = await page.evaluateHandle((bytes) => {
@@ -389,17 +416,26 @@ async function urlOptions() {
   await page.close();
 
   // ?image= takes only what is served beside the page, and says why it plays the stored
-  // image instead.
-  for (const [image, reason] of [
-    ['http://127.0.0.2:9/intro.img', '?image= takes an image served beside the page'],
-    ['missing.img', 'cannot be read (404 Not Found)'],
+  // image instead; of a large file it reads no more than an image and a byte (and what
+  // the connection holds on its way).
+  const huge = path.join(work, 'huge.img');
+  fs.writeFileSync(huge, '');
+  fs.truncateSync(huge, 200 * 1024 * 1024);
+  for (const [image, text, detail] of [
+    ['http://127.0.0.2:9/intro.img', '?image= takes only an image served beside the page: the built-in image plays instead.',
+      'http://127.0.0.2:9/intro.img'],
+    ['missing.img', 'The image could not be fetched: the built-in image plays instead.', 'missing.img: 404 Not Found'],
+    ['huge.img', 'not an intro image: it is more than 108,944 bytes long, an image is 108,944 bytes', 'huge.img'],
   ]) {
     const other = await open(`${served}?image=${encodeURIComponent(image)}`);
     await waitFor(other, 'retrace.state.shownAt.length > 5', 10);
-    const message = await pageState(other, () => document.getElementById('message').textContent);
-    check(message === `retrace: ${image}: ${reason}`, `?image=${image}: "${message}", and the stored image plays`);
+    const message = await pageState(other, () => [document.getElementById('message-text').textContent,
+      document.getElementById('message-detail').textContent]);
+    check(message[0] === text && message[1] === detail, `?image=${image}: "${message.join('" "')}", and the stored image plays`);
     await other.close();
   }
+  const read = bytesServed['huge.img'] || 0;
+  check(read < 16 * 1024 * 1024, `?image= of a 200 MB file reads little of it (${read} bytes sent)`);
 
   const host = await open(`${served}?refresh=host&trace`);
   await waitFor(host, `retrace.state.trace.some((l) => l.startsWith('{"pass":121,'))`, 30);
@@ -423,33 +459,45 @@ async function missingPieces() {
   ];
   for (const c of cases) {
     const page = await open(c.address, { before: c.before });
-    await waitFor(page, `document.getElementById('message').textContent !== ''`, 10);
-    const message = await pageState(page, () => document.getElementById('message').textContent);
+    await waitFor(page, `!document.getElementById('message').hidden`, 10);
+    const message = await pageState(page, () => document.getElementById('message-text').textContent);
     check(message === c.message, `without ${c.what}: "${message}"`);
     await page.close();
   }
   // Chromium under automation lets sound start at once; a browser that waits for a
-  // gesture starts its contexts suspended, as this one now does.
-  const page = await open(`${served}?image=sound.img`, {
-    before: () => {
-      const Context = window.AudioContext;
-      window.AudioContext = class extends Context {
-        constructor(options) {
-          super(options);
-          this.suspend();
-        }
-      };
-    },
-  });
-  await waitFor(page, 'retrace.state.shownAt.length > 5', 10);
-  await waitFor(page, `!document.getElementById('sound').hidden`, 5).catch(() => {});
-  check(await pageState(page, () => !document.getElementById('sound').hidden && !retrace.state.audioRunning),
-    'sound that must wait for a gesture: "Click for sound" is offered');
-  await press(page, 'Digit1');
-  await waitFor(page, 'retrace.state.audioRunning', 10).catch(() => {});
-  check(await pageState(page, () => document.getElementById('sound').hidden && retrace.state.audioRunning),
-    'the key that answers the menu starts the sound and the offer goes');
-  await page.close();
+  // gesture starts its contexts suspended, as these now do. The menu's answer on the
+  // page is that gesture; answered by the link, "Click for sound" is offered until a key
+  // or a click starts it.
+  const suspended = () => {
+    const Context = window.AudioContext;
+    window.AudioContext = class extends Context {
+      constructor(options) {
+        super(options);
+        this.suspend();
+      }
+    };
+  };
+  const offer = (page) => pageState(page, () => ({
+    offered: !document.getElementById('sound').hidden, running: retrace.state.audioRunning,
+  }));
+  const answered = await open(`${served}?image=sound.img`, { before: suspended });
+  await waitFor(answered, 'retrace.state.shownAt.length > 5', 10);
+  const waiting = await offer(answered);
+  await press(answered, 'Digit1');
+  await waitFor(answered, 'retrace.state.audioRunning', 10).catch(() => {});
+  const started = await offer(answered);
+  check(!waiting.offered && !waiting.running && !started.offered && started.running,
+    `the key that answers the menu starts the sound, no offer needed (${JSON.stringify([waiting, started])})`);
+  await answered.close();
+  const linked = await open(`${served}?image=sound.img&sound=1`, { before: suspended });
+  await waitFor(linked, `!document.getElementById('sound').hidden`, 10).catch(() => {});
+  const offered = await offer(linked);
+  await press(linked, 'KeyQ');
+  await waitFor(linked, 'retrace.state.audioRunning', 10).catch(() => {});
+  const then = await offer(linked);
+  check(offered.offered && !offered.running && !then.offered && then.running,
+    `answered by ?sound=1: "Click for sound" is offered, and a key starts it (${JSON.stringify([offered, then])})`);
+  await linked.close();
 }
 
 async function fullScreenFromTheKeyboard() {
@@ -478,16 +526,209 @@ async function fullScreenFromTheKeyboard() {
   await page.close();
 }
 
+
+// The control bar, by mouse: pause, a step, fast while held, a saved picture (the
+// headless picture of that refresh, as a PNG of the same kind), and a shared link that,
+// opened, pauses at the same refresh with the same picture; the same for the sound
+// menu's text screen, with ?sound in the link. By keyboard: Tab goes through the bar.
+async function controlBar() {
+  const page = await open(served);
+  await waitFor(page, 'retrace.state.shownAt.length > 60', 10);
+  const click = async (id) => {
+    await page.mouse.move(5, 5);
+    await page.mouse.move(8, 8);
+    await page.click(`#bar-${id}`);
+  };
+  const save = async () => {
+    const [download] = await Promise.all([page.waitForEvent('download'), click('save')]);
+    return { name: download.suggestedFilename(), picture: readPng(await download.path()) };
+  };
+  await click('pause');
+  await waitFor(page, `retrace.state.runState === 'paused'`, 10);
+  const at = await pageState(page, () => retrace.state.stateRefresh);
+  await click('step');
+  await waitFor(page, `retrace.state.stateRefresh === ${at + 1}`, 10);
+  const moments = [`refresh:${at}`, `refresh:${at + 1}`];
+  const expected = dumps('bar', moments, ['--press', 'space@pass:420']);
+  const saved = await save();
+  const result = comparePictures(saved.picture, expected[moments[1]]);
+  check(saved.name === `retrace-refresh-${at + 1}.png` && saved.picture.type === 3 && result === 'the same',
+    `Pause, Step, Save picture: ${saved.name}, indexed, the headless picture at ${moments[1]} (${result})`);
+  await click('share');
+  await waitFor(page, `document.getElementById('share-box').open`, 5);
+  const link = await pageState(page, () => document.getElementById('share-link').value);
+  const embed = await pageState(page, () => document.getElementById('share-embed').value);
+  check(link === `${served}?pause-at=refresh:${at + 1}`, `Share: the link to the moment (${link})`);
+  check(embed.startsWith(`<iframe src="${served}"`) && embed.includes('width="640" height="480"'),
+    `Share: the embed code (${embed})`);
+  await page.keyboard.press('Escape');
+  const reopened = await open(link);
+  await waitFor(reopened, `retrace.state.paused === 'refresh:${at + 1}'`, 30);
+  const again = comparePictures(await pageState(reopened, () => retrace.picture()), expected[moments[1]]);
+  check(again === 'the same', `the shared link reopened: the same picture (${again})`);
+  await reopened.close();
+  await page.mouse.move(5, 5);
+  await page.mouse.move(8, 8);
+  await page.hover('#bar-pause');
+  await click('pause');
+  await waitFor(page, `retrace.state.runState === ''`, 10);
+  await page.mouse.move(5, 5);
+  await page.mouse.move(8, 8);
+  const fast = await page.$('#bar-fast');
+  const box = await fast.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await waitFor(page, `retrace.state.runState === 'fast'`, 10)
+    .then(() => check(true, 'Fast held runs fast'), () => check(false, 'Fast held runs fast'));
+  await page.mouse.up();
+  await waitFor(page, `retrace.state.runState === ''`, 10)
+    .then(() => check(true, 'Fast let go: at the pace again'), () => check(false, 'Fast let go: at the pace again'));
+  // Tab goes to the bar's controls, each shown with its focus; the picture has none.
+  await pageState(page, () => document.getElementById('picture').focus());
+  const order = [];
+  for (let i = 0; i < 3; ++i) {
+    await page.keyboard.press('Tab');
+    order.push(await pageState(page, () => document.activeElement.id));
+  }
+  const outlines = await pageState(page, () => {
+    const outline = (element) => getComputedStyle(element).outlineStyle;
+    const focused = outline(document.activeElement);
+    document.getElementById('picture').focus();
+    return { focused, picture: outline(document.getElementById('picture')) };
+  });
+  check(order.join() === 'bar-pause,bar-step,bar-fast' && outlines.focused !== 'none' && outlines.picture === 'none',
+    `Tab goes through the bar (${order.join(', ')}), its focus shown (${outlines.focused}), the picture's not (${outlines.picture})`);
+  await page.close();
+
+  // The sound menu's text screen, saved and shared.
+  const menu = await open(`${served}?sound&pause-at=refresh:40`);
+  await waitFor(menu, `retrace.state.paused === 'refresh:40'`, 30);
+  const text = dumps('menu', ['refresh:40'], ['--sound', '--press', '4@2,space@pass:420'])['refresh:40'];
+  const [download] = await Promise.all([menu.waitForEvent('download'), menu.click('#bar-save')]);
+  const textSaved = readPng(await download.path());
+  const textResult = comparePictures(textSaved, text);
+  check(textSaved.type === 2 && textResult === 'the same', `the text screen saved: RGB, the headless picture (${textResult})`);
+  // Answered by its button, the run shared later: the link has ?sound and the answer at
+  // its time, and opened it comes to the same picture.
+  await menu.click('#bar-pause');
+  await waitFor(menu, `retrace.state.runState === ''`, 10);
+  await menu.click('#menu button[data-key="Digit2"]');
+  await waitFor(menu, `retrace.state.keys.length === 2`, 10);
+  await menu.waitForTimeout(500);
+  await menu.click('#bar-share');
+  await waitFor(menu, `document.getElementById('share-box').open`, 5);
+  const menuLink = await pageState(menu, () => document.getElementById('share-link').value);
+  const keys = await pageState(menu, () => retrace.state.keys);
+  const refresh = await pageState(menu, () => retrace.state.stateRefresh);
+  const answer = `keys=Digit2@${keys[0].time}-${keys[1].time}`;
+  check(menuLink === `${served}?sound&${answer}&pause-at=refresh:${refresh}`, `the link has ?sound and the answer (${menuLink})`);
+  const answered = dumps('answered', [`refresh:${refresh}`], ['--sound', ...holds('2', keys), '--press', 'space@pass:420']);
+  const shared = await open(menuLink);
+  await waitFor(shared, `retrace.state.paused === 'refresh:${refresh}'`, 30);
+  const sharedResult = comparePictures(await pageState(shared, () => retrace.picture()), answered[`refresh:${refresh}`]);
+  check(sharedResult === 'the same', `the link with the answer reopened: the headless picture at refresh:${refresh} (${sharedResult})`);
+  await shared.close();
+  await menu.close();
+}
+
+// A phone: touch only, portrait and landscape. A tap on the picture is Space and ends
+// the intro, and then the exit screen's hold; the sound menu's buttons, and ?sound=N,
+// answer it as the key N does on the command line; the picture is as large as the
+// screen allows, and the caption covers none of it.
+async function phone() {
+  const context = await browser.newContext({
+    viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3,
+  });
+  execFileSync(retrace, ['image', 'build', '--exit-options', '1', '-o', path.join(work, 'held.img')]);
+  // The taps' run plays on to the end of the reveal while the menu's runs are played.
+  const page = await open(`${served}?trace&image=held.img`, { on: context });
+  const tapPicture = async (on) => {
+    const at = await pageState(on, () => retrace.placed());
+    await on.touchscreen.tap(at.x + at.width / 2, at.y + at.height / 2);
+  };
+  // Each answer, by its button and by ?sound=N, is the run the command line has with
+  // that key held as long.
+  const answers = [1, 2, 3, 4];
+  const runs = [];
+  for (const n of answers) {
+    runs.push({ n, by: 'button', page: await open(`${served}?trace&sound`, { on: context }) });
+    runs.push({ n, by: `?sound=${n}`, page: await open(`${served}?trace&sound=${n}`, { on: context }) });
+  }
+  for (const run of runs) {
+    await waitFor(run.page, 'retrace.state.shownAt.length > 3', 10);
+    if (run.by === 'button') {
+      const words = await pageState(run.page, () => document.getElementById('caption').textContent);
+      if (run.n === 1) check(words.startsWith('Tap an answer: the sound menu'), `the menu's caption: "${words}"`);
+      await run.page.tap(`#menu button[data-key="Digit${run.n}"]`);
+    }
+  }
+  for (const run of runs) {
+    await waitFor(run.page, `retrace.state.trace.some((l) => l.startsWith('{"pass":30,'))`, 30);
+    // Up to the pass before which the command line's run presses Space.
+    const trace = await pageState(run.page, () => retrace.state.trace.slice(0,
+      (retrace.state.trace.findIndex((l) => l.startsWith('{"pass":440,')) + 1 || Infinity) - 1));
+    const keys = holds(String(run.n), await pageState(run.page, () => retrace.state.keys));
+    const native = nativeTrace(`answer-${run.n}`, ['--sound', ...keys, '--press', 'space@pass:450']);
+    const difference = firstDifference(trace, native);
+    const hidden = await pageState(run.page, () => document.getElementById('menu').hidden);
+    check(difference === null && hidden, `the answer ${run.n} by ${run.by}: the headless trace (${difference || `${trace.length} lines`})`);
+    await run.page.close();
+  }
+
+  await waitFor(page, `retrace.state.trace.some((l) => l.startsWith('{"pass":405,'))`, 30);
+  await tapPicture(page);
+  await waitFor(page, `retrace.state.trace.some((l) => l.includes('"event":"exit_hold"'))`, 30);
+  await page.waitForTimeout(300);
+  await tapPicture(page);
+  const ended = await waitFor(page, 'retrace.state.ended !== null', 10).then(() => true, () => false);
+  const trace = await pageState(page, () => retrace.state.trace);
+  const expected = nativeTrace('tapped', ['--image', 'held.img', ...holds('space', await pageState(page, () => retrace.state.keys))]);
+  const difference = firstDifference(trace, expected);
+  check(ended && difference === null && trace.length === expected.length,
+    `a tap ends the intro, a second the exit screen's hold: the headless trace (${difference || `${trace.length} lines`})`);
+  const caption = await pageState(page, () => document.getElementById('caption').textContent);
+  check(caption.includes('Play again') && !/Space|F\d|Alt/.test(caption), `the caption speaks of touch ("${caption}")`);
+  await page.close();
+
+  // The picture at its largest, the caption beside it, the controls within reach.
+  for (const [width, height, touch] of [[390, 844, true], [844, 390, true], [1280, 800, false]]) {
+    const view = await browser.newContext({ viewport: { width, height }, hasTouch: touch, isMobile: touch });
+    const shown = await open(served, { on: view });
+    await waitFor(shown, 'retrace.state.shownAt.length > 3', 10);
+    const boxes = await pageState(shown, () => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+      return { picture: box('picture'), caption: box('caption'), bar: box('bar') };
+    });
+    const { picture, caption: words } = boxes;
+    const overlaps = !(words.right <= picture.left || words.left >= picture.right ||
+      words.bottom <= picture.top || words.top >= picture.bottom);
+    const largest = Math.abs(Math.min(width / 4, height / 3) - picture.width / 4) < 1;
+    await shown.screenshot({ path: path.join(work, `layout-${width}x${height}.png`) });
+    check(largest && !overlaps && words.height > 0,
+      `${width} x ${height}: the picture ${picture.width.toFixed(0)} x ${picture.height.toFixed(0)}, the caption beside it`);
+    if (touch) {
+      // The controls by touch alone: a tap beside the picture brings them (in landscape
+      // hidden during play), Pause pauses.
+      const hidden = await pageState(shown, () => document.getElementById('bar').classList.contains('hidden'));
+      await shown.touchscreen.tap(width - 4, height / 2);
+      await shown.tap('#bar-pause');
+      const paused = await waitFor(shown, `retrace.state.runState === 'paused'`, 5).then(() => true, () => false);
+      check(paused && hidden === (width > height), `${width} x ${height}: the bar ${hidden ? 'hidden' : 'shown'} during play; a tap beside the picture, then Pause, pauses`);
+    }
+    await shown.close();
+    await view.close();
+  }
+  await context.close();
+}
+
 try {
   execFileSync(retrace, ['image', 'build', '-o', path.join(work, 'stored.img')]);
-  await picturesOfMoments();
-  await runEndedWithSpace();
-  await pausedSteppedAndFast();
-  await badImagesDropped();
-  await fullScreenFromTheKeyboard();
-  await soundChosen();
-  await urlOptions();
-  await missingPieces();
+  for (const part of [picturesOfMoments, runEndedWithSpace, pausedSteppedAndFast, badImagesDropped,
+    fullScreenFromTheKeyboard, soundChosen, urlOptions, missingPieces, controlBar, phone]) {
+    const start = performance.now();
+    await part();
+    console.log(`     ${part.name}: ${((performance.now() - start) / 1000).toFixed(1)} s`);
+  }
 } catch (error) {
   check(false, `the tests ran to their end: ${error.stack}`);
 } finally {

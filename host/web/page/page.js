@@ -11,9 +11,9 @@
   const caption = $('caption');
   const messageBox = $('message');
   const soundButton = $('sound');
-  const again = $('again');
+  const menu = $('menu');
+  const bar = $('bar');
   const choose = $('choose');
-  const fullscreenButton = $('fullscreen');
   const badge = $('badge');
   const kTitle = document.title;
 
@@ -24,9 +24,15 @@
     hostRefresh: params.get('refresh') === 'host',
     pauseAt: params.get('pause-at') || '',
     trace: params.has('trace'),
+    // ?sound offers sound with the image, as --sound does; ?sound=1 to 4 also answers
+    // the sound menu with that key.
+    sound: params.has('sound'),
+    soundAnswer: /^[1-4]$/.test(params.get('sound') || '') ? Number(params.get('sound')) : 0,
+    // Keys held at emulated times, as a shared link gives them: CODE@FROM-TO,...
+    keys: params.get('keys') || '',
   };
   const kImageSize = 108944;
-  const kKeysCaption = caption.textContent;
+  const bytesText = (count) => `${count.toLocaleString('en-US')} bytes`;
 
   // What the page has shown, for whoever looks (the page's tests among them).
   const state = {
@@ -35,11 +41,14 @@
     refreshesAt: [],    // animation frame times (ms) at which a refresh was due, new or not
     lateness: [],       // ms from each refresh's due time to the frame that showed it
     trace: [],          // with ?trace: the run's trace lines
-    keys: [],           // the keys sent to the PC: { down, time } in emulated seconds
+    keys: [],           // the keys sent to the PC: { code, down, time } in emulated seconds
     paused: null,       // with ?pause-at: the moment the intro came to
     runState: '',       // 'paused' (F9, F8, ?pause-at), 'fast' (F7 held) or '' (at its pace)
     stateRefresh: 0,    // the refresh at whose end the run state began
     ended: null,        // the intro's return code, once it has returned to DOS
+    menuWaiting: false, // the sound menu is on the screen, waiting for its answer
+    saved: null,        // the last picture saved: { name, bytes (the PNG file's) }
+    shared: null,       // the last link made to share
     runs: 0,            // intros started
     audioFrames: 0,     // sound frames the page has been given
     audioPlayed: 0,     // of them, played by the audio graph
@@ -53,10 +62,14 @@
     if (list.length < 20000) list.push(value);
   }
 
-  function say(text) {
-    messageBox.textContent = text || '';
+  // A message in plain words, with the detail after it; a tap, a click or a key puts it
+  // away.
+  function say(text, detail = '') {
+    $('message-text').textContent = text || '';
+    $('message-detail').textContent = detail;
     messageBox.hidden = !text;
   }
+  messageBox.addEventListener('click', () => say(''));
 
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     say('This browser cannot play the intro: it has no WebAssembly, or it is turned off.');
@@ -161,12 +174,20 @@
       const context = canvas.getContext('2d');
       context.imageSmoothingEnabled = false;
       context.drawImage(this.source, 0, 0, canvas.width, canvas.height);
-      if (state.firstShown === null) state.firstShown = time;
+      if (state.firstShown === null) {
+        state.firstShown = time;
+        setTimeout(buildBar, 0);
+      }
       record(state.shownAt, time);
     },
   };
 
-  // The picture's place as the window lays it out: 4:3, centred, and the prescale.
+  // The picture's place: as large as the screen allows at 4:3, with the window's
+  // sharp prescale. Where there is room, the caption and the control bar go beside it
+  // (below it in portrait, in the band at its left in landscape), never over it; with no
+  // room, the caption goes over its top, far from the scroller, and the bar hides
+  // during play.
+  const placed = { x: 0, y: 0, width: 0, height: 0, barBeside: false };
   function layout() {
     if (!picture.width || !run || !run.module) return;
     const ratio = window.devicePixelRatio || 1;
@@ -175,12 +196,37 @@
     const [x, y, width, height, across, down] = run.module.HEAP32.subarray(at, at + 6);
     canvas.width = picture.width * across;
     canvas.height = picture.height * down;
+    const snap = (value) => Math.round(value * ratio) / ratio;
+    const room = { width: screen.clientWidth, height: screen.clientHeight };
+    const rect = { x: x / ratio, y: y / ratio, width: width / ratio, height: height / ratio };
+    bar.classList.remove('beside');
+    const barHeight = bar.offsetHeight;
+    caption.classList.remove('side');
+    Object.assign(caption.style, { left: '0px', top: '', bottom: '', width: `${room.width}px` });
+    const captionHeight = caption.offsetHeight;
+    const below = room.height - rect.height;
+    placed.barBeside = below >= barHeight + captionHeight;
+    if (placed.barBeside) {
+      rect.y = snap(Math.max(0, (below - barHeight - captionHeight) / 2));
+      caption.style.top = `${rect.y + rect.height}px`;
+      bar.classList.add('beside');
+    } else if (rect.x >= 96) {
+      caption.classList.add('side');
+      caption.style.width = `${rect.x}px`;
+      caption.style.top = `${rect.y + 8}px`;
+    } else {
+      caption.style.top = `${rect.y + 4}px`;
+    }
+    Object.assign(placed, rect);
     Object.assign(canvas.style, {
-      left: `${x / ratio}px`, top: `${y / ratio}px`,
-      width: `${width / ratio}px`, height: `${height / ratio}px`,
+      left: `${rect.x}px`, top: `${rect.y}px`, width: `${rect.width}px`, height: `${rect.height}px`,
     });
+    // The sound menu's buttons and the offer of sound over the middle of the picture.
+    for (const over of [menu, soundButton])
+      Object.assign(over.style, { left: `${rect.x + rect.width / 2}px`, top: `${rect.y + rect.height / 2}px` });
     picture.dirty = true;
     if (!frames.running) picture.present(performance.now());
+    placeBar();
   }
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
@@ -190,18 +236,26 @@
       document.exitFullscreen();
     } else if (screen.requestFullscreen) {
       screen.requestFullscreen().catch(() => say('The browser did not allow full screen here.'));
+    } else if (screen.webkitRequestFullscreen) {
+      screen.webkitRequestFullscreen();
+    } else {
+      say('This browser has no full screen for a page.');
     }
-    canvas.focus();
   }
-  fullscreenButton.addEventListener('click', toggleFullscreen);
-  canvas.addEventListener('dblclick', toggleFullscreen);
 
   // --- sound: the module's frames into an AudioWorklet, started by the user's gesture ---
   const sound = {
     context: null,
     node: null,
+    gain: null,
     wanted: false,
     missing: false,
+    muted: false,
+    volume: 1,
+    setVolume() {
+      if (this.gain) this.gain.gain.value = this.muted ? 0 : this.volume;
+      updateBar();
+    },
     async prepare() {
       this.wanted = true;
       if (this.context || this.missing) return this.update();
@@ -212,6 +266,9 @@
         return;
       }
       this.context = new Context({ sampleRate: 48000, latencyHint: 'interactive' });
+      this.gain = this.context.createGain();
+      this.gain.connect(this.context.destination);
+      this.setVolume();
       // In the single file the worklet comes inlined: as a data: address, which a page
       // opened from a file may load, where it may not load a blob: one.
       const url = window.retraceWorklet
@@ -219,7 +276,7 @@
         : 'sound_worklet.js';
       await this.context.audioWorklet.addModule(url);
       this.node = new AudioWorkletNode(this.context, 'retrace-sound', { outputChannelCount: [2] });
-      this.node.connect(this.context.destination);
+      this.node.connect(this.gain);
       this.node.port.onmessage = (event) => {
         state.audioPlayed = event.data.played;
         state.audioAudible = event.data.audible;
@@ -235,7 +292,9 @@
     update() {
       const running = !!this.context && this.context.state === 'running';
       state.audioRunning = running;
-      soundButton.hidden = !this.wanted || running || this.missing;
+      // While the menu waits, the tap that answers it starts the sound too.
+      soundButton.hidden = !this.wanted || running || this.missing || state.menuWaiting;
+      updateBar();
     },
     // Interleaved stereo frames from the module's driver, at the refresh they belong to.
     play(samples) {
@@ -248,9 +307,9 @@
       this.update();
     },
   };
-  soundButton.addEventListener('click', () => {
+  soundButton.addEventListener('click', (event) => {
     sound.gesture();
-    canvas.focus();
+    refocus(event);
   });
 
   // --- the module: compiled once, one instance for each intro played ---
@@ -292,18 +351,55 @@
     }
   }
 
+  // Why the bytes are not an image the intro can run, as a message and its detail, or
+  // null when they are one. size: the whole file's (null: more than was read).
   function checkImage(module, bytes, size, name) {
-    const at = module._malloc(Math.max(bytes.length, 1));
+    if (size !== kImageSize || bytes.length !== kImageSize) {
+      const told = size === null ? `more than ${bytesText(kImageSize)}` : bytesText(size);
+      return { text: `not an intro image: it is ${told} long, an image is ${bytesText(kImageSize)}`, detail: name };
+    }
+    const at = module._malloc(bytes.length);
     module.HEAPU8.set(bytes, at);
     const reason = withText(module, name, (text) => module._page_check_image(at, bytes.length, size, text));
-    const message = reason ? module.UTF8ToString(reason) : null;
+    const line = reason ? module.UTF8ToString(reason) : null;
     module._free(at);
-    return message;
+    if (!line) return null;
+    return { text: 'not an intro image the intro can run: a value in it is out of range',
+      detail: line.replace(/^retrace: /, '') };
   }
 
-  // Plays an image (none: the stored one). A bad image is refused with the command
-  // line's reason, and whatever plays goes on; with nothing playing, the stored image.
-  async function play(bytes, size, name) {
+  // --- the words of the caption: for touch on a touch screen, for keys with a keyboard ---
+  let touchWords = window.matchMedia('(pointer: coarse)').matches;
+  let captionMode = 'playing';
+  function showCaption(mode = captionMode) {
+    captionMode = mode;
+    const offered = state.menuWaiting;
+    const parts = mode === 'ended'
+      ? [touchWords ? 'The intro has returned to DOS: Play again in the controls starts it anew'
+        : 'The intro has returned to DOS: Play again starts it anew']
+      : touchWords
+        ? [offered ? 'Tap an answer: the sound menu asks for a card' : 'Tap the picture to end the intro',
+          'hold it for full screen', 'tap beside it for the controls']
+        : [offered ? '1 to 4 answer the sound menu' : 'Space ends the intro',
+          'F9 pauses, F8 steps, F7 held runs fast', 'F11, Alt+Enter or a double click: full screen',
+          'drop an intro image here to play it'];
+    caption.replaceChildren(...parts.map((part) => Object.assign(document.createElement('span'), { textContent: part })));
+    soundButton.textContent = touchWords ? 'Tap for sound' : 'Click for sound';
+    caption.classList.remove('faded');
+    clearTimeout(captionFade);
+    if (mode !== 'ended') captionFade = setTimeout(() => caption.classList.add('faded'), 6000);
+    layout();
+  }
+  function useTouchWords(touch) {
+    if (touch === touchWords) return;
+    touchWords = touch;
+    showCaption();
+  }
+
+  // Plays an image (none: the stored one). A bad image is refused with the reason, and
+  // whatever plays goes on; with nothing playing, the stored image. source: 'address'
+  // for ?image=, 'file' for a dropped or chosen file.
+  async function play(bytes, size, name, source = '') {
     const thisRun = { module: null, retired: false };
     const page = {
       draw: (pixels, width, height) => { if (!thisRun.retired) picture.draw(pixels, width, height); },
@@ -311,18 +407,25 @@
       traceLine: (line) => { if (!thisRun.retired) state.trace.push(line); },
       paused: (moment) => { state.paused = moment; },
       runState: (what, refresh) => { if (!thisRun.retired) showRunState(what, refresh); },
-      keySent: (down, time) => { if (!thisRun.retired) record(state.keys, { down: down !== 0, time }); },
+      keySent: (code, down, time) => { if (!thisRun.retired) record(state.keys, { code, down: down !== 0, time }); },
+      modeSet: () => {
+        if (thisRun.retired || !state.menuWaiting) return;
+        state.menuWaiting = false;
+        menu.hidden = true;
+        sound.update();
+        showCaption();
+      },
       ended: (code) => {
         if (thisRun.retired) return;
         state.ended = code;
         sound.stop();
         frames.wait(0);  // shows the screen as the intro left it
-        again.hidden = false;
-        caption.textContent = 'The intro has returned to DOS: Play again starts it anew';
-        caption.classList.remove('faded');
+        showCaption('ended');
+        updateBar();
+        placeBar();
       },
       audio: (samples) => { if (!thisRun.retired) sound.play(samples); },
-      say: (text) => { if (!thisRun.retired) say(text); },
+      say: (text) => { if (!thisRun.retired) say('The intro plays without sound.', text); },
     };
     let module;
     try {
@@ -333,24 +436,24 @@
           WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm));
           return {};
         },
-        onAbort: (what) => { if (!thisRun.retired) say(`retrace: the emulated PC stopped: ${what}`); },
+        onAbort: (what) => { if (!thisRun.retired) say('The emulated PC stopped.', String(what)); },
         print: (text) => console.log(text),
         printErr: (text) => console.warn(text),
       });
     } catch (error) {
-      say(`This page could not start the intro: ${error.message}`);
+      say('This page could not start the intro.', error.message);
       return;
     }
     thisRun.module = module;
-    Object.assign(thisRun, { bytes, size, name });
+    Object.assign(thisRun, { bytes, size, name, source });
     if (bytes) {
-      const reason = checkImage(module, bytes, size, name);
-      if (reason) {
-        say(reason);
+      const problem = checkImage(module, bytes, size, name);
+      if (problem) {
+        say(problem.text, problem.detail);
         if (run) return;
-        Object.assign(thisRun, { bytes: null, size: 0, name: '' });
+        Object.assign(thisRun, { bytes: null, size: 0, name: '', source: '' });
         bytes = null;
-      } else {
+      } else if (source !== 'address') {
         say('');
       }
     }
@@ -365,42 +468,66 @@
     state.paused = null;
     state.ended = null;
     showRunState('', 0);
-    again.hidden = true;
     let at = 0;
     if (bytes) {
       at = module._malloc(bytes.length);
       module.HEAPU8.set(bytes, at);
     }
-    if (module._page_offers_sound(at)) {
-      caption.textContent = `1 to 4 answer the sound menu \u00b7 ${kKeysCaption}`;
-      sound.prepare().catch((error) => say(`The page could not start its sound: ${error.message}`));
-    } else {
-      caption.textContent = kKeysCaption;
+    thisRun.offersSound = module._page_offers_sound(at, options.sound ? 1 : 0) !== 0;
+    state.menuWaiting = thisRun.offersSound;
+    menu.hidden = !thisRun.offersSound;
+    if (thisRun.offersSound)
+      sound.prepare().catch((error) => say('The page could not start its sound.', error.message));
+    showCaption('playing');
+    updateBar();
+    // The link's keys belong to the run it was made from: the first.
+    let keys = state.runs === 1 ? options.keys : '';
+    if (keys && !withText(module, keys, (text) => module._page_keys_valid(text))) {
+      say('The keys in the link cannot be read: the intro plays without them.', keys);
+      keys = '';
     }
-    caption.classList.remove('faded');
-    clearTimeout(captionFade);
-    captionFade = setTimeout(() => caption.classList.add('faded'), 6000);
     const emulatedHz = options.hostRefresh ? await measureMonitor(8) : 0;
     module.ccall('page_run', 'number',
-      ['number', 'number', 'number', 'number', 'number', 'string', 'number'],
+      ['number', 'number', 'number', 'number', 'number', 'string', 'number', 'number', 'string'],
       [at, bytes ? bytes.length : 0, !bytes && options.showcase ? 1 : 0, frames.hz, emulatedHz,
-        options.pauseAt, options.trace ? 1 : 0], { async: true });
+        options.pauseAt, options.trace ? 1 : 0, options.sound ? 1 : 0, keys], { async: true });
+    if (thisRun.offersSound && options.soundAnswer && state.runs === 1) press(`Digit${options.soundAnswer}`);
   }
 
   // Paused or fast, over the picture and in the title, as the window's title says it.
+  const runStateWaits = [];
   function showRunState(what, refresh) {
     state.runState = what;
     state.stateRefresh = refresh;
     badge.textContent = what;
     badge.hidden = !what;
     document.title = what ? `retrace: ${what}` : kTitle;
+    updateBar();
+    placeBar();
+    while (what === 'paused' && runStateWaits.length) runStateWaits.shift()();
   }
 
   // At most one byte more than an image is read: enough to tell the size is wrong.
   async function playFile(file) {
     const bytes = new Uint8Array(await file.slice(0, kImageSize + 1).arrayBuffer());
-    await play(bytes, file.size, file.name);
-    canvas.focus();
+    await play(bytes, file.size, file.name, 'file');
+  }
+
+  // The same from the network: the reading stops one byte past an image's size, so a
+  // link to a large file fetches little of it.
+  async function readAtMost(response, limit) {
+    const bytes = new Uint8Array(limit);
+    let length = 0;
+    const reader = response.body.getReader();
+    while (length < limit) {
+      const { done, value } = await reader.read();
+      if (done) return { bytes: bytes.subarray(0, length), whole: true };
+      const taken = Math.min(value.length, limit - length);
+      bytes.set(value.subarray(0, taken), length);
+      length += taken;
+    }
+    reader.cancel().catch(() => {});
+    return { bytes, whole: false };
   }
 
   async function playFromAddress(address) {
@@ -412,16 +539,16 @@
     }
     // Only an image beside the page: a link cannot make the page fetch from elsewhere.
     if (!url || url.origin !== location.origin || location.protocol === 'file:') {
-      say(`retrace: ${address}: ?image= takes an image served beside the page`);
+      say('?image= takes only an image served beside the page: the built-in image plays instead.', address);
       return play(null);
     }
     try {
       const response = await fetch(url);
       if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
-      const bytes = new Uint8Array(await response.arrayBuffer());
-      return play(bytes, bytes.length, address);
+      const { bytes, whole } = await readAtMost(response, kImageSize + 1);
+      return play(bytes, whole ? bytes.length : null, address, 'address');
     } catch (error) {
-      say(`retrace: ${address}: cannot be read (${error.message})`);
+      say('The image could not be fetched: the built-in image plays instead.', `${address}: ${error.message}`);
       return play(null);
     }
   }
@@ -441,18 +568,41 @@
     if (choose.files[0]) playFile(choose.files[0]);
     choose.value = '';
   });
-  again.addEventListener('click', () => {
-    if (run) play(run.bytes, run.size, run.name);
-    canvas.focus();
-  });
+
+  // After a click the keys go to the intro again; a control worked by the keyboard keeps
+  // the focus, for the next Tab.
+  function refocus(event) {
+    if (event.detail !== 0) canvas.focus({ preventScroll: true });
+  }
 
   // --- keys: by position (KeyboardEvent.code) to the PC's set 1, in the module ---
+  const kHostKey = { pause: 3, step: 4, fast: 5 };
+  function hostKey(role, down) {
+    if (run && run.module) run.module._page_host_key(role, down ? 1 : 0);
+  }
+  function sendKey(code, down) {
+    if (!run || !run.module) return;
+    withText(run.module, code, (text) => run.module._page_key(text, down ? 1 : 0));
+  }
+  // A press from a tap or a button: down and up at once; the host keeps the key down on
+  // the PC long enough for the intro to see it.
+  function press(code) {
+    sendKey(code, true);
+    sendKey(code, false);
+  }
+
   function key(event, down) {
     sound.gesture();
-    if (!run || !run.module) return;
+    if (down) useTouchWords(false);
+    if (down && !messageBox.hidden) say('');
+    if (!run || !run.module || shareBox.open) return;
     // The page's controls keep their own keys, and Tab moves between them.
     const control = event.target instanceof HTMLButtonElement || event.target instanceof HTMLInputElement;
-    if (event.code === 'Tab' || (control && ['Enter', 'Space', 'NumpadEnter'].includes(event.code))) return;
+    if (event.code === 'Tab') {
+      showBar();
+      return;
+    }
+    if (control && ['Enter', 'Space', 'NumpadEnter'].includes(event.code)) return;
     const module = run.module;
     const role = withText(module, event.code, (code) => module._page_key_role(code, event.altKey ? 1 : 0));
     if (role === 2) return;
@@ -464,20 +614,286 @@
     // The PC keyboard repeats a held key itself.
     if (event.repeat) return;
     if (role >= 3) {
-      module._page_host_key(role, down ? 1 : 0);
+      hostKey(role, down);
       return;
     }
-    withText(module, event.code, (code) => module._page_key(code, down ? 1 : 0));
+    sendKey(event.code, down);
   }
   document.addEventListener('keydown', (event) => key(event, true));
   document.addEventListener('keyup', (event) => key(event, false));
   document.addEventListener('pointerdown', () => sound.gesture());
   // Keys held when the page loses the focus would never come up: they come up now.
-  const releaseKeys = () => { if (run && run.module) run.module._page_release_keys(); };
+  const releaseKeys = () => {
+    if (run && run.module) run.module._page_release_keys();
+    const fast = $('bar-fast');
+    if (fast) fast.setAttribute('aria-pressed', 'false');
+  };
   window.addEventListener('blur', releaseKeys);
   document.addEventListener('visibilitychange', () => { if (document.hidden) releaseKeys(); });
 
-  canvas.focus();
+  // --- touch: a tap on the picture is Space, a long press full screen; a tap beside
+  // the picture or at the bottom edge brings the controls ---
+  const kLongPressMs = 600;
+  let touch = null;
+  screen.addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'mouse') return;
+    useTouchWords(true);
+    if (event.target !== canvas && event.target !== screen) return;
+    const timer = setTimeout(() => {
+      if (touch) touch.long = true;
+      toggleFullscreen();
+    }, kLongPressMs);
+    touch = { x: event.clientX, y: event.clientY, timer, long: false };
+  });
+  const endTouch = (event, tapped) => {
+    if (!touch) return;
+    clearTimeout(touch.timer);
+    const moved = Math.hypot(event.clientX - touch.x, event.clientY - touch.y) > 24;
+    const long = touch.long;
+    touch = null;
+    if (!tapped || long || moved) return;
+    const onPicture = event.clientX >= placed.x && event.clientX < placed.x + placed.width &&
+      event.clientY >= placed.y && event.clientY < placed.y + placed.height &&
+      event.clientY < screen.clientHeight * 0.9;
+    if (onPicture && !state.menuWaiting) {
+      press('Space');
+    } else {
+      showBar();
+    }
+  };
+  screen.addEventListener('pointerup', (event) => endTouch(event, true));
+  screen.addEventListener('pointercancel', (event) => endTouch(event, false));
+  let lastPointer = 'mouse';
+  screen.addEventListener('pointerdown', (event) => { lastPointer = event.pointerType; }, true);
+  canvas.addEventListener('dblclick', () => { if (lastPointer === 'mouse') toggleFullscreen(); });
+  screen.addEventListener('contextmenu', (event) => { if (lastPointer !== 'mouse') event.preventDefault(); });
+
+  // The sound menu's answers, by tap or click.
+  for (const button of menu.querySelectorAll('button')) {
+    button.addEventListener('click', (event) => {
+      sound.gesture();
+      press(button.dataset.key);
+      refocus(event);
+    });
+  }
+
+  // --- the control bar: every action once, with the key that does the same; a new
+  // control joins this list ---
+  const actions = [
+    { id: 'pause', key: 'F9', title: 'Pause or go on',
+      text: () => (state.runState === 'paused' ? 'Play' : 'Pause'),
+      pressed: () => state.runState === 'paused', run: () => hostKey(kHostKey.pause, true) },
+    { id: 'step', key: 'F8', title: 'Step one refresh, then pause', text: () => 'Step',
+      run: () => hostKey(kHostKey.step, true) },
+    { id: 'fast', key: 'F7', title: 'Run fast while held', text: () => 'Fast', hold: true,
+      run: (down) => hostKey(kHostKey.fast, down) },
+    { id: 'sound-on', title: 'Sound on or off', text: () => (!run || !run.offersSound
+      ? 'Sound\u2026' : sound.muted ? 'Sound off' : 'Sound on'),
+      pressed: () => !!run && run.offersSound && !sound.muted, run: toggleSound },
+    { id: 'volume', title: 'Volume', range: true, shown: () => !!run && run.offersSound && !sound.missing },
+    { id: 'save', key: '', title: 'Save the picture on the screen as a PNG file', text: () => 'Save picture',
+      shown: () => !!window.retracePng && window.retracePng.supported, run: () => saveFrame() },
+    { id: 'share', title: 'Share a link to this moment, or put the intro in another page', text: () => 'Share',
+      run: () => openShare() },
+    { id: 'fullscreen', key: 'F11', title: 'Full screen', text: () => (document.fullscreenElement ? 'Window' : 'Full screen'),
+      run: toggleFullscreen },
+    { id: 'choose', title: 'Play another intro image from a file (or drop one on the page)', text: () => 'Another image\u2026',
+      run: () => choose.click() },
+    { id: 'again', title: 'Play the intro again from its start', text: () => 'Play again',
+      shown: () => state.ended !== null, run: () => { if (run) play(run.bytes, run.size, run.name, run.source); } },
+  ];
+  // Made once the first picture is shown, so that the page's first paint is the picture's.
+  let barBuilt = false;
+  function buildBar() {
+    if (barBuilt) return;
+    barBuilt = true;
+    for (const action of actions) bar.append(controlFor(action));
+    updateBar();
+    layout();
+  }
+  function controlFor(action) {
+    let element;
+    if (action.range) {
+      element = Object.assign(document.createElement('input'), { type: 'range', min: 0, max: 1, step: 0.05, value: 1 });
+      element.setAttribute('aria-label', action.title);
+      element.addEventListener('input', () => {
+        sound.volume = Number(element.value);
+        sound.muted = false;
+        sound.setVolume();
+      });
+    } else {
+      element = Object.assign(document.createElement('button'), { type: 'button' });
+      if (action.hold) {
+        const set = (down) => {
+          element.setAttribute('aria-pressed', String(down));
+          action.run(down);
+        };
+        element.addEventListener('pointerdown', (event) => {
+          element.setPointerCapture(event.pointerId);
+          set(true);
+        });
+        for (const type of ['pointerup', 'pointercancel', 'lostpointercapture'])
+          element.addEventListener(type, () => { if (element.getAttribute('aria-pressed') === 'true') set(false); });
+        element.addEventListener('keydown', (event) => {
+          if (event.code !== 'Enter' && event.code !== 'Space') return;
+          event.preventDefault();
+          if (!event.repeat) set(true);
+        });
+        element.addEventListener('keyup', (event) => {
+          if (event.code === 'Enter' || event.code === 'Space') set(false);
+        });
+      } else {
+        element.addEventListener('click', (event) => {
+          action.run();
+          refocus(event);
+          updateBar();
+        });
+      }
+    }
+    element.id = `bar-${action.id}`;
+    element.title = action.key ? `${action.title} (${action.key})` : action.title;
+    action.element = element;
+    return element;
+  }
+  function updateBar() {
+    if (!barBuilt) return;
+    for (const action of actions) {
+      const { element } = action;
+      element.hidden = action.shown ? !action.shown() : false;
+      if (action.text) element.textContent = action.text();
+      if (action.pressed) element.setAttribute('aria-pressed', String(action.pressed()));
+    }
+  }
+  document.addEventListener('fullscreenchange', updateBar);
+
+  // Shown on a pointer's movement, a tap beside the picture or the keyboard's focus;
+  // hidden again during play, unless it has its own room below the picture.
+  let barHide = 0;
+  let barWanted = false;
+  function showBar() {
+    barWanted = true;
+    clearTimeout(barHide);
+    barHide = setTimeout(() => {
+      barWanted = false;
+      placeBar();
+    }, 2500);
+    placeBar();
+  }
+  function placeBar() {
+    const playing = state.runState !== 'paused' && state.ended === null;
+    const shown = placed.barBeside || !playing || barWanted || bar.contains(document.activeElement) ||
+      bar.matches(':hover');
+    bar.classList.toggle('hidden', !shown);
+  }
+  screen.addEventListener('pointermove', (event) => { if (event.pointerType === 'mouse') showBar(); });
+  bar.addEventListener('focusin', showBar);
+  bar.addEventListener('focusout', () => setTimeout(placeBar, 0));
+
+  function toggleSound() {
+    if (!run) return;
+    if (!run.offersSound) {
+      // The image offers no sound: it plays again with its sound menu.
+      options.sound = true;
+      play(run.bytes, run.size, run.name, run.source);
+      return;
+    }
+    sound.gesture();
+    sound.muted = !sound.muted;
+    sound.setVolume();
+  }
+
+  // --- save: the picture on the screen at its own resolution, named by its refresh ---
+  function shownFrame() {
+    if (!run || !run.module) return null;
+    const module = run.module;
+    const at = module._page_frame() >> 2;
+    const [refresh, width, height, text, pixels, palette] = module.HEAP32.subarray(at, at + 6);
+    if (!refresh) return null;
+    const channels = text ? 3 : 1;
+    return {
+      refresh, width, height, channels,
+      pixels: module.HEAPU8.slice(pixels, pixels + width * height * channels),
+      palette: text ? null : module.HEAPU8.slice(palette, palette + 768),
+    };
+  }
+  async function saveFrame() {
+    const frame = shownFrame();
+    if (!frame) return say('Nothing is on the screen yet to save.');
+    const blob = await window.retracePng.encode(frame);
+    const name = `retrace-refresh-${frame.refresh}.png`;
+    state.saved = name;
+    const link = Object.assign(document.createElement('a'), { href: URL.createObjectURL(blob), download: name });
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  // --- share: a link that plays what is on the screen up to this refresh, and pauses
+  // there; the intro in an iframe for another page ---
+  const shareBox = $('share-box');
+  function pausedNow() {
+    if (state.runState === 'paused' || state.ended !== null) return Promise.resolve();
+    return new Promise((resolve) => {
+      runStateWaits.push(resolve);
+      hostKey(kHostKey.pause, true);
+    });
+  }
+  // The keys the PC has had, as ?keys= gives them; one still down is let up a tenth of
+  // a second after its make.
+  function keysHeld() {
+    const holds = [];
+    state.keys.forEach((key, i) => {
+      if (!key.down) return;
+      const up = state.keys.slice(i + 1).find((k) => k.code === key.code && !k.down);
+      holds.push(`${key.code}@${key.time}-${up ? up.time : key.time + 0.1}`);
+    });
+    return holds.join(',');
+  }
+  function linkTo(moment) {
+    const parts = [];
+    if (run.source === 'address') parts.push(`image=${encodeURIComponent(run.name)}`);
+    if (!run.bytes && options.showcase) parts.push('showcase');
+    if (options.sound) parts.push('sound');
+    if (moment) {
+      const keys = keysHeld();
+      if (keys) parts.push(`keys=${keys}`);
+      parts.push(`pause-at=${moment}`);
+    }
+    const address = new URL(location.pathname, location.href).href;
+    return parts.length ? `${address}?${parts.join('&')}` : address;
+  }
+  async function openShare() {
+    if (!run) return;
+    await pausedNow();
+    const frame = shownFrame();
+    const link = linkTo(frame && state.ended === null ? `refresh:${frame.refresh}` : '');
+    state.shared = link;
+    $('share-link').value = link;
+    $('share-embed').value = `<iframe src="${linkTo('').replace(/&/g, '&amp;')}" width="640" height="480" ` +
+      'style="border:0;max-width:100%;height:auto;aspect-ratio:4/3" allow="fullscreen; autoplay" ' +
+      'allowfullscreen title="retrace"></iframe>';
+    $('share-said').textContent = run.source === 'file'
+      ? 'The image played from a file is not in the link: the link plays the built-in image.' : '';
+    $('share-system').hidden = !navigator.share;
+    if (shareBox.showModal) shareBox.showModal(); else shareBox.setAttribute('open', '');
+  }
+  async function copy(text) {
+    try {
+      await navigator.clipboard.writeText(text);
+      $('share-said').textContent = 'Copied.';
+    } catch (error) {
+      $('share-said').textContent = 'The browser did not allow copying: select the text and copy it.';
+    }
+  }
+  $('share-copy').addEventListener('click', () => copy($('share-link').value));
+  $('share-copy-embed').addEventListener('click', () => copy($('share-embed').value));
+  $('share-system').addEventListener('click', () => {
+    navigator.share({ title: kTitle, url: $('share-link').value }).catch(() => {});
+  });
+
+  setTimeout(buildBar, 1000);  // also where no picture comes
+  canvas.focus({ preventScroll: true });
 
   window.retrace = {
     state,
@@ -488,6 +904,8 @@
       const data = picture.source.getContext('2d').getImageData(0, 0, picture.width, picture.height);
       return { width: data.width, height: data.height, data: Array.from(data.data) };
     },
+    // Where the picture is on the page, in CSS pixels.
+    placed: () => ({ ...placed }),
   };
 
   if (options.image) {
