@@ -9,17 +9,8 @@
 namespace host::web {
 namespace {
 
-constexpr uint64_t kTicksPerSecond = uint64_t{pc::kPitHz} << pc::kFractionBits;
-
-// Later than this behind the wall clock (a page in the background, whose animation
-// frames stop), emulated time slips instead of racing to catch up.
-constexpr double kLatenessLimitSeconds = 0.25;
-
 // An animation frame's time and a due time this close count as the same moment.
 constexpr double kFrameTolerance = 0.001;
-
-// Running fast, the picture is shown and the keys taken at about a monitor's rate.
-constexpr double kFastShowSeconds = 1.0 / 60;
 
 // A key's keys go down in order and come up in reverse order.
 void send_stroke(pc::Machine& machine, pc::Time at, const KeyStroke& stroke, bool down) {
@@ -109,7 +100,7 @@ void PageHost::schedule_keys(pc::Machine& machine) {
              {std::pair{hold.from_seconds, true}, std::pair{hold.to_seconds, false}}) {
             // To the nearest tick, not down as pc::from_seconds: a time the page wrote as
             // decimal seconds comes back to the tick it was.
-            const auto tick = static_cast<pc::Time>(std::llround(seconds * kTicksPerSecond));
+            const auto tick = static_cast<pc::Time>(std::llround(seconds * pc::kTicksPerSecond));
             const pc::Time at = std::max(machine.now(), tick);
             side_.key_sent(hold.code, down, pc::to_seconds(at));
             send_stroke(machine, at, stroke, down);
@@ -118,7 +109,6 @@ void PageHost::schedule_keys(pc::Machine& machine) {
 }
 
 void PageHost::on_refresh(pc::Machine& machine, uint64_t number) {
-    ++refreshes_;
     if (options_.pause_at && options_.pause_at->kind == PauseMoment::Kind::refresh &&
         options_.pause_at->number == number && !paused_at_moment_) {
         pause(machine, "refresh:" + std::to_string(number), number);
@@ -126,73 +116,53 @@ void PageHost::on_refresh(pc::Machine& machine, uint64_t number) {
     }
     // A step: the refresh after the one paused at is shown and paused at, whether or
     // not the pacer would leave it out.
-    if (pause_wanted_) {
-        pause_wanted_ = false;
+    if (pace_.take_pause_wanted()) {
         hold(machine, number);
         return;
     }
-    if (fast_held_ != fast_) {
-        fast_ = fast_held_;
-        show_state(number);
-        if (!fast_) pacer_.reanchor(machine.now(), side_.wall_seconds());
-    }
-    if (fast_) {
+    if (pace_.take_fast_change(machine.now(), side_.wall_seconds())) show_state(number);
+    if (pace_.fast()) {
         run_fast(machine, number);
         return;
     }
     const pc::Time end = machine.now();
-    const pc::Time next_end = end + static_cast<pc::Time>(kTicksPerSecond / machine.refresh_hz());
-    // Emulated time follows the page's clock from the first refresh on: the power-on
-    // before it is not waited for, so the first picture is shown as soon as it is drawn.
-    if (refreshes_ == 1) pacer_.reanchor(end, side_.wall_seconds());
-    double due = pacer_.due_seconds(end);
-    const double now = side_.wall_seconds();
-    if (now > due + kLatenessLimitSeconds) {
-        pacer_.reanchor(end, now);
-        ++reanchors_;
-        due = now;
-    }
+    const pc::Time next_end = end + machine.refresh_period();
+    const double due = pace_.due_seconds(end, side_.wall_seconds());
     if (last_frame_ && monitor_hz_ > 0) {
         const double period = 1 / monitor_hz_;
         const double frames = std::ceil((due - kFrameTolerance - *last_frame_) / period);
         const double frame = *last_frame_ + std::max(1.0, frames) * period;
-        if (pacer_.due_seconds(next_end) <= frame + kFrameTolerance) return;
+        if (pace_.pacer().due_seconds(next_end) <= frame + kFrameTolerance) return;
     }
     draw(machine, number);
     last_frame_ = side_.next_frame(due);
     apply_keys(machine);
-    if (pause_wanted_) {
-        pause_wanted_ = false;
-        hold(machine, number);
-    }
+    if (pace_.take_pause_wanted()) hold(machine, number);
 }
 
 void PageHost::run_fast(pc::Machine& machine, uint64_t number) {
     const double now = side_.wall_seconds();
-    if (last_fast_show_ && now - *last_fast_show_ < kFastShowSeconds) return;
+    if (!pace_.fast_show_due(now)) return;
     draw(machine, number);
-    last_fast_show_ = last_frame_ = side_.next_frame(now);
+    last_frame_ = side_.next_frame(now);
+    pace_.fast_shown(*last_frame_);
     apply_keys(machine);
-    if (pause_wanted_) {
-        pause_wanted_ = false;
-        hold(machine, number);
-    }
+    if (pace_.take_pause_wanted()) hold(machine, number);
 }
 
 void PageHost::hold(pc::Machine& machine, uint64_t number) {
-    holding_ = true;
+    pace_.hold();
     show_state(number);
     draw(machine, number);
-    while (holding_) last_frame_ = side_.next_frame(side_.wall_seconds());
+    while (pace_.holding()) last_frame_ = side_.next_frame(side_.wall_seconds());
     // Keys typed meanwhile reach the PC as the run goes on.
     apply_keys(machine);
+    pace_.resume(machine.now(), side_.wall_seconds());
     show_state(number);
-    pacer_.reanchor(machine.now(), side_.wall_seconds());
-    last_fast_show_.reset();
 }
 
 void PageHost::show_state(uint64_t number) {
-    side_.run_state(holding_ ? "paused" : fast_ ? "fast" : "", number);
+    side_.run_state(pace_.holding() ? "paused" : pace_.fast() ? "fast" : "", number);
 }
 
 void PageHost::draw(pc::Machine& machine, uint64_t number) {
@@ -247,19 +217,12 @@ void PageHost::host_key(PageKey key, bool down) {
         // Paused, F9 resumes and F8 runs one refresh; running, either pauses at the end
         // of the refresh.
         case PageKey::pause:
-            if (!down) return;
-            if (holding_) {
-                holding_ = false;
-            } else {
-                pause_wanted_ = true;
-            }
+            if (down) pace_.pause_key();
             return;
         case PageKey::step:
-            if (!down) return;
-            pause_wanted_ = true;
-            holding_ = false;
+            if (down) pace_.step_key();
             return;
-        case PageKey::fast: fast_held_ = down; return;
+        case PageKey::fast: pace_.fast_key(down); return;
         case PageKey::none:
         case PageKey::toggle_fullscreen:
         case PageKey::browser: return;
@@ -274,7 +237,7 @@ void PageHost::key(std::string_view code, bool down) {
     // whose make went to the PC send a break.
     if (down == (held != held_.end())) return;
     // Paused, the PC takes no keys; those already down come up as usual.
-    if (down && holding_) return;
+    if (down && pace_.holding()) return;
     if (down) {
         held_.emplace_back(code);
     } else {
@@ -284,7 +247,7 @@ void PageHost::key(std::string_view code, bool down) {
 }
 
 void PageHost::release_keys() {
-    fast_held_ = false;
+    pace_.fast_key(false);
     while (!held_.empty()) key(std::string(held_.back()), false);
 }
 

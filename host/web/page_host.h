@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/pass_recorder.h"
-#include "host/refresh_pacer.h"
+#include "host/run_pace.h"
 #include "host/screen_picture.h"
 #include "host/short_press_hold.h"
 #include "host/web/key_codes.h"
@@ -106,7 +106,7 @@ public:
 
     // Times the host fell so far behind (a hidden page, a busy machine) that it let
     // emulated time slip instead of catching up.
-    uint64_t reanchors() const { return reanchors_; }
+    uint64_t reanchors() const { return pace_.reanchors(); }
 
 private:
     struct KeyChange {
@@ -135,20 +135,13 @@ private:
     PageSide& side_;
     ScreenPicture picture_;
     std::vector<uint8_t> rgba_;
-    RefreshPacer pacer_{0};  // emulated time against the page's clock
+    RunPace pace_{0};  // emulated time against the page's clock
     PageRunOptions options_;
     PassRecorder recorder_{*this};
     double monitor_hz_;
     std::optional<double> last_frame_;  // the time of the last animation frame waited for
-    uint64_t refreshes_ = 0;
     uint64_t pass_ = 0;
-    uint64_t reanchors_ = 0;
     bool paused_at_moment_ = false;         // the run came to the moment asked for
-    bool holding_ = false;                  // paused by a key or at the moment
-    bool pause_wanted_ = false;             // pause at the end of the next refresh (F9, F8)
-    bool fast_held_ = false;                // F7 is down
-    bool fast_ = false;                     // the refreshes run unpaced
-    std::optional<double> last_fast_show_;  // page seconds of the fast run's last picture
     uint64_t shown_refresh_ = 0;
     std::vector<std::string> held_;  // codes down on the page, their make sent or queued
     ShortPressHold short_presses_;   // a quick tap's release held until seen
