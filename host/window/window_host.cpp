@@ -259,7 +259,7 @@ void WindowHost::key_down(pc::Machine& machine, const SDL_KeyboardEvent& key) {
         case HostShortcut::none: break;
     }
     if (pace_.holding() || scancode < 0 || scancode >= SDL_NUM_SCANCODES || held_[scancode]) return;
-    const std::optional<PcKeyStroke> stroke = pc_key_stroke(scancode);
+    const std::optional<KeyStroke> stroke = pc_key_stroke(scancode);
     if (!stroke) return;
     held_[scancode] = true;
     const pc::Time at = short_presses_.press(scancode, machine.now());
@@ -271,7 +271,7 @@ void WindowHost::key_down(pc::Machine& machine, const SDL_KeyboardEvent& key) {
 void WindowHost::key_up(pc::Machine& machine, SDL_Scancode scancode) {
     if (scancode < 0 || scancode >= SDL_NUM_SCANCODES || !held_[scancode]) return;
     held_[scancode] = false;
-    const std::optional<PcKeyStroke> stroke = pc_key_stroke(scancode);
+    const std::optional<KeyStroke> stroke = pc_key_stroke(scancode);
     if (!stroke) return;
     const pc::Time at = short_presses_.release(scancode, machine.now(), machine.refresh_period());
     for (uint8_t i = stroke->count; i-- > 0;) machine.key_up(at, stroke->keys[i]);
