@@ -1,7 +1,6 @@
 #include "host/web/page_host.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "host/trace_lines.h"
@@ -23,61 +22,25 @@ void send_stroke(pc::Machine& machine, pc::Time at, const KeyStroke& stroke, boo
 
 }  // namespace
 
-std::optional<PauseMoment> parse_pause_moment(std::string_view text) {
-    if (text == "exit-hold") return PauseMoment{PauseMoment::Kind::exit_hold, 0};
-    if (text == "exit") return PauseMoment{PauseMoment::Kind::exit, 0};
-    for (const auto& [prefix, kind] :
-         {std::pair{std::string_view("pass:"), PauseMoment::Kind::pass},
-          std::pair{std::string_view("refresh:"), PauseMoment::Kind::refresh}}) {
-        if (!text.starts_with(prefix)) continue;
-        const std::string_view digits = text.substr(prefix.size());
-        uint64_t number = 0;
-        const auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        if (error != std::errc() || end != digits.data() + digits.size() || number == 0)
-            return std::nullopt;
-        return PauseMoment{kind, number};
-    }
-    return std::nullopt;
+std::optional<DumpMoment> parse_pause_moment(std::string_view text) {
+    const std::optional<DumpMoment> moment = parse_dump_moment(text);
+    if (!moment || moment->kind == DumpMoment::Kind::seconds ||
+        (moment->kind == DumpMoment::Kind::refresh && moment->refresh == 0))
+        return std::nullopt;
+    return moment;
 }
 
 std::optional<std::vector<KeyHold>> parse_key_holds(std::string_view text) {
     std::vector<KeyHold> holds;
-    // Whole and fractional digits, each read as an integer: strtod would bring the C
-    // library's whole decimal reader into the page (a tenth of its size). Within a few
-    // units of the last place, which the rounding to a tick takes away.
-    const auto number = [](std::string_view digits, double& value) {
-        const size_t point = digits.find('.');
-        const std::string_view whole = digits.substr(0, point);
-        const std::string_view fraction =
-            point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
-        uint64_t whole_value = 0;
-        uint64_t fraction_value = 0;
-        const auto read = [](std::string_view part, uint64_t& out) {
-            const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), out);
-            return error == std::errc() && end == part.data() + part.size();
-        };
-        if (whole.empty() || !read(whole, whole_value) || fraction.size() > 18 ||
-            (point != std::string_view::npos && !read(fraction, fraction_value)))
-            return false;
-        double scale = 1;  // a power of ten to 10^18, exact in a double
-        for (size_t i = 0; i < fraction.size(); ++i) scale *= 10;
-        value = static_cast<double>(whole_value) + static_cast<double>(fraction_value) / scale;
-        return true;
-    };
     while (!text.empty()) {
         const size_t comma = text.find(',');
         const std::string_view item = text.substr(0, comma);
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
         const size_t at = item.find('@');
-        const size_t dash = item.find('-', at == std::string_view::npos ? 0 : at);
-        if (at == std::string_view::npos || dash == std::string_view::npos) return std::nullopt;
-        KeyHold hold{std::string(item.substr(0, at)), 0, 0};
-        if (!pc_key_stroke(hold.code) ||
-            !number(item.substr(at + 1, dash - at - 1), hold.from_seconds) ||
-            !number(item.substr(dash + 1), hold.to_seconds) || hold.to_seconds <= hold.from_seconds)
-            return std::nullopt;
-        holds.push_back(std::move(hold));
+        if (at == std::string_view::npos) return std::nullopt;
+        const std::optional<SecondsSpan> span = parse_seconds_span(item.substr(at + 1));
+        if (!pc_key_stroke(item.substr(0, at)) || !span) return std::nullopt;
+        holds.push_back({std::string(item.substr(0, at)), span->from, span->to});
         if (comma != std::string_view::npos && text.empty()) return std::nullopt;
     }
     return holds;
@@ -109,9 +72,9 @@ void PageHost::schedule_keys(pc::Machine& machine) {
 }
 
 void PageHost::on_refresh(pc::Machine& machine, uint64_t number) {
-    if (options_.pause_at && options_.pause_at->kind == PauseMoment::Kind::refresh &&
-        options_.pause_at->number == number && !paused_at_moment_) {
-        pause(machine, "refresh:" + std::to_string(number), number);
+    if (options_.pause_at && options_.pause_at->kind == DumpMoment::Kind::refresh &&
+        options_.pause_at->refresh == number && !paused_at_moment_) {
+        pause(machine, *options_.pause_at, number);
         return;
     }
     // A step: the refresh after the one paused at is shown and paused at, whether or
@@ -184,12 +147,10 @@ void PageHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uin
     if (options_.trace) recorder_.on_checkpoint(machine, what, value);
     if (what == retrace::Checkpoint::pass_begin) ++pass_;
     if (!options_.pause_at || paused_at_moment_) return;
-    const PauseMoment& at = *options_.pause_at;
-    if (what == retrace::Checkpoint::pass_end && at.kind == PauseMoment::Kind::pass &&
-        at.number == pass_) {
-        pause(machine, "pass:" + std::to_string(pass_), machine.refresh_count());
-    } else if (what == retrace::Checkpoint::exit_hold && at.kind == PauseMoment::Kind::exit_hold) {
-        pause(machine, "exit-hold", machine.refresh_count());
+    const DumpMoment& at = *options_.pause_at;
+    if ((what == retrace::Checkpoint::pass_end && at == DumpMoment{DumpMoment::Kind::pass, pass_}) ||
+        (what == retrace::Checkpoint::exit_hold && at.kind == DumpMoment::Kind::exit_hold)) {
+        pause(machine, at, machine.refresh_count());
     }
 }
 
@@ -199,16 +160,16 @@ void PageHost::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
     if (event.kind == pc::MachineEvent::Kind::video_mode) side_.mode_set(event.value);
     if (event.kind == pc::MachineEvent::Kind::exit) draw(machine, machine.refresh_count());
     if (event.kind == pc::MachineEvent::Kind::exit && options_.pause_at &&
-        options_.pause_at->kind == PauseMoment::Kind::exit && !paused_at_moment_) {
-        pause(machine, "exit", machine.refresh_count());
+        options_.pause_at->kind == DumpMoment::Kind::exit && !paused_at_moment_) {
+        pause(machine, *options_.pause_at, machine.refresh_count());
     }
 }
 
 // The page keeps showing the moment until F9 resumes the run or F8 steps it.
-void PageHost::pause(pc::Machine& machine, std::string_view moment, uint64_t refresh) {
+void PageHost::pause(pc::Machine& machine, const DumpMoment& moment, uint64_t refresh) {
     paused_at_moment_ = true;
     draw(machine, refresh);
-    side_.paused(moment);
+    side_.paused(moment_label(moment));
     hold(machine, refresh);
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/moment_text.h"
 #include "host/pass_recorder.h"
 #include "host/run_pace.h"
 #include "host/screen_picture.h"
@@ -48,15 +49,10 @@ protected:
     ~PageSide() = default;
 };
 
-// The moment at which the page stops and keeps showing the picture, as `--pause-at`.
-struct PauseMoment {
-    enum class Kind : uint8_t { pass, refresh, exit_hold, exit };
-    Kind kind = Kind::pass;
-    uint64_t number = 0;  // of the pass or the refresh
-};
-
-// "pass:12", "refresh:700", "exit-hold", "exit"; nothing for any other text.
-std::optional<PauseMoment> parse_pause_moment(std::string_view text);
+// The moment at which the page stops and keeps showing the picture, as `--pause-at`
+// names it: "pass:12", "refresh:700", "exit-hold", "exit"; nothing for any other text
+// (the page pauses at no time in seconds, nor at the refresh before the first picture).
+std::optional<DumpMoment> parse_pause_moment(std::string_view text);
 
 // A key held over a stretch of emulated time, as the command line's --hold.
 struct KeyHold {
@@ -72,7 +68,7 @@ std::optional<std::vector<KeyHold>> parse_key_holds(std::string_view text);
 struct PageRunOptions {
     // The monitor's rate, which the pacer leaves refreshes out for; 0: every refresh shown.
     double monitor_hz = 60;
-    std::optional<PauseMoment> pause_at;
+    std::optional<DumpMoment> pause_at;
     std::vector<KeyHold> keys;  // pressed at their times, as if typed then
     bool trace = false;
 };
@@ -123,7 +119,7 @@ private:
     void draw(pc::Machine& machine, uint64_t number);
     void apply_keys(pc::Machine& machine);
     // Shows refresh `refresh` and holds it.
-    void pause(pc::Machine& machine, std::string_view moment, uint64_t refresh);
+    void pause(pc::Machine& machine, const DumpMoment& moment, uint64_t refresh);
     // The fast run's refresh: shown and the keys taken at about the monitor's rate.
     void run_fast(pc::Machine& machine, uint64_t number);
     // Emulation stands still inside this call until F9 resumes or F8 steps; the page

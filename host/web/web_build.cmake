@@ -32,6 +32,7 @@ list(APPEND page_sources ${RETRACE_WEB_ASSETS}
   host/screen_picture.cpp host/text_screen.cpp host/dac_colours.cpp host/scaling.cpp
   host/blank_grid.cpp host/pass_recorder.cpp host/trace_lines.cpp
   host/refresh_pacer.cpp host/run_pace.cpp host/short_press_hold.cpp host/key_table.cpp
+  host/moment_text.cpp
   audio/module_driver.cpp audio/xm_module.cpp audio/xm_player.cpp
   tools/music/instruments.cpp tools/music/song.cpp tools/music/synth.cpp tools/music/xm_module.cpp)
 
