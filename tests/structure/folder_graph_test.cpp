@@ -113,6 +113,7 @@ TEST(FolderGraph, LowerLayersReachOnlyBelowThemselves) {
         {"model", {}},
         {"charset", {}},
         {"output", {}},
+        {"checksum", {}},
         {"effects", {"model", "platform"}},
         {"video", {"model", "platform"}},
         {"keyboard", {"model", "platform"}},
