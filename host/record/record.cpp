@@ -214,6 +214,28 @@ private:
     RunWatcher watcher_;
 };
 
+ProgressStyle progress_style(bool quiet, bool terminal) {
+    if (quiet) return ProgressStyle::quiet;
+    return terminal ? ProgressStyle::bar : ProgressStyle::lines;
+}
+
+void say_lossless(std::ostream& err, const RecordOptions& options, Size size) {
+    err << "retrace: recording " << options.output << " at " << size.width << "x" << size.height
+        << ", nearest scaling, every pixel exact"
+        << (size == kLosslessFrameSize ? " (mode 13h's pixels 5 x 6 each)" : "") << "\n";
+}
+
+// The recording made: its refreshes, length, size, scaling, codecs and bytes.
+void say_recorded(std::ostream& out, const std::string& path, const Settled& settled,
+                  uint64_t refreshes, double seconds, bool with_sound) {
+    std::error_code ignored;
+    out << "retrace: recorded " << path << ": " << refreshes << " refreshes, " << std::fixed
+        << std::setprecision(2) << seconds << " s, " << settled.size.width << "x"
+        << settled.size.height << " " << scaling_name(settled.scaling) << " "
+        << describe(settled.format, with_sound) << ", "
+        << size_text(std::filesystem::file_size(path, ignored)) << "\n";
+}
+
 }  // namespace
 
 std::optional<Size> parse_frame_size(std::string_view text) {
@@ -290,18 +312,10 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         return kExitUsage;
     }
 
-    if (settled->format.lossless && !gif && !options.quiet) {
-        err << "retrace: recording " << options.output << " at " << size.width << "x" << size.height
-            << ", nearest scaling, every pixel exact"
-            << (size == kLosslessFrameSize ? " (mode 13h's pixels 5 x 6 each)" : "") << "\n";
-    }
+    if (settled->format.lossless && !gif && !options.quiet) say_lossless(err, options, size);
     const uint64_t total = span->last - span->first + 1;
     const double seconds = plan.seconds();
-    Progress progress(err,
-                      options.quiet ? ProgressStyle::quiet
-                      : terminal    ? ProgressStyle::bar
-                                    : ProgressStyle::lines,
-                      total, seconds);
+    Progress progress(err, progress_style(options.quiet, terminal), total, seconds);
     FramePipeline pipeline(painters(), [&](const AVFrame& frame, int64_t pts, int64_t duration) {
         return media.video().encode(frame, pts, duration);
     });
@@ -349,12 +363,7 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         say(err, {output->error()->what()});
         return kExitWriteFailed;
     }
-    std::error_code ignored;
-    out << "retrace: recorded " << options.output << ": " << recorder.refreshes() << " refreshes, "
-        << std::fixed << std::setprecision(2) << seconds << " s, " << size.width << "x"
-        << size.height << " " << scaling_name(settled->scaling) << " "
-        << describe(settled->format, audio != nullptr) << ", "
-        << size_text(std::filesystem::file_size(options.output, ignored)) << "\n";
+    say_recorded(out, options.output, *settled, recorder.refreshes(), seconds, audio != nullptr);
     return finish_run(*run, 0, interruption.stop(), out, err);
 }
 
