@@ -145,6 +145,9 @@ EMSCRIPTEN_KEEPALIVE const char* page_check_image(const uint8_t* bytes, int byte
     return message.c_str();
 }
 
+// The stored image's bytes (108,944), for the editor to start from.
+EMSCRIPTEN_KEEPALIVE const uint8_t* page_stored_image() { return host::web::page_image().data(); }
+
 // Whether the text is keys as ?keys= gives them (parse_key_holds).
 EMSCRIPTEN_KEEPALIVE int page_keys_valid(const char* keys) {
     return host::web::parse_key_holds(keys).has_value() ? 1 : 0;
