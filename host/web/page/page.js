@@ -396,8 +396,8 @@
   // Plays an image (none: the stored one). A bad image is refused with the reason, and
   // whatever plays goes on; with nothing playing, the stored image. source: 'address'
   // for ?image=, 'file' for a dropped or chosen file.
-  async function play(bytes, size, name, source = '') {
-    const thisRun = { module: null, retired: false };
+  async function play(bytes, size, name, source = '', extra = {}) {
+    const thisRun = { module: null, retired: false, ...extra };
     const page = {
       draw: (pixels, width, height) => { if (!thisRun.retired) picture.draw(pixels, width, height); },
       nextFrame: (due) => (thisRun.retired ? new Promise(() => {}) : frames.wait(due)),
@@ -593,6 +593,8 @@
     if (down) useTouchWords(false);
     if (down && !messageBox.hidden) say('');
     if (!run || !run.module || shareBox.open) return;
+    // A panel with fields of its own (the editor's) keeps every key.
+    if (event.target instanceof Element && event.target.closest('[data-own-keys]')) return;
     // The page's controls keep their own keys, and Tab moves between them.
     const control = event.target instanceof HTMLButtonElement || event.target instanceof HTMLInputElement;
     if (event.code === 'Tab') {
@@ -691,6 +693,8 @@
       shown: () => window.retracePng.supported, run: () => saveFrame() },
     { id: 'share', title: 'Share a link to this moment, or put the intro in another page', text: () => 'Share',
       run: () => openShare() },
+    { id: 'edit', title: 'Make your own: edit the intro, then take it with you as an image or a DOS program',
+      text: () => 'Edit\u2026', run: () => openEditor() },
     { id: 'fullscreen', key: 'F11', title: 'Full screen', text: () => (document.fullscreenElement ? 'Window' : 'Full screen'),
       run: toggleFullscreen },
     { id: 'choose', title: 'Play another intro image from a file (or drop one on the page)', text: () => 'Another image\u2026',
@@ -842,6 +846,7 @@
     if (run.source === 'address') parts.push(`image=${encodeURIComponent(run.name)}`);
     if (!run.bytes && options.showcase) parts.push('showcase');
     if (options.sound) parts.push('sound');
+    if (run.edit) parts.push(`edit=${run.edit}`);
     if (moment) {
       const keys = keysHeld();
       if (keys) parts.push(`keys=${keys}`);
@@ -861,7 +866,9 @@
       'style="border:0;max-width:100%;height:auto;aspect-ratio:4/3" allow="fullscreen; autoplay" ' +
       'allowfullscreen title="retrace"></iframe>';
     $('share-said').textContent = run.source === 'file'
-      ? 'The image played from a file is not in the link: the link plays the built-in image.' : '';
+      ? 'The image played from a file is not in the link: the link plays the built-in image.'
+      : run.source === 'edit' && !run.edit
+        ? 'This edit is too large for a link: download the image and share it as a file.' : '';
     $('share-system').hidden = !navigator.share;
     if (shareBox.showModal) shareBox.showModal(); else shareBox.setAttribute('open', '');
   }
@@ -879,6 +886,42 @@
     navigator.share({ title: kTitle, url: $('share-link').value }).catch(() => {});
   });
 
+  // --- the editor, loaded when first opened (host/web/page/editor.js) ---
+  const editorSide = {
+    play: (bytes, name, extra) => play(bytes, bytes.length, name, 'edit', extra),
+    say,
+    // The image playing (the stored one when none was given), to edit.
+    current: () => (run && run.bytes ? { bytes: run.bytes, name: run.name || 'the image' }
+      : { bytes: editorSide.storedImage(), name: 'the built-in image' }),
+    storedImage: () => {
+      const at = run.module._page_stored_image();
+      return run.module.HEAPU8.slice(at, at + kImageSize);
+    },
+  };
+  let editorLoading = null;
+  async function openEditor() {
+    if (!run || !run.module) return;
+    if (window.retraceWasm) {
+      say('The editor and its downloads come with the served page, index.html with its files: this single-file page holds the player only.');
+      return;
+    }
+    try {
+      if (!editorLoading) {
+        editorLoading = new Promise((resolve, reject) => {
+          const element = Object.assign(document.createElement('script'), { src: 'editor.js' });
+          element.onload = resolve;
+          element.onerror = () => reject(new Error('editor.js could not be loaded'));
+          document.head.append(element);
+        });
+      }
+      await editorLoading;
+      await window.retraceEditor.show(editorSide);
+    } catch (error) {
+      editorLoading = null;
+      say('The editor could not be opened.', error.message);
+    }
+  }
+
   updateBar();
   canvas.focus({ preventScroll: true });
 
@@ -893,6 +936,7 @@
     },
     // Where the picture is on the page, in CSS pixels.
     placed: () => ({ ...placed }),
+    openEditor,
   };
 
   if (options.image) {
