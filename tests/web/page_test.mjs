@@ -3,8 +3,9 @@
 // Space, the exit screen, pausing, stepping and running fast, a bad image dropped on a
 // running page, the single file from file://, full screen from the keyboard, the sound:
 // the driver's calls and the audio graph; the control bar, the saved picture and the
-// shared link; and a phone: taps, the sound menu's buttons and the layout.
-// Usage: node page_test.mjs PAGE_FOLDER RETRACE WORK_FOLDER
+// shared link; a phone: taps, the sound menu's buttons and the layout; and the editor,
+// each download against the native tools and the DOS program in DOSBox.
+// Usage: node page_test.mjs PAGE_FOLDER RETRACE WORK_FOLDER [RETRACE.EXE [DOS_TESTS]]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -13,7 +14,7 @@ import zlib from 'node:zlib';
 import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 
-const [pageFolder, retrace, work] = process.argv.slice(2);
+const [pageFolder, retrace, work, dosExe, dosTests] = process.argv.slice(2);
 const failures = [];
 function check(ok, what) {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
@@ -721,10 +722,101 @@ async function phone() {
   await context.close();
 }
 
+// The editor: a refused scroll text says the image tool's reason beside its field; the
+// edit that builds plays at once (the headless trace of the downloaded image); the image
+// is `image build --assets` of the downloaded zip, byte for byte; RETRACE.EXE is the
+// build's with that image in the image's place, and the image plays in DOSBox as on the
+// emulated PC.
+async function editorAndDownloads() {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const page = await open(`${served}?trace`, { on: context });
+  await waitFor(page, 'retrace.state.shownAt.length > 3', 10);
+  const loadedBefore = Object.keys(bytesServed).filter((name) => /editor|RETRACE/.test(name));
+  check(loadedBefore.length === 0, `the editor and the DOS program are not fetched before they are used (${loadedBefore})`);
+  await page.click('#bar-edit', { force: true });
+  await waitFor(page, `window.retraceEditor && !document.getElementById('editor').hidden`, 20);
+
+  // A character the font lacks: the command line's reason for the same file.
+  await page.fill('#editor-scroll', 'A TILDE ~ HERE');
+  await waitFor(page, `document.getElementById('editor-scroll-why').textContent !== ''`, 10);
+  const why = await pageState(page, () => document.getElementById('editor-scroll-why').textContent);
+  const refused = path.join(work, 'refused');
+  execFileSync(retrace, ['image', 'extract', path.join(work, 'stored.img'), refused]);
+  fs.writeFileSync(path.join(refused, 'scroll-text.txt'), 'A TILDE ~ HERE'.padEnd(220) + '\n');
+  let nativeWhy = '';
+  try {
+    execFileSync(retrace, ['image', 'build', '--assets', refused, '-o', path.join(work, 'refused.img')], { stdio: 'pipe' });
+  } catch (error) {
+    nativeWhy = String(error.stderr).trim();
+  }
+  const reason = why.replace(/\. The last intro that built plays on\.$/, '');
+  check(nativeWhy !== '' && nativeWhy.endsWith(`/${reason}`), `a refused scroll text: "${reason}", as image build says it`);
+
+  const runs = await pageState(page, () => retrace.state.runs);
+  await page.fill('#editor-scroll', 'made in the page, played at once');
+  await page.check('#editor-effect-boxes input[data-bit="1"]');
+  await waitFor(page, `retrace.state.runs > ${runs} && retraceEditor.state.builds > 0 && ` +
+    `document.getElementById('editor-scroll-why').textContent === ''`, 10);
+  const count = await pageState(page, () => document.getElementById('editor-scroll-count').textContent);
+  check(count === '32 of 220 characters; 188 blanks are added at the end', `the scroll text's count: "${count}"`);
+  const saved = {};
+  for (const [button, name] of [['image', 'retrace.img'], ['assets', 'retrace-assets.zip'], ['exe', 'RETRACE.EXE']]) {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click(`#editor-get-${button}`)]);
+    check(download.suggestedFilename() === name, `the ${button} download is ${download.suggestedFilename()}`);
+    saved[button] = path.join(work, `edited-${name}`);
+    await download.saveAs(saved[button]);
+  }
+  await waitFor(page, `retrace.state.trace.some((l) => l.startsWith('{"pass":300,'))`, 30);
+  const trace = await pageState(page, () => retrace.state.trace.slice(0, retrace.state.trace.findIndex((l) => l.startsWith('{"pass":300,'))));
+  await page.close();
+  await context.close();
+
+  const image = fs.readFileSync(saved.image);
+  const expected = nativeTrace('edited', ['--image', saved.image, '--press', 'space@pass:400']).slice(0, trace.length);
+  const difference = firstDifference(trace, expected);
+  check(difference === null && trace.length > 0, `the edit plays at once: the headless trace of the downloaded image (${difference || `${trace.length} lines`})`);
+  const shown = execFileSync(retrace, ['image', 'show', saved.image], { encoding: 'utf8' });
+  check(/MADE IN THE PAGE/.test(shown) && /STAR_STREAKS/.test(shown), 'the downloaded image holds the edit: the text in capitals, star streaks on');
+
+  const unpacked = path.join(work, 'unpacked');
+  execFileSync('python3', ['-m', 'zipfile', '-e', saved.assets, unpacked]);
+  const rebuilt = path.join(work, 'rebuilt.img');
+  execFileSync(retrace, ['image', 'build', '--assets', path.join(unpacked, 'retrace-assets'), '-o', rebuilt]);
+  check(Buffer.compare(fs.readFileSync(rebuilt), image) === 0, 'the image is image build --assets of the zip, byte for byte');
+
+  if (!dosExe) {
+    console.log('skip the DOS program: this build has no RETRACE.EXE');
+  } else {
+    const program = fs.readFileSync(saved.exe);
+    const built = fs.readFileSync(dosExe);
+    const at = 32 + 4128;
+    const outside = program.length === built.length &&
+      Buffer.compare(program.subarray(0, at), built.subarray(0, at)) === 0 &&
+      Buffer.compare(program.subarray(at + image.length), built.subarray(at + image.length)) === 0;
+    check(outside && Buffer.compare(program.subarray(at, at + image.length), image) === 0,
+      'RETRACE.EXE is the build\'s with the downloaded image in the image\'s place');
+    if (dosTests) {
+      let result = { code: 0, out: '' };
+      try {
+        result.out = execFileSync(dosTests, ['--gtest_filter=DosboxRun/GivenImage.*'],
+          { env: { ...process.env, RETRACE_DOSBOX_IMAGE: saved.image }, encoding: 'utf8', stdio: 'pipe' });
+      } catch (error) {
+        result = { code: error.status ?? error.code, out: `${error.stdout || error.message}` };
+      }
+      const skipped = /\[  SKIPPED \]/.test(result.out);
+      if (skipped) console.log('skip DOSBox: it, Xvfb or xdotool is not installed');
+      else check(result.code === 0, `the edited image in DOSBox gives the emulated PC's passes${result.code ? `:\n${result.out}` : ''}`);
+    }
+  }
+}
+
 try {
   execFileSync(retrace, ['image', 'build', '-o', path.join(work, 'stored.img')]);
-  for (const part of [picturesOfMoments, runEndedWithSpace, pausedSteppedAndFast, badImagesDropped,
-    fullScreenFromTheKeyboard, soundChosen, urlOptions, missingPieces, controlBar, phone]) {
+  const parts = [picturesOfMoments, runEndedWithSpace, pausedSteppedAndFast, badImagesDropped,
+    fullScreenFromTheKeyboard, soundChosen, urlOptions, missingPieces, controlBar, phone, editorAndDownloads];
+  // RETRACE_PAGE_PARTS=editorAndDownloads,... runs only those, for working on them.
+  const only = process.env.RETRACE_PAGE_PARTS ? process.env.RETRACE_PAGE_PARTS.split(',') : null;
+  for (const part of parts.filter((p) => !only || only.includes(p.name))) {
     const start = performance.now();
     await part();
     console.log(`     ${part.name}: ${((performance.now() - start) / 1000).toFixed(1)} s`);
