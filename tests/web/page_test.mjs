@@ -734,7 +734,7 @@ async function editorAndDownloads() {
   const loadedBefore = Object.keys(bytesServed).filter((name) => /editor|RETRACE/.test(name));
   check(loadedBefore.length === 0, `the editor and the DOS program are not fetched before they are used (${loadedBefore})`);
   await page.click('#bar-edit', { force: true });
-  await waitFor(page, `window.retraceEditor && !document.getElementById('editor').hidden`, 20);
+  await waitFor(page, `document.getElementById('editor') && !document.getElementById('editor').hidden`, 20);
 
   // A character the font lacks: the command line's reason for the same file.
   await page.fill('#editor-scroll', 'A TILDE ~ HERE');
@@ -767,14 +767,47 @@ async function editorAndDownloads() {
     await download.saveAs(saved[button]);
   }
   await waitFor(page, `retrace.state.trace.some((l) => l.startsWith('{"pass":300,'))`, 30);
-  const trace = await pageState(page, () => retrace.state.trace.slice(0, retrace.state.trace.findIndex((l) => l.startsWith('{"pass":300,'))));
+  const upToPass300 = () => retrace.state.trace.slice(0, retrace.state.trace.findIndex((l) => l.startsWith('{"pass":300,')));
+  const trace = await pageState(page, upToPass300);
+  await page.click('#bar-share', { force: true });
+  await waitFor(page, `document.getElementById('share-box').open`, 5);
+  const link = await pageState(page, () => document.getElementById('share-link').value);
   await page.close();
-  await context.close();
 
   const image = fs.readFileSync(saved.image);
   const expected = nativeTrace('edited', ['--image', saved.image, '--press', 'space@pass:400']).slice(0, trace.length);
   const difference = firstDifference(trace, expected);
   check(difference === null && trace.length > 0, `the edit plays at once: the headless trace of the downloaded image (${difference || `${trace.length} lines`})`);
+
+  // The link carries the edit: the next visitor's page plays the same run. A link's edit
+  // that is damaged, too large or no edit is refused in one line, the built-in intro playing.
+  const edit = new URL(link).searchParams.get('edit') || '';
+  check(edit.length > 0 && edit.length <= 2048, `the shared link carries the edit (${edit.length} characters)`);
+  const linked = await open(`${link}&trace`, { on: context });
+  await waitFor(linked, `retrace.state.trace.some((l) => l.startsWith('{"pass":300,'))`, 30);
+  const linkedTrace = await pageState(linked, upToPass300);
+  const linkedDifference = firstDifference(linkedTrace, expected);
+  check(linkedDifference === null && linkedTrace.length === trace.length,
+    `the link's edit plays the downloaded image's run (${linkedDifference || `${linkedTrace.length} lines`})`);
+  await linked.close();
+  const packed = (value) => zlib.deflateRawSync(typeof value === 'string' ? value : JSON.stringify(value)).toString('base64url');
+  const refusals = [
+    ['damaged', 'AAAAAAAA', 'it is damaged'],
+    ['too long', 'A'.repeat(3000), 'it is 3000 characters long'],
+    ['a deflated bomb', packed(' '.repeat(200000)), 'it unpacks to more than 16,384 bytes'],
+    ['not an edit', packed({ picture: 'x' }), 'it is not an edit: "picture"'],
+    ['against the rules', packed({ scroll: 'A ~' }), "scroll-text.txt: line 1, column 3: '~'"],
+  ];
+  for (const [what, value, words] of refusals) {
+    const refused = await open(`${served}?edit=${value}`, { on: context });
+    await waitFor(refused, 'retrace.state.runs === 1 && retrace.state.shownAt.length > 3', 20);
+    const said = await pageState(refused, () => [document.getElementById('message-text').textContent,
+      document.getElementById('message-detail').textContent]);
+    check(said[0] === 'The edit in the link cannot be used: the built-in intro plays.' && said[1].startsWith(words),
+      `a link's edit ${what}: refused ("${said[1]}"), the built-in intro plays`);
+    await refused.close();
+  }
+  await context.close();
   const shown = execFileSync(retrace, ['image', 'show', saved.image], { encoding: 'utf8' });
   check(/MADE IN THE PAGE/.test(shown) && /STAR_STREAKS/.test(shown), 'the downloaded image holds the edit: the text in capitals, star streaks on');
 

@@ -302,7 +302,7 @@ body.editing #screen { right: 26em; }
     builtFiles = edited;
     editorState.refused = null;
     editorState.builds += 1;
-    page.play(built, 'the edited intro', { edit: linkEdit() });
+    makeLinkEdit().catch(() => { linkText = null; }).then(() => page.play(built, 'the edited intro', { edit: linkText }));
   }
 
   // --- downloads: all made here, nothing sent anywhere ---
@@ -350,7 +350,7 @@ body.editing #screen { right: 26em; }
     const response = await fetch('RETRACE.EXE');
     if (!response.ok) throw new Error(`This page has no DOS program beside it (RETRACE.EXE: ${response.status} ${response.statusText}).`);
     const program = new Uint8Array(await response.arrayBuffer());
-    const stored = page.storedImage();
+    const stored = await page.storedImage();
     const headerBytes = program.length >= 10 ? (program[8] | (program[9] << 8)) * 16 : 0;
     const at = headerBytes + kDriverPlaceBytes;
     const holdsImage = program.length <= kProgramLimit && program[0] === 0x4D && program[1] === 0x5A &&
@@ -362,8 +362,103 @@ body.editing #screen { right: 26em; }
   }
 
   // --- the edit in a link: the texts and the configuration, deflated, in base64url ---
-  function linkEdit() {
-    return null;
+  // Only an edit of the built-in image goes into a link, and only a small one; a link's
+  // edit is outside input: bounded before and after inflating, checked for its shape
+  // here and by the image tool's rules when it is packed.
+  const kLinkChars = 2048;
+  const kLinkBytes = 16384;
+  const kLinkKeys = {
+    scroll: 'string', exit: 'string', effect_flags: 'number', exit_options: 'number',
+    cycle_table: 'object', sound_irq: 'number',
+  };
+  let linkText = null;  // the link's edit of the last image built, or null: none fits
+
+  async function deflated(bytes, format) {
+    const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream(format));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+  const base64url = (bytes) => btoa(String.fromCharCode(...bytes)).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+
+  async function makeLinkEdit() {
+    linkText = null;
+    if (!base.stored || typeof CompressionStream !== 'function') return;
+    const edit = {
+      scroll: $('editor-scroll').value,
+      effect_flags: Number(config.effect_flags), exit_options: Number(config.exit_options),
+      cycle_table: config.cycle_table, sound_irq: Number(config.sound_irq),
+    };
+    const exit = exitFile($('editor-exit').value);
+    if (exit !== files['exit-screen.txt']) edit.exit = $('editor-exit').value;
+    const encoded = base64url(await deflated(new TextEncoder().encode(JSON.stringify(edit)), 'deflate-raw'));
+    if (encoded.length <= kLinkChars) linkText = encoded;
+  }
+
+  // At most `limit` bytes of the inflated stream; more is refused without reading on.
+  async function inflatedAtMost(bytes, limit) {
+    const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    const parts = [];
+    let length = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      length += value.length;
+      if (length > limit) {
+        reader.cancel().catch(() => {});
+        throw new Error(`it unpacks to more than ${limit.toLocaleString('en-US')} bytes`);
+      }
+      parts.push(value);
+    }
+    const whole = new Uint8Array(length);
+    let at = 0;
+    for (const part of parts) {
+      whole.set(part, at);
+      at += part.length;
+    }
+    return whole;
+  }
+
+  // The link's edit packed over the built-in image: the image's bytes, or an Error
+  // saying in one line why it cannot be used.
+  async function fromLink(pageSide, encoded) {
+    page = pageSide;
+    if (encoded.length > kLinkChars) throw new Error(`it is ${encoded.length} characters long; a link's edit is at most ${kLinkChars}`);
+    if (!/^[A-Za-z0-9_-]*$/.test(encoded)) throw new Error('it is not an edit: it holds characters an edit does not');
+    if (typeof DecompressionStream !== 'function') throw new Error('this browser cannot unpack it (no DecompressionStream)');
+    let edit;
+    try {
+      const binary = atob(encoded.replace(/-/g, '+').replace(/_/g, '/'));
+      const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
+      edit = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(await inflatedAtMost(bytes, kLinkBytes)));
+    } catch (error) {
+      throw new Error(/unpacks to more/.test(error.message) ? error.message : 'it is damaged: it does not unpack to an edit');
+    }
+    if (!edit || typeof edit !== 'object' || Array.isArray(edit))
+      throw new Error('it is not an edit');
+    for (const [key, value] of Object.entries(edit)) {
+      if (!(key in kLinkKeys) || typeof value !== kLinkKeys[key] || value === null)
+        throw new Error(`it is not an edit: "${key}" is not one of its fields, or not of its kind`);
+    }
+    await loadModule();
+    if (!panel) makePanel();
+    const stored = await page.storedImage();
+    const problem = open(stored, 'the built-in image');
+    if (problem) throw new Error(problem);
+    base.stored = true;
+    showBase();
+    if ('scroll' in edit) $('editor-scroll').value = edit.scroll;
+    if ('exit' in edit) $('editor-exit').value = edit.exit;
+    for (const key of ['effect_flags', 'exit_options', 'cycle_table', 'sound_irq'])
+      if (key in edit) config[key] = edit[key];
+    showFields();
+    showCount();
+    const edited = editedFiles().files;
+    if (!withText(JSON.stringify(edited), (json) => module._editor_build(json)))
+      throw new Error(text(module._editor_message()));
+    const at = module._editor_image();
+    built = module.HEAPU8.slice(at, at + kImageSize);
+    builtFiles = edited;
+    linkText = encoded;
+    return built;
   }
 
   async function show(pageSide) {
@@ -371,12 +466,13 @@ body.editing #screen { right: 26em; }
     await loadModule();
     if (!panel) makePanel();
     if (!base) {
-      const current = page.current();
+      const current = await page.current();
       const problem = open(current.bytes, current.name);
       if (problem) {
         page.say('This image cannot be edited: its assets cannot be written back.', problem);
         return;
       }
+      base.stored = current.stored;
       built = current.bytes;
       builtFiles = files;
       showBase();
@@ -393,5 +489,5 @@ body.editing #screen { right: 26em; }
     window.dispatchEvent(new Event('resize'));
   }
 
-  return { show, close, state: editorState };
+  return { show, close, fromLink, state: editorState };
 })();

@@ -868,7 +868,8 @@
     $('share-said').textContent = run.source === 'file'
       ? 'The image played from a file is not in the link: the link plays the built-in image.'
       : run.source === 'edit' && !run.edit
-        ? 'This edit is too large for a link: download the image and share it as a file.' : '';
+        ? 'This edit is not in the link (only a small edit of the built-in image fits in one): ' +
+          'download the image and share it as a file.' : '';
     $('share-system').hidden = !navigator.share;
     if (shareBox.showModal) shareBox.showModal(); else shareBox.setAttribute('open', '');
   }
@@ -887,39 +888,70 @@
   });
 
   // --- the editor, loaded when first opened (host/web/page/editor.js) ---
+  let storedImage = null;
   const editorSide = {
     play: (bytes, name, extra) => play(bytes, bytes.length, name, 'edit', extra),
     say,
     // The image playing (the stored one when none was given), to edit.
-    current: () => (run && run.bytes ? { bytes: run.bytes, name: run.name || 'the image' }
-      : { bytes: editorSide.storedImage(), name: 'the built-in image' }),
+    current: async () => (run && run.bytes ? { bytes: run.bytes, name: run.name || 'the image', stored: false }
+      : { bytes: await editorSide.storedImage(), name: 'the built-in image', stored: true }),
+    // The stored image's bytes, from a module of their own: none may be playing yet.
     storedImage: () => {
-      const at = run.module._page_stored_image();
-      return run.module.HEAPU8.slice(at, at + kImageSize);
+      if (!storedImage) {
+        storedImage = (async () => {
+          const wasm = await compiled();
+          const module = await createRetrace({
+            page: {},
+            instantiateWasm(imports, done) {
+              WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm));
+              return {};
+            },
+          });
+          const at = module._page_stored_image();
+          return module.HEAPU8.slice(at, at + kImageSize);
+        })();
+      }
+      return storedImage;
     },
   };
   let editorLoading = null;
+  function loadEditor() {
+    if (window.retraceWasm) {
+      return Promise.reject(new Error('The editor and its downloads come with the served page, index.html with its files: ' +
+        'this single-file page holds the player only.'));
+    }
+    if (!editorLoading) {
+      editorLoading = new Promise((resolve, reject) => {
+        const element = Object.assign(document.createElement('script'), { src: 'editor.js' });
+        element.onload = resolve;
+        element.onerror = () => reject(new Error('editor.js could not be loaded'));
+        document.head.append(element);
+      });
+      editorLoading.catch(() => { editorLoading = null; });
+    }
+    return editorLoading;
+  }
   async function openEditor() {
     if (!run || !run.module) return;
-    if (window.retraceWasm) {
-      say('The editor and its downloads come with the served page, index.html with its files: this single-file page holds the player only.');
-      return;
-    }
     try {
-      if (!editorLoading) {
-        editorLoading = new Promise((resolve, reject) => {
-          const element = Object.assign(document.createElement('script'), { src: 'editor.js' });
-          element.onload = resolve;
-          element.onerror = () => reject(new Error('editor.js could not be loaded'));
-          document.head.append(element);
-        });
-      }
-      await editorLoading;
+      await loadEditor();
       await window.retraceEditor.show(editorSide);
     } catch (error) {
-      editorLoading = null;
       say('The editor could not be opened.', error.message);
     }
+  }
+  // A shared link's edit: the built-in image with the texts and settings it carries, or,
+  // when it cannot be used, one line saying why and the built-in intro.
+  async function playLinkEdit(encoded) {
+    let bytes;
+    try {
+      await loadEditor();
+      bytes = await window.retraceEditor.fromLink(editorSide, encoded);
+    } catch (error) {
+      say('The edit in the link cannot be used: the built-in intro plays.', error.message);
+      return play(null);
+    }
+    return play(bytes, bytes.length, 'the edit in the link', 'edit', { edit: encoded });
   }
 
   updateBar();
@@ -941,6 +973,8 @@
 
   if (options.image) {
     playFromAddress(options.image);
+  } else if (params.has('edit')) {
+    playLinkEdit(params.get('edit'));
   } else {
     play(null);
   }
