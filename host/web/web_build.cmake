@@ -35,7 +35,7 @@ list(APPEND page_sources ${RETRACE_WEB_ASSETS}
   audio/module_driver.cpp audio/xm_module.cpp audio/xm_player.cpp
   tools/music/instruments.cpp tools/music/song.cpp tools/music/synth.cpp tools/music/xm_module.cpp)
 
-set(page_exports _page_run _page_check_image _page_offers_sound _page_key _page_key_role _page_release_keys
+set(page_exports _page_run _page_record _page_check_image _page_offers_sound _page_key _page_key_role _page_release_keys
   _page_host_key _page_set_monitor_hz _page_fit _page_frame _page_keys_valid _page_stored_image _malloc
   _free)
 list(JOIN page_exports "," page_exports)
@@ -77,7 +77,8 @@ set_target_properties(retrace_editor PROPERTIES OUTPUT_NAME retrace_editor SUFFI
   RUNTIME_OUTPUT_DIRECTORY ${RETRACE_WEB_OUTPUT})
 
 # The page's own files beside the module, and the whole page in one file.
-set(page_files index.html page.js png_file.js page.css sound_worklet.js editor.js zip_file.js)
+set(page_files index.html page.js png_file.js page.css sound_worklet.js editor.js zip_file.js
+  video.js webm_file.js)
 set(page_outputs)
 foreach(file ${page_files})
   add_custom_command(OUTPUT ${RETRACE_WEB_OUTPUT}/${file}

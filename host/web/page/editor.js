@@ -160,6 +160,10 @@ body.editing #screen { right: 26em; }
     <button type="button" id="editor-get-image">Image (.img)</button>
     <button type="button" id="editor-get-assets">Assets (.zip)</button>
     <button type="button" id="editor-get-exe">DOS program (RETRACE.EXE)</button>
+    <button type="button" id="editor-get-video">Video with sound (.webm)</button>
+    <div id="editor-video" hidden><progress id="editor-video-progress" max="1" value="0"></progress>
+      <button type="button" id="editor-video-cancel">Cancel</button></div>
+    <p class="note">The video is of the run on the screen, from its start to the refresh shown, or to its end.</p>
     <p class="note" id="editor-said" role="status"></p></fieldset>
 </aside>`);
     document.body.append(panel);
@@ -202,6 +206,8 @@ body.editing #screen { right: 26em; }
     $('editor-get-image').addEventListener('click', () => download(new Blob([built]), 'retrace.img'));
     $('editor-get-assets').addEventListener('click', () => downloadAssets().catch((error) => tell(error.message)));
     $('editor-get-exe').addEventListener('click', () => downloadProgram().catch((error) => tell(error.message)));
+    $('editor-get-video').addEventListener('click', () => downloadVideo().catch((error) => tell(error.message)));
+    $('editor-video-cancel').addEventListener('click', () => { videoCancelled = true; });
   }
 
   function showCycle() {
@@ -359,6 +365,33 @@ body.editing #screen { right: 26em; }
     const edited = program.slice();
     edited.set(built, at);
     download(new Blob([edited], { type: 'application/octet-stream' }), 'RETRACE.EXE');
+  }
+
+  // The video of the run on the screen, made here by the browser's encoders.
+  let videoCancelled = false;
+  async function downloadVideo() {
+    if ($('editor-get-video').disabled) return;
+    if (!window.retraceVideo) await Promise.all([loadScript('webm_file.js'), loadScript('video.js')]);
+    videoCancelled = false;
+    $('editor-get-video').disabled = true;
+    $('editor-video').hidden = false;
+    tell('Making the video\u2026');
+    try {
+      const made = await window.retraceVideo.record(page, {
+        progress: (refresh, last) => {
+          if (last) $('editor-video-progress').value = Math.min(1, refresh / last);
+          else $('editor-video-progress').removeAttribute('value');
+        },
+        cancelled: () => videoCancelled,
+      });
+      editorState.video = { frames: made.frames, seconds: made.seconds, sound: made.sound, speed: made.speed };
+      download(made.blob, 'retrace.webm');
+      tell(`retrace.webm is saved: ${made.frames} refreshes, ${made.seconds.toFixed(2)} s` +
+        `${made.sound ? ' with sound' : ', silent: the run had no sound'}, made ${made.speed.toFixed(1)} times as fast as it plays.`);
+    } finally {
+      $('editor-get-video').disabled = false;
+      $('editor-video').hidden = true;
+    }
   }
 
   // --- the edit in a link: the texts and the configuration, deflated, in base64url ---

@@ -914,6 +914,38 @@
       return storedImage;
     },
   };
+  // The video's run: the one playing, again, with the same image, sound and keys, in a
+  // module of its own that hands every refresh to `recording` as fast as it goes. It
+  // ends with the refresh on the screen, or with the run's end once the intro returned.
+  editorSide.lastRefresh = () => {
+    if (state.ended !== null) return 0;
+    const frame = shownFrame();
+    if (!frame) throw new Error('Nothing is on the screen yet to make a video of.');
+    return frame.refresh;
+  };
+  editorSide.recordRun = async (recording) => {
+    const wasm = await compiled();
+    const module = await createRetrace({
+      page: recording,
+      instantiateWasm(imports, done) {
+        WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm));
+        return {};
+      },
+    });
+    let at = 0;
+    if (run.bytes) {
+      at = module._malloc(run.bytes.length);
+      module.HEAPU8.set(run.bytes, at);
+    }
+    module.ccall('page_record', 'number', ['number', 'number', 'number', 'number', 'string'],
+      [at, run.bytes ? run.bytes.length : 0, !run.bytes && options.showcase ? 1 : 0, options.sound ? 1 : 0, keysHeld()],
+      { async: true });
+  };
+  editorSide.fit = (width, height, areaWidth, areaHeight) => {
+    const at = run.module._page_fit(width, height, areaWidth, areaHeight) >> 2;
+    const [x, y, fitWidth, fitHeight, across, down] = run.module.HEAP32.subarray(at, at + 6);
+    return { x, y, width: fitWidth, height: fitHeight, across, down };
+  };
   let editorLoading = null;
   function loadEditor() {
     if (window.retraceWasm) {
