@@ -843,10 +843,83 @@ async function editorAndDownloads() {
   }
 }
 
+// The video of a run with sound, paused at a refresh: a frame for every refresh up to it,
+// each a refresh's period long; a frame against the headless picture of that refresh,
+// within the codec's loss; the sound against the headless run's audio file.
+async function videoOfTheRun() {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const page = await open(`${served}?sound=1`, { on: context });
+  await waitFor(page, 'retrace.state.shownAt.length > 200', 30);
+  await page.keyboard.press('F9');
+  await waitFor(page, `retrace.state.runState === 'paused'`, 10);
+  const last = await pageState(page, () => retrace.state.stateRefresh);
+  const keys = await pageState(page, () => retrace.state.keys);
+  await page.click('#bar-edit', { force: true });
+  await waitFor(page, `document.getElementById('editor') && !document.getElementById('editor').hidden`, 20);
+  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 120000 }), page.click('#editor-get-video')]);
+  const file = path.join(work, 'run.webm');
+  await download.saveAs(file);
+  const made = await pageState(page, () => retraceEditor.state.video);
+  console.log(`     the video: ${made.frames} refreshes, ${made.seconds.toFixed(2)} s of the run, made ${made.speed.toFixed(1)} times as fast as it plays`);
+  await page.close();
+  await context.close();
+
+  const probe = (args) => execFileSync('ffprobe', ['-v', 'error', ...args, file], { encoding: 'utf8' }).trim();
+  const packets = probe(['-select_streams', 'v', '-show_entries', 'packet=pts_time', '-of', 'csv=p=0'])
+    .split('\n').map(Number).sort((a, b) => a - b);
+  const duration = Number(probe(['-show_entries', 'format=duration', '-of', 'csv=p=0']));
+  const period = 1 / 70.086;
+  const steps = packets.slice(2).map((t, i) => t - packets[i + 1]);
+  const even = steps.every((step) => Math.abs(step - period) < 0.0011);
+  check(packets.length === last + 1 && even && Math.abs(duration - (packets[packets.length - 1] + period)) < 0.002,
+    `the video: a frame for each of refreshes 0 to ${last} (${packets.length}), a refresh apart, ${duration.toFixed(3)} s`);
+
+  const refresh = 120;
+  const framePng = path.join(work, 'video-frame.png');
+  // The levels and matrix the file declares; ffmpeg's scaler is told them, as it does not
+  // take them from the stream by itself.
+  const [range, matrix] = probe(['-select_streams', 'v', '-show_entries', 'stream=color_range,color_space', '-of', 'csv=p=0']).split(',');
+  const levels = `in_range=${range === 'pc' ? 'full' : 'limited'}:in_color_matrix=${matrix === 'bt709' ? 'bt709' : 'bt601'}`;
+  execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-vf', `select=eq(n\\,${refresh}),scale=320:200:flags=area:${levels}`,
+    '-frames:v', '1', '-y', framePng]);
+  const decoded = readPng(framePng);
+  const expected = dumps('video', [`refresh:${refresh}`], ['--sound', ...holds('1', keys), '--press', 'space@pass:450'])[`refresh:${refresh}`];
+  let difference = 0;
+  for (let i = 0; i < expected.data.length; i += 4)
+    for (let c = 0; c < 3; ++c) difference += Math.abs(decoded.data[i + c] - expected.data[i + c]);
+  const mean = difference / (expected.width * expected.height * 3);
+  check(mean < 6, `the video's refresh ${refresh}: the headless picture within the codec's loss (mean difference ${mean.toFixed(2)} of 255)`);
+
+  // The sound: the run's own, window by window, against the audio file of the headless
+  // run with the same keys, as long as the video's.
+  const wav = path.join(work, 'run.wav');
+  native(['--sound', ...holds('1', keys), '--audio-out', wav, '--max-seconds', String(duration)]);
+  const samples = (bytes) => new Int16Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 2));
+  const heard = samples(execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:a', '-f', 's16le', '-ac', '2', '-ar', '48000', '-'],
+    { maxBuffer: 1 << 28 }));
+  const run = samples(fs.readFileSync(wav).subarray(44));
+  const window = 4800 * 2;
+  const level = (array, from) => {
+    let sum = 0;
+    for (let i = from; i < from + window; ++i) sum += array[i] * array[i];
+    return 10 * Math.log10(sum / window + 1e-9);
+  };
+  let worst = 0;
+  let windows = 0;
+  for (let from = 0; from + window <= Math.min(heard.length, run.length); from += window) {
+    if (level(run, from) < 30) continue;  // below about -60 dBFS: silence either way
+    worst = Math.max(worst, Math.abs(level(heard, from) - level(run, from)));
+    windows += 1;
+  }
+  check(windows > 10 && worst < 1.5 && Math.abs(heard.length - run.length) < 48000 * 2 * 0.1,
+    `the video's sound is the run's: ${windows} windows of 100 ms within ${worst.toFixed(2)} dB of the headless audio file`);
+}
+
 try {
   execFileSync(retrace, ['image', 'build', '-o', path.join(work, 'stored.img')]);
   const parts = [picturesOfMoments, runEndedWithSpace, pausedSteppedAndFast, badImagesDropped,
-    fullScreenFromTheKeyboard, soundChosen, urlOptions, missingPieces, controlBar, phone, editorAndDownloads];
+    fullScreenFromTheKeyboard, soundChosen, urlOptions, missingPieces, controlBar, phone, editorAndDownloads,
+    videoOfTheRun];
   // RETRACE_PAGE_PARTS=editorAndDownloads,... runs only those, for working on them.
   const only = process.env.RETRACE_PAGE_PARTS ? process.env.RETRACE_PAGE_PARTS.split(',') : null;
   for (const part of parts.filter((p) => !only || only.includes(p.name))) {

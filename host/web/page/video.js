@@ -30,12 +30,15 @@ window.retraceVideo = (() => {
     const chunks = [];
     let failure = null;
     let audioDescription = null;
+    let colourSpace = null;
     const take = (track) => (chunk, metadata) => {
       const data = new Uint8Array(chunk.byteLength);
       chunk.copyTo(data);
       chunks.push({ track, timestamp: chunk.timestamp, key: chunk.type === 'key', data });
       if (track === 'audio' && metadata && metadata.decoderConfig && metadata.decoderConfig.description)
         audioDescription = metadata.decoderConfig.description;
+      if (track === 'video' && metadata && metadata.decoderConfig && metadata.decoderConfig.colorSpace)
+        colourSpace = metadata.decoderConfig.colorSpace;
     };
     const video = new VideoEncoder({ output: take('video'), error: (error) => { failure = failure || error; } });
     video.configure(videoConfig);
@@ -127,7 +130,7 @@ window.retraceVideo = (() => {
     const endUs = Math.round(lastEnd * 1e6);
     const kept = chunks.filter((chunk) => chunk.track === 'video' || chunk.timestamp < endUs);
     const blob = window.retraceWebm.encode({
-      video: { width: kWidth, height: kHeight },
+      video: { width: kWidth, height: kHeight, colourSpace },
       audio: audio ? { sampleRate: kSampleRate, channels: kChannels, description: audioDescription } : null,
       chunks: kept,
       durationUs: endUs,

@@ -50,6 +50,8 @@ window.retraceWebm = (() => {
     Tracks: [0x16, 0x54, 0xAE, 0x6B], TrackEntry: [0xAE], TrackNumber: [0xD7], TrackUID: [0x73, 0xC5],
     TrackType: [0x83], CodecID: [0x86], CodecPrivate: [0x63, 0xA2], CodecDelay: [0x56, 0xAA],
     SeekPreRoll: [0x56, 0xBB], Video: [0xE0], PixelWidth: [0xB0], PixelHeight: [0xBA],
+    Colour: [0x55, 0xB0], MatrixCoefficients: [0x55, 0xB1], Range: [0x55, 0xB9],
+    TransferCharacteristics: [0x55, 0xBA], Primaries: [0x55, 0xBB],
     Audio: [0xE1], SamplingFrequency: [0xB5], Channels: [0x9F],
     Cluster: [0x1F, 0x43, 0xB6, 0x75], Timecode: [0xE7], SimpleBlock: [0xA3],
   };
@@ -69,13 +71,30 @@ window.retraceWebm = (() => {
     return head;
   }
 
-  // video: { width, height }; audio: { sampleRate, channels, description } or null;
+  // The colours as the encoder made them (its VideoColorSpaceInit), in the numbers of
+  // ISO/IEC 23091-4 that the Colour element holds: a player that guesses reads the
+  // encoder's full-range levels as video levels and darkens the picture.
+  const kMatrix = { rgb: 0, bt709: 1, bt470bg: 5, smpte170m: 6 };
+  const kTransfer = { bt709: 1, smpte170m: 6, 'iec61966-2-1': 13, linear: 8 };
+  const kPrimaries = { bt709: 1, bt470bg: 5, smpte170m: 6 };
+  function colour(space) {
+    if (!space) return [];
+    const fields = [];
+    if (space.matrix in kMatrix) fields.push(uint(ID.MatrixCoefficients, kMatrix[space.matrix]));
+    if (typeof space.fullRange === 'boolean') fields.push(uint(ID.Range, space.fullRange ? 2 : 1));
+    if (space.transfer in kTransfer) fields.push(uint(ID.TransferCharacteristics, kTransfer[space.transfer]));
+    if (space.primaries in kPrimaries) fields.push(uint(ID.Primaries, kPrimaries[space.primaries]));
+    return fields.length ? [element(ID.Colour, fields)] : [];
+  }
+
+  // video: { width, height, colourSpace }; audio: { sampleRate, channels, description } or null;
   // chunks: [{ track: 'video' | 'audio', timestamp (µs), key, data }]; durationUs.
   function encode({ video, audio, chunks, durationUs }) {
     const tracks = [element(ID.TrackEntry, [
       uint(ID.TrackNumber, kVideoTrack), uint(ID.TrackUID, kVideoTrack), uint(ID.TrackType, 1),
       string(ID.CodecID, 'V_VP8'),
-      element(ID.Video, [uint(ID.PixelWidth, video.width), uint(ID.PixelHeight, video.height)]),
+      element(ID.Video, [uint(ID.PixelWidth, video.width), uint(ID.PixelHeight, video.height),
+        ...colour(video.colourSpace)]),
     ])];
     if (audio) {
       const preSkip = 312;
