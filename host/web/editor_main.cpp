@@ -49,9 +49,8 @@ EMSCRIPTEN_KEEPALIVE int editor_open(const uint8_t* image, const char* name) {
         base.assign(image, image + retrace::image::kSize);
         if (const auto problem = image::check_image(base))
             throw image::ImageError(image::describe_problem(name, *problem));
-        const std::u32string charset =
-            image::parse_font_charset(reinterpret_cast<const char*>(host::web::kStoredCharset),
-                                     "font-charset.txt");
+        const std::u32string charset = image::parse_font_charset(
+            reinterpret_cast<const char*>(host::web::kStoredCharset), "font-charset.txt");
         contents = image::asset_contents(base, charset, name);
         return 1;
     } catch (const std::exception& error) {
@@ -75,7 +74,8 @@ EMSCRIPTEN_KEEPALIVE const int* editor_picture(int which) {
     static std::vector<uint8_t> palette;
     const image::IndexedPicture& picture = which == 0 ? contents.picture : contents.font;
     palette.clear();
-    for (const auto& colour : picture.palette) palette.insert(palette.end(), colour.begin(), colour.end());
+    for (const auto& colour : picture.palette)
+        palette.insert(palette.end(), colour.begin(), colour.end());
     picture_fields = {static_cast<int>(picture.width), static_cast<int>(picture.height),
                       static_cast<int>(reinterpret_cast<uintptr_t>(picture.pixels.data())),
                       static_cast<int>(reinterpret_cast<uintptr_t>(palette.data()))};
@@ -109,10 +109,11 @@ EMSCRIPTEN_KEEPALIVE const char* editor_showcase() {
                          {"entry_offset", entry.entry_offset},
                          {"down", entry.down}});
     }
-    message = nlohmann::json{{"effect_flags", *options.effect_flags},
-                             {"exit_options", *options.exit_options},
-                             {"cycle_table", table}}
-                  .dump();
+    message = nlohmann::json{
+        {"effect_flags", *options.effect_flags},
+        {"exit_options", *options.exit_options},
+        {"cycle_table",
+         table}}.dump();
     return message.c_str();
 }
 

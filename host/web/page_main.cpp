@@ -46,9 +46,9 @@ EM_JS(void, page_say, (const char* text, int length),
 // more. A recording that is done or cancelled never comes back from it.
 EM_ASYNC_JS(void, page_record_frame,
             (const uint8_t* rgba, int width, int height, double refresh, double seconds), {
-    await Module.page.frame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
-                            refresh, seconds);
-});
+                await Module.page.frame(HEAPU8.subarray(rgba, rgba + width * height * 4), width,
+                                        height, refresh, seconds);
+            });
 
 class BrowserSide final : public host::web::PageSide {
 public:

@@ -15,8 +15,8 @@ namespace host::web {
 class PageRecorder final : public pc::Observer {
 public:
     // rgba: width x height pixels, 4 bytes each; seconds: the refresh's end.
-    using Frame = std::function<void(const uint8_t* rgba, int width, int height,
-                                     uint64_t refresh, double seconds)>;
+    using Frame = std::function<void(const uint8_t* rgba, int width, int height, uint64_t refresh,
+                                     double seconds)>;
     PageRecorder(pc::TextFont font, Frame frame);
 
     void on_refresh(pc::Machine& machine, uint64_t number) override;

@@ -78,7 +78,9 @@ struct GivenImage {
     static std::string unavailable() {
         return std::getenv("RETRACE_DOSBOX_IMAGE") ? "" : "RETRACE_DOSBOX_IMAGE names no image";
     }
-    static std::vector<uint8_t> image() { return image::read_image_file(std::getenv("RETRACE_DOSBOX_IMAGE")); }
+    static std::vector<uint8_t> image() {
+        return image::read_image_file(std::getenv("RETRACE_DOSBOX_IMAGE"));
+    }
 };
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }

@@ -14,7 +14,7 @@ for file in index.html retrace.js retrace.wasm retrace.html; do
         exit 77
     fi
 done
-for tool in node "${RETRACE_CHROMIUM:-chromium}"; do
+for tool in node "${RETRACE_CHROMIUM:-chromium}" ffmpeg ffprobe; do
     command -v "$tool" > /dev/null || { echo "page_test: $tool is missing: ./dev.sh setup installs it" >&2; exit 1; }
 done
 if [ ! -d "$here/node_modules/playwright-core" ]; then
