@@ -14,6 +14,12 @@
 #                   beside the goals (bench/speed_table.sh; a few minutes)
 #   ./dev.sh web    the page: the intro in a browser (emscripten), into build/web/; serve it
 #                   with `python3 -m http.server -d build/web` or open build/web/retrace.html
+#   ./dev.sh package
+#                   the Debian package, build/package/retrace_VERSION_amd64.deb (CPack)
+#   ./dev.sh release
+#                   the release bundles into build/release/: the package, the DOS zip
+#                   (RETRACE.EXE, a README, the DOSBox configuration) and the page, in its
+#                   folder and in one file
 #   ./dev.sh setup  only install what is missing
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -23,7 +29,7 @@ packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           gcc-multilib g++-multilib nasm dosbox xvfb xauth xdotool
           libsdl2-dev libx11-dev imagemagick clang-format hyperfine time clang-14 libclang-rt-14-dev
           libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
-          emscripten chromium nodejs npm ffmpeg)
+          emscripten chromium nodejs npm help2man man-db lintian dpkg-dev ffmpeg)
 
 # A machine may carry Node.js from elsewhere than Debian; Debian's packages of it are then
 # not wanted (they would conflict), only its commands.
@@ -97,6 +103,17 @@ fuzz_all() {
 }
 
 case "${1:-}" in
+    package)
+        install_missing
+        build default
+        cmake --build --preset default --target package
+        ;;
+    release)
+        install_missing
+        build default
+        build_web
+        install/make_release.sh build build/release
+        ;;
     setup)
         install_missing
         install_node_modules
@@ -148,7 +165,7 @@ case "${1:-}" in
         echo "        http://localhost:8000/ (or open build/web/retrace.html, the page in one file)"
         ;;
     *)
-        echo "usage: ./dev.sh run|test|fuzz [SECONDS]|golden|bench|web|setup" >&2
+        echo "usage: ./dev.sh run|test|fuzz [SECONDS]|golden|bench|web|package|release|setup" >&2
         exit 2
         ;;
 esac

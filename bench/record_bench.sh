@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Records the stored run (Space pressed at pass 420, 10.76 emulated seconds) at the
-# default size, 1280 x 960, into each format, and prints for each the wall time, the
-# speed against real time, the processor time and the file's size. The emulated run
+# default size (1280 x 960; 1600 x 1200 lossless) into each format, and prints for each
+# the wall time, the speed against real time, the processor time and the file's size. The emulated run
 # takes milliseconds; the rest is painting and encoding.
 #   bench/record_bench.sh [RETRACE] [-- more retrace record options]
 set -euo pipefail

@@ -165,15 +165,18 @@ void Dumper::dump_text(pc::Machine& machine, const std::string& stem, uint64_t r
     picture_written(written, error);
 }
 
-void Dumper::report(std::ostream& out) const {
+bool Dumper::report(std::ostream& out, std::ostream& missing) const {
     out << "retrace: wrote " << pictures_written_
         << (pictures_written_ == 1 ? " picture" : " pictures") << " to " << dir_ << "\n";
+    bool all = true;
     for (size_t i = 0; i < moments_.size(); ++i) {
         if (!done_[i]) {
-            out << "retrace: no picture of " << moment_label(moments_[i])
-                << ": the run never came to that moment\n";
+            missing << "retrace: no picture of " << moment_label(moments_[i])
+                    << ": the run never came to that moment\n";
+            all = false;
         }
     }
+    return all;
 }
 
 }  // namespace host

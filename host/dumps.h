@@ -46,8 +46,9 @@ public:
     // are taken, and the run should stop.
     const std::optional<std::string>& problem() const { return problem_; }
 
-    // After the run: where the pictures went and which moments never came.
-    void report(std::ostream& out) const;
+    // After the run: where the pictures went, on out, and which moments never came, on
+    // `missing`; whether every picture asked for was taken.
+    bool report(std::ostream& out, std::ostream& missing) const;
 
     int pictures_written() const { return pictures_written_; }
 

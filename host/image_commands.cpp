@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "host/run_lifecycle.h"
+#include "host/run_options.h"
 #include "image/cycle_table.h"
 #include "image/embedded_image.h"
 #include "image/image.h"
@@ -19,8 +21,11 @@ namespace {
 
 constexpr int kExitDone = 0;
 constexpr int kExitFailure = 2;
-// Problems with -o, which names no input of its own, say which command they come from.
+// What the image commands say begins as every message of the program's does.
 constexpr std::string_view kBuildPrefix = "retrace image build: ";
+constexpr std::string_view kCheckPrefix = "retrace image check: ";
+constexpr std::string_view kShowPrefix = "retrace image show: ";
+constexpr std::string_view kExtractPrefix = "retrace image extract: ";
 
 // A configuration byte as written on the command line: 0-255, decimal or 0x-hex.
 const CLI::Validator kByteValue(
@@ -131,11 +136,19 @@ struct BuildCommand {
             err << kBuildPrefix << *clash << "\n";
             return kExitFailure;
         }
+        std::vector<uint8_t> image;
         try {
-            image::write_image_file(output, image::build_image(options));
+            image = image::build_image(options);
         } catch (const image::ImageError& error) {
-            err << error.what() << "\n";
+            err << kBuildPrefix << error.what() << "\n";
             return kExitFailure;
+        }
+        // A write that fails (a full disk) is exit code 1, as a run's is.
+        try {
+            image::write_image_file(output, image);
+        } catch (const image::ImageError& error) {
+            err << kBuildPrefix << error.what() << "\n";
+            return host::kExitWriteFailed;
         }
         return kExitDone;
     }
@@ -145,13 +158,13 @@ int run_check(const std::string& file, std::ostream& out, std::ostream& err) {
     try {
         const std::vector<uint8_t> bytes = image::read_image_file(file);
         if (const auto problem = image::check_image(bytes)) {
-            err << image::describe_problem(file, *problem) << "\n";
+            err << kCheckPrefix << image::describe_problem(file, *problem) << "\n";
             return kExitFailure;
         }
         out << file << ": valid intro image\n";
         return kExitDone;
     } catch (const image::ImageError& error) {
-        err << error.what() << "\n";
+        err << kCheckPrefix << error.what() << "\n";
         return kExitFailure;
     }
 }
@@ -172,7 +185,7 @@ int run_show(const std::string& file, const std::string& assets, std::ostream& o
         // The description ends with the image's problem; a script sees it as check does.
         return image::check_image(bytes) ? kExitFailure : kExitDone;
     } catch (const image::ImageError& error) {
-        err << error.what() << "\n";
+        err << kShowPrefix << error.what() << "\n";
         return kExitFailure;
     }
 }
@@ -215,7 +228,7 @@ struct ExtractCommand {
             image::extract_image(bytes, file, folder, options);
             return kExitDone;
         } catch (const image::ImageError& error) {
-            err << error.what() << "\n";
+            err << kExtractPrefix << error.what() << "\n";
             return kExitFailure;
         }
     }
@@ -234,6 +247,7 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
         "back.",
         "retrace image");
     app.require_subcommand(1);
+    app.footer(std::string(host::kExitCodesHelp));
 
     BuildCommand build;
     build.add_to(app);

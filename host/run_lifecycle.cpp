@@ -191,6 +191,18 @@ std::optional<std::vector<uint8_t>> build_from_assets(const std::string& folder,
         err << "retrace: --assets " << folder << ": not a folder\n";
         return std::nullopt;
     }
+    // A run (and --watch, on the window's thread) reads its assets while it goes on: a
+    // pipe or a device there would hold it until written to.
+    for (std::string_view name : image::kAssetFiles) {
+        const std::filesystem::path file = std::filesystem::path(folder) / name;
+        const std::filesystem::file_status status = std::filesystem::status(file, error);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+            !std::filesystem::is_directory(status)) {
+            err << "retrace: " << file.string()
+                << ": not a regular file (a pipe or a device); --assets reads files\n";
+            return std::nullopt;
+        }
+    }
     image::BuildOptions build;
     build.assets_dir = folder;
     try {
@@ -202,12 +214,13 @@ std::optional<std::vector<uint8_t>> build_from_assets(const std::string& folder,
 }
 
 std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
-                                       std::ostream& err, const std::vector<uint8_t>* built_image) {
+                                       std::ostream& err, const std::vector<uint8_t>* built_image,
+                                       const std::vector<output::RunFile>& command_outputs) {
     PreparedRun run;
     if (!load_image(options, built_image, run, err)) return std::nullopt;
     if (!check_music(options, run, err)) return std::nullopt;
 
-    std::vector<output::RunFile> outputs;
+    std::vector<output::RunFile> outputs = command_outputs;
     if (options.dump_dir && !check_dumps(options, outputs, err)) return std::nullopt;
     const bool pictures_need_font =
         options.dump_dir && (options.dump_every != 0 || shows_text_screen(options.dump_moments));
@@ -320,15 +333,19 @@ int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostrea
         run.trace->finish();
         if (run.trace->problem()) problems.push_back(*run.trace->problem());
     }
+    // A run that came to its end by itself and never came to a moment asked for has
+    // failed to write its picture; one stopped early only says what it did not reach.
+    const bool ran_to_its_end = exit_code == 0 && !stop.requested() && !run.ended_by_host;
+    bool every_picture = true;
     if (run.dumper) {
-        run.dumper->report(out);
+        every_picture = run.dumper->report(out, ran_to_its_end ? err : out) || !ran_to_its_end;
         if (run.dumper->problem()) problems.push_back(*run.dumper->problem());
     }
-    if (!problems.empty()) {
-        for (const std::string& problem : problems) err << "retrace: " << problem << "\n";
-        return kExitWriteFailed;
-    }
-    if (const auto& reason = stop.host_reason()) {
+    for (const std::string& problem : problems) err << "retrace: " << problem << "\n";
+    // A signal says why the run ended even when an output, its reader stalled, could not
+    // take the rest.
+    if (!problems.empty() && stop.signal() == 0) return kExitWriteFailed;
+    if (const auto& reason = stop.host_reason(); reason && problems.empty()) {
         err << "retrace: " << reason->first << "\n";
         return reason->second;
     }
@@ -341,6 +358,7 @@ int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostrea
     // Music that would not load has been said already; the run played silent.
     if (run.sound_driver && run.sound_driver->failed() && exit_code == 0)
         exit_code = kExitWriteFailed;
+    if (!every_picture && exit_code == 0) exit_code = kExitWriteFailed;
     return exit_code;
 }
 

@@ -19,6 +19,7 @@
 #include "host/run_stop.h"
 #include "host/run_watcher.h"
 #include "host/trace_writer.h"
+#include "output/output_file.h"
 #include "pc/machine.h"
 #include "pc/vga/text_font.h"
 
@@ -55,6 +56,9 @@ struct PreparedRun {
     std::unique_ptr<audio::WavWriter> audio_out;  // --audio-out
     // An output goes to standard output, so the run's own messages go with the errors.
     bool output_on_standard_output = false;
+    // The host ended the run before the intro did (its window closed): a picture of a
+    // moment it never came to is no failure.
+    bool ended_by_host = false;
 
     std::span<const uint8_t> image() const;
     // Whether an output has gone wrong (a failed write, a full audio file): the run
@@ -72,10 +76,13 @@ std::optional<std::vector<uint8_t>> build_from_assets(const std::string& folder,
 // otherwise only for pictures that may show the text screen), the audio file and the
 // trace file, in that order, then that no output is an input or another output, and
 // last that --music and --audio-out have sound to work on; each problem is one line on
-// err, and then nothing is returned. Creates no file.
+// err, and then nothing is returned. Creates no file. command_outputs are the files the
+// command itself writes (a recording, a sheet), checked against the run's inputs and
+// outputs with them.
 std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
                                        std::ostream& err,
-                                       const std::vector<uint8_t>* built_image = nullptr);
+                                       const std::vector<uint8_t>* built_image = nullptr,
+                                       const std::vector<output::RunFile>& command_outputs = {});
 
 // Creates the trace and audio files, once the run is sure to start; false, with one line
 // on err and nothing left behind, when one cannot be.
@@ -99,8 +106,9 @@ int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<do
 // header filled in, each put in place) and the one that went wrong removed, the pictures
 // reported, and the exit code: kExitWriteFailed with one line for each output that went
 // wrong, otherwise the host's reason or signal that stopped the run (one line, its exit
-// code), otherwise exit_code, turned into kExitWriteFailed when it is 0 and the music,
-// checked before the run, could not be loaded.
+// code), otherwise exit_code, turned into kExitWriteFailed when it is 0 and a picture
+// asked for was never taken (the run never came to its moment) or the music, checked
+// before the run, could not be loaded.
 int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostream& out,
                std::ostream& err);
 

@@ -12,13 +12,14 @@
 #include <CLI/CLI.hpp>
 
 #include "host/key_names.h"
+#include "host/settings_file.h"
+#include "host/version_text.h"
 
 namespace host {
 namespace {
 
 constexpr std::string_view kPassPrefix = "pass:";
 constexpr std::string_view kRefreshPrefix = "refresh:";
-constexpr std::string_view kVersion = "retrace 0.1";
 constexpr std::string_view kRefreshFromMonitor = "host";
 constexpr double kMaxRefreshHz = 1000;
 const std::string kMomentForms = "pass:N, refresh:N, emulated seconds, exit-hold or exit";
@@ -97,6 +98,11 @@ CLI::Validator accepting(Parse parse, const std::string& form) {
             const std::string_view text = item;
             if (text == "pass:0" || text.ends_with("@pass:0"))
                 return "'" + item + "': passes count from 1 (pass:1 is the first)";
+            if (const size_t at = text.find('@');
+                at != std::string_view::npos && !find_key(text.substr(0, at))) {
+                return "'" + std::string(text.substr(0, at)) +
+                       "' is not a key name (retrace --help lists them)";
+            }
             return "'" + item + "' is not " + form;
         },
         "", form);
@@ -143,6 +149,37 @@ std::optional<double> parse_refresh(std::string_view text) {
         return std::nullopt;
     }
     return value;
+}
+
+CLI::Validator refresh_check() {
+    return accepting(parse_refresh, "a rate in Hz above 0 and at most 1000, or host");
+}
+
+CLI::Validator scaling_check() { return accepting(parse_scaling, "sharp, nearest or smooth"); }
+
+// The window's settings (host/settings_file.h), checked as the command line's options
+// are; an option the command line gave keeps its value. False when the file is refused.
+bool apply_window_settings(const CLI::App& app, const SettingsChoice& choice, std::string& scaling,
+                           WindowOptions& window, RunOptions& options, std::ostream& err) {
+    CLI::App settings;
+    WindowOptions set;
+    std::string set_scaling, set_refresh;
+    settings.add_option("--scaling", set_scaling)->check(scaling_check());
+    settings.add_flag("--fullscreen", set.fullscreen);
+    settings.add_option("--refresh", set_refresh)->check(refresh_check());
+    settings.add_flag("--integer-scale", set.integer_scale);
+    settings.add_flag("--square-pixels", set.square_pixels);
+    if (!read_settings(settings, choice, kWindowSettings, err)) return false;
+    const auto given = [&app](const char* name) { return app.get_option(name)->count() != 0; };
+    if (!given("--scaling")) scaling = set_scaling;
+    if (!given("--fullscreen")) window.fullscreen = set.fullscreen;
+    if (!given("--integer-scale")) window.integer_scale = set.integer_scale;
+    if (!given("--square-pixels")) window.square_pixels = set.square_pixels;
+    if (!given("--refresh") && !set_refresh.empty()) {
+        options.refresh_from_monitor = set_refresh == kRefreshFromMonitor;
+        if (!options.refresh_from_monitor) options.refresh_hz = *parse_refresh(set_refresh);
+    }
+    return true;
 }
 
 std::string key_name_list() {
@@ -302,7 +339,7 @@ RunOptionsReader::RunOptionsReader(CLI::App& app) : fields_(std::make_unique<Fie
         app.add_option("--refresh", f.refresh_text,
                        "Display refresh rate (default: the VGA's own, about 70.086); 'host' in a "
                        "window: the monitor's own rate")
-            ->check(accepting(parse_refresh, "a rate in Hz above 0 and at most 1000, or host"))
+            ->check(refresh_check())
             ->option_text("HZ|host");
     f.max_seconds =
         app.add_option("--max-seconds", f.options.max_seconds,
@@ -377,6 +414,14 @@ std::optional<int> parse_arguments(CLI::App& app, int argc, const char* const ar
         if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
             return app.exit(error, out, err);
         }
+        // A word the program does not take may be a command misspelt.
+        if (command == "retrace" && dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr &&
+            !app.remaining().empty() && !app.remaining().front().starts_with("-")) {
+            err << "retrace: " << app.remaining().front()
+                << " is neither an option nor a command (the commands: image, record, "
+                   "storyboard, timeline)\nRun 'retrace --help' for usage.\n";
+            return kExitUsage;
+        }
         err << "retrace: " << error.what() << "\nRun '" << command << " --help' for usage.\n";
         return kExitUsage;
     }
@@ -386,14 +431,20 @@ std::optional<int> parse_arguments(CLI::App& app, int argc, const char* const ar
 CommandLine parse_command_line(int argc, const char* const argv[], std::ostream& out,
                                std::ostream& err) {
     CLI::App app{"retrace: the intro on its emulated PC.", "retrace"};
-    app.set_version_flag("--version", std::string(kVersion));
+    app.set_version_flag("--version", version_text);
     app.formatter(std::make_shared<HelpFormatter>());
     app.footer(
         "In the window: Alt+Enter or F11 full screen, F12 a screenshot, F9 (or Pause) pauses and "
         "resumes, F8 steps one refresh, F7 held runs as fast as it goes; these keys never reach "
         "the intro.\n"
         "Other commands: retrace image build|check|show|extract ... (retrace image --help); "
-        "retrace record|storyboard|timeline ... (retrace record --help)\n"
+        "retrace record|storyboard|timeline ... (retrace record --help)\n" +
+        std::string(kExitCodesHelp) +
+        "\n"
+        "Settings: " +
+        std::string(kDefaultSettingsFileText) +
+        " (or ~/.config/retrace/retrace.ini), an INI file: [window] scaling, fullscreen, "
+        "refresh, integer-scale, square-pixels; [record] size, fps, scaling (man retrace)\n"
         "Key names (any case): " +
         key_name_list());
 
@@ -410,7 +461,7 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
            "--scaling", scaling,
            "How the picture is enlarged: sharp (whole-number nearest, then a smooth fit; the "
            "default), nearest or smooth")
-        ->check(accepting(parse_scaling, "sharp, nearest or smooth"))
+        ->check(scaling_check())
         ->excludes(headless)
         ->option_text("sharp|nearest|smooth");
     app.add_flag("--square-pixels", window.square_pixels,
@@ -437,11 +488,16 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
                  "the last run that built goes on)")
         ->needs(app.get_option("--assets"))
         ->excludes(headless);
+    SettingsChoice settings_choice;
+    add_settings_options(app, settings_choice);
 
     if (std::optional<int> exit_code = parse_arguments(app, argc, argv, "retrace", out, err))
         return {std::nullopt, *exit_code};
     std::optional<RunOptions> options = run_options.read(headless_run, "retrace", err);
     if (!options) return {std::nullopt, kExitUsage};
+    if (!headless_run &&
+        !apply_window_settings(app, settings_choice, scaling, window, *options, err))
+        return {std::nullopt, kExitUsage};
     if (!scaling.empty()) window.scaling = *parse_scaling(scaling);
     if (!pause_at.empty()) window.pause_at = parse_dump_moment(pause_at);
     options->window = window;

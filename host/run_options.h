@@ -68,6 +68,12 @@ std::optional<KeyHold> parse_key_hold(std::string_view text);    // "space@1-2.5
 std::optional<DumpMoment> parse_dump_moment(std::string_view text);  // also "refresh:900", "7.5"
 // Emulated seconds from power-on: a plain decimal number up to kMaxEmulatedSeconds.
 std::optional<double> parse_emulated_seconds(std::string_view text);
+// The exit codes, one meaning each, for every command's help.
+inline constexpr std::string_view kExitCodesHelp =
+    "Exit codes: 0 done (the intro's own code, a window closed); 1 an output could not be "
+    "written whole (a full disk, a picture of a moment never reached); 2 bad options or input, "
+    "found before anything runs; 3 --max-seconds reached; 4 a machine fault; 128 + N stopped "
+    "by signal N.";
 std::optional<Scaling> parse_scaling(std::string_view text);  // "sharp", "nearest", "smooth"
 
 inline constexpr std::string_view kDefaultDumpMoments =

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "output/output_file.h"
+
 namespace host {
 namespace {
 
@@ -22,14 +24,17 @@ RunStop::RunStop(std::function<bool()> output_went_wrong)
         struct sigaction action {};
         action.sa_handler = kCaught[i] == SIGPIPE ? SIG_IGN : note_signal;
         sigemptyset(&action.sa_mask);
-        // Interrupted system calls go on: the run stops at its next refresh, not inside
-        // a write.
-        action.sa_flags = SA_RESTART;
+        // No SA_RESTART: a call that waits on a pipe or a device (a reader that stalls, a
+        // pipe nobody opened) is interrupted, and the writers, told that the run is
+        // stopping, wait no longer; everything else carries on to the next refresh.
+        action.sa_flags = 0;
         sigaction(kCaught[i], &action, &previous_[i]);
     }
+    output::set_stopping_check([] { return received_signal != 0; });
 }
 
 RunStop::~RunStop() {
+    output::set_stopping_check(nullptr);
     for (size_t i = 0; i < kCaught.size(); ++i) sigaction(kCaught[i], &previous_[i], nullptr);
 }
 

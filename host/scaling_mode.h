@@ -11,4 +11,13 @@ enum class Scaling : uint8_t {
     smooth,   // linear filtering all the way
 };
 
+constexpr const char* scaling_name(Scaling scaling) {
+    switch (scaling) {
+        case Scaling::sharp: return "sharp";
+        case Scaling::nearest: return "nearest";
+        case Scaling::smooth: return "smooth";
+    }
+    return "";
+}
+
 }  // namespace host

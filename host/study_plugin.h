@@ -1,5 +1,5 @@
 // The recorder as a plugin: `record`, `storyboard` and `timeline` and FFmpeg's
-// libraries live in retrace-record.so beside the program, loaded only for those
+// libraries live in retrace-record.so (host/plugin_file.h), loaded only for those
 // commands, so that a run maps none of FFmpeg's libraries (nor the X11 and graphics
 // libraries they bring). Like the window's plugin it carries its own copy of the host
 // and the machine, all hidden; only the arguments and the two output streams cross.

@@ -1,17 +1,11 @@
-// run_window in a build with the window: loads the window's plugin from beside the
-// program and hands it the run. It is looked for only there, by the program's own
-// path, never through the library search path or the environment.
+// run_window in a build with the window: loads the window's plugin (host/plugin_file)
+// and hands it the run.
 #include "host/window_plugin.h"
 
-#include <dlfcn.h>
-
 #include <chrono>
-#include <filesystem>
 #include <ostream>
-#include <string>
-#include <system_error>
 
-#include "host/beside_program.h"
+#include "host/plugin_file.h"
 #include "host/window_run.h"
 
 namespace host {
@@ -23,24 +17,9 @@ const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_
 }  // namespace
 
 int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) {
-    const std::filesystem::path path = beside_program(kWindowPluginFile);
-    std::error_code error;
-    if (!path.is_absolute() || !std::filesystem::is_regular_file(path, error)) {
-        err << "retrace: this installation has no window (" << path.string()
-            << " is missing); run with --headless\n";
-        return kExitUsage;
-    }
-    // Never closed: SDL and the plugin's own objects end with the process.
-    void* plugin = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    const auto entry = plugin == nullptr
-                           ? nullptr
-                           : reinterpret_cast<WindowPluginEntry>(dlsym(plugin, kWindowPluginEntry));
-    if (entry == nullptr) {
-        const char* reason = dlerror();
-        err << "retrace: the window cannot be loaded (" << (reason ? reason : path.c_str())
-            << "); run with --headless\n";
-        return kExitUsage;
-    }
+    const auto entry = reinterpret_cast<WindowPluginEntry>(open_plugin_entry(
+        kWindowPluginFile, kWindowPluginEntry, "window", "; run with --headless", err));
+    if (entry == nullptr) return kExitUsage;
     WindowPluginCall call;
     call.options = &options;
     call.out = &out;

@@ -1,5 +1,5 @@
-// The window as a plugin: its code and SDL2 live in retrace-window.so beside the
-// program, loaded only when a window is to open, so that a headless run maps no SDL2
+// The window as a plugin: its code and SDL2 live in retrace-window.so
+// (host/plugin_file.h), loaded only when a window is to open, so that a headless run maps no SDL2
 // library. The plugin carries its own copy of the host and the machine, with all of
 // their symbols hidden, and plays the whole run itself: nothing of the program's state
 // crosses over but the options and the two output streams.

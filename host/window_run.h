@@ -11,7 +11,7 @@
 namespace host {
 
 // Opens the window and plays the run in it; returns the exit code. Without the plugin
-// beside the program, or without a display to open a window on: one line saying so
+// (host/plugin_file.h), or without a display to open a window on: one line saying so
 // and pointing to --headless, exit code 2, before anything else. Then the same checks as a headless
 // run (and the font, which the window always needs), each problem one line on err with exit code 2.
 int run_window(const RunOptions& options, std::ostream& out, std::ostream& err);

@@ -1,6 +1,7 @@
 // Extraction: an image's assets written back into a folder, checked by building them
 // again before the folder is touched.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,13 @@ public:
                                   .string();
         if (!::mkdtemp(pattern.data())) cannot_write(target, std::strerror(errno));
         path_ = pattern;
+        // mkdtemp makes it 0700; as the new folder it gets what mkdir would give it.
+        if (!inside) {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            if (::chmod(path_.c_str(), 0777 & ~mask) != 0)
+                cannot_write(target, std::strerror(errno));
+        }
     }
     ~StagingFolder() {
         std::error_code ignored;

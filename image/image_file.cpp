@@ -1,9 +1,11 @@
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "image/image.h"
+#include "image/input_file.h"
 #include "model/image_layout.h"
 #include "output/output_file.h"
 
@@ -13,17 +15,32 @@ namespace layout = retrace::image;
 std::vector<uint8_t> read_image_file(const std::string& path) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
+    // A loop of links, a folder that cannot be searched: the system's own words.
+    if (error && error != std::errc::no_such_file_or_directory &&
+        error != std::errc::not_a_directory)
+        throw ImageError(path + ": cannot be read (" + error.message() + ")");
     if (!std::filesystem::exists(status)) throw ImageError(path + ": no such file");
     if (std::filesystem::is_directory(status))
         throw ImageError(path + ": a folder, not an image file");
 
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw ImageError(path + ": cannot be read (" + std::strerror(errno) + ")");
+    // A pipe is read as it is written; one that nobody writes reads as empty at once.
+    const int fd = open_to_read(path);
+    if (fd < 0) throw ImageError(path + ": cannot be read (" + std::strerror(errno) + ")");
     // One byte more than an image tells a longer file from an exact one without reading it all.
     std::vector<uint8_t> bytes(layout::kSize + 1);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (file.bad()) throw ImageError(path + ": cannot be read");
-    const auto count = static_cast<size_t>(file.gcount());
+    size_t count = 0;
+    while (count < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + count, bytes.size() - count);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int reason = errno;
+            ::close(fd);
+            throw ImageError(path + ": cannot be read (" + std::strerror(reason) + ")");
+        }
+        if (got == 0) break;
+        count += static_cast<size_t>(got);
+    }
+    ::close(fd);
     if (count != layout::kSize) {
         std::string size = std::to_string(count);
         if (count > layout::kSize) {

@@ -40,8 +40,21 @@ std::string grouped_digits(size_t value) {
     return digits;
 }
 
+int open_to_read(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fd;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 std::string read_input_file(const std::string& path, const InputLimit& limit) {
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const Descriptor file(open_to_read(path));
     if (file.get() < 0) {
         if (errno == ENOENT) throw ImageError(path + ": no such file");
         throw ImageError(path + ": cannot be read (" + std::strerror(errno) + ")");

@@ -18,8 +18,12 @@ struct InputLimit {
 // The whole file; throws ImageError naming it when it is missing, a folder, unreadable
 // or past the limit: "PATH: 3000000000 bytes; a scroller text file is at most 16,384
 // bytes". A regular file's size is checked before it is read; anything else (a pipe, a
-// device) is read up to one byte past the limit.
+// device) is read up to one byte past the limit, a pipe nobody writes as empty.
 std::string read_input_file(const std::string& path, const InputLimit& limit);
+
+// Opens a file to read without waiting for a pipe's writer (a pipe nobody writes then
+// reads as empty); -1 and errno when it cannot be.
+int open_to_read(const std::string& path);
 
 // 16384 as "16,384".
 std::string grouped_digits(size_t value);

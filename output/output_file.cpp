@@ -7,12 +7,16 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace output {
 namespace {
@@ -20,6 +24,30 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kBufferBytes = 1 << 20;
+
+std::atomic<bool (*)()> stopping_check{nullptr};
+// When the waits for slow readers end, once the program is stopping; 0 before.
+std::atomic<int64_t> stop_deadline_ns{0};
+
+bool stopping() {
+    bool (*check)() = stopping_check.load();
+    return check != nullptr && check();
+}
+
+// Milliseconds left to wait for a reader now that the program is stopping.
+int grace_left_ms() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+    int64_t deadline = stop_deadline_ns.load();
+    if (deadline == 0) {
+        const auto grace = std::chrono::duration<double>(kStoppingGraceSeconds);
+        const int64_t candidate =
+            now_ns + std::chrono::duration_cast<std::chrono::nanoseconds>(grace).count();
+        deadline =
+            stop_deadline_ns.compare_exchange_strong(deadline, candidate) ? candidate : deadline;
+    }
+    return static_cast<int>(std::max<int64_t>(0, (deadline - now_ns) / 1'000'000));
+}
 // As many links as the kernel follows before it gives up (ELOOP).
 constexpr int kMostLinks = 40;
 
@@ -27,9 +55,23 @@ constexpr int kMostLinks = 40;
 struct Target {
     enum class Kind { new_file, regular_file, direct, standard_output };
     Kind kind = Kind::new_file;
-    std::string path;  // the file the name leads to, links followed
-    mode_t mode = 0;   // a regular file's permissions, kept by its replacement
+    std::string path;            // the file the name leads to, links followed
+    mode_t mode = 0;             // a regular file's permissions, kept by its replacement
+    int stream = STDOUT_FILENO;  // standard_output: which of the process's own streams
 };
+
+// The process's standard output or error when `status` is the file it writes to
+// (/dev/stdout, /proc/self/fd/2, or the file the shell redirected it into, by any name).
+std::optional<int> own_stream(const struct stat& status) {
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat open_status;
+        if (::fstat(stream, &open_status) == 0 && open_status.st_dev == status.st_dev &&
+            open_status.st_ino == status.st_ino && !S_ISCHR(status.st_mode)) {
+            return stream;
+        }
+    }
+    return std::nullopt;
+}
 
 [[noreturn]] void refuse(const std::string& name, int error_number) {
     throw OutputError(name, std::strerror(error_number), "write");
@@ -65,6 +107,12 @@ Target find_target(const std::string& name) {
     struct stat status;
     if (::stat(name.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) refuse(name, EISDIR);
+        // Written where the stream stands, never replaced under it.
+        if (const std::optional<int> stream = own_stream(status)) {
+            target.kind = Target::Kind::standard_output;
+            target.stream = *stream;
+            return target;
+        }
         if (!S_ISREG(status.st_mode)) {
             target.kind = Target::Kind::direct;
             target.path = name;
@@ -172,7 +220,7 @@ std::optional<OutputError> check_output(const std::string& name) {
         const Target target = find_target(name);
         switch (target.kind) {
             case Target::Kind::standard_output:
-                if (::fcntl(STDOUT_FILENO, F_GETFL) < 0) refuse(name, errno);
+                if (::fcntl(target.stream, F_GETFL) < 0) refuse(name, errno);
                 break;
             case Target::Kind::direct:
                 if (::access(target.path.c_str(), W_OK) != 0) refuse(name, errno);
@@ -198,9 +246,12 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
         throw OutputError(name, error.reason(), "create");
     }
     switch (target.kind) {
-        case Target::Kind::standard_output: fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3); break;
+        case Target::Kind::standard_output: fd_ = ::fcntl(target.stream, F_DUPFD_CLOEXEC, 3); break;
         case Target::Kind::direct:
-            fd_ = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            // A pipe's open waits for its reader, until a signal stops the program.
+            do {
+                fd_ = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            } while (fd_ < 0 && errno == EINTR && !stopping());
             break;
         case Target::Kind::new_file:
         case Target::Kind::regular_file:
@@ -279,16 +330,27 @@ void OutputFile::rewrite(uint64_t offset, std::string_view bytes) {
 }
 
 // Every byte or the error: a pipe takes what it has room for, a signal may cut a write
-// short, and a descriptor someone made non-blocking is waited on.
+// short, and a descriptor someone made non-blocking is waited on. Once the program is
+// stopping, a pipe or device is given what it takes within the grace, a pipe's worth at
+// a time so that no write blocks.
 bool OutputFile::write_out(const char* data, size_t size) {
     size_t done = 0;
     while (!failed() && done < size) {
-        const ssize_t n = ::write(fd_, data + done, size - done);
+        size_t most = size - done;
+        if (direct() && stopping()) {
+            pollfd ready{fd_, POLLOUT, 0};
+            if (::poll(&ready, 1, grace_left_ms()) <= 0) {
+                fail(EINTR);
+                break;
+            }
+            most = std::min<size_t>(most, PIPE_BUF);
+        }
+        const ssize_t n = ::write(fd_, data + done, most);
         if (n >= 0) {
             done += static_cast<size_t>(n);
         } else if (errno == EAGAIN) {
             pollfd ready{fd_, POLLOUT, 0};
-            ::poll(&ready, 1, -1);
+            ::poll(&ready, 1, stopping() ? grace_left_ms() : -1);
         } else if (errno != EINTR) {
             fail(errno);
         }
@@ -353,6 +415,11 @@ void write_file(const std::string& name, std::string_view bytes) {
     OutputFile file(name);
     file.write(bytes);
     if (!file.commit()) throw *file.error();
+}
+
+void set_stopping_check(bool (*check)()) {
+    stopping_check.store(check);
+    stop_deadline_ns.store(0);
 }
 
 }  // namespace output

@@ -2,7 +2,9 @@
 // through any symbolic links, is written to a temporary file in its own folder, flushed
 // to the disk and renamed over it once whole, so that no failure, signal or crash leaves
 // half a file under its name. Anything else (a device, a pipe, "-" for standard output)
-// is written directly, and never renamed over or removed.
+// is written directly, and never renamed over or removed; so is a name that leads to
+// the file the program's standard output or error writes to, which is written through
+// that stream, where it stands.
 #pragma once
 
 #include <sys/types.h>
@@ -123,6 +125,14 @@ private:
     std::string buffer_;
     std::optional<OutputError> error_;
 };
+
+// A program that catches its stop signals without restarting the calls they interrupt
+// says here how to tell that it is stopping. A write into a pipe or a device then waits
+// for the other end no more than kStoppingGraceSeconds in all, and an open that waits
+// for a pipe's reader gives up at once, each failing as interrupted, so that the
+// program ends even when its reader has stalled. Nothing (the default) for never.
+inline constexpr double kStoppingGraceSeconds = 0.5;
+void set_stopping_check(bool (*stopping)());
 
 // A whole file at once (a picture, an image); throws OutputError.
 void write_file(const std::string& name, std::string_view bytes);

@@ -75,6 +75,16 @@ FramePainter::FramePainter(Size frame, Scaling scaling, PixelLayout layout)
     }
 }
 
+bool FramePainter::blends() const {
+    const auto mixes = [](const std::vector<Tap>& taps) {
+        return std::any_of(taps.begin(), taps.end(),
+                           [](const Tap& tap) { return tap.next_weight != 0; });
+    };
+    return std::any_of(placements_.begin(), placements_.end(), [&](const Placement& placement) {
+        return mixes(placement.columns) || mixes(placement.rows);
+    });
+}
+
 int FramePainter::pixel_format() const {
     switch (layout_) {
         case PixelLayout::yuv420p: return AV_PIX_FMT_YUV420P;

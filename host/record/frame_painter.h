@@ -40,6 +40,9 @@ public:
     // libavutil's pixel format for the layout.
     int pixel_format() const;
 
+    // Whether any output pixel of either screen mixes two of its pixels.
+    bool blends() const;
+
     // Paints `pixels` (source.width x source.height, 0x00RRGGBB) into `frame`, whose
     // buffers are allocated for frame_size() and pixel_format(). Safe to call from
     // several threads at once.

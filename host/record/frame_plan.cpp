@@ -1,5 +1,11 @@
 #include "host/record/frame_plan.h"
 
+#include "pc/vga/raster.h"
+
+extern "C" {
+#include <libavutil/rational.h>
+}
+
 namespace host::record {
 namespace {
 
@@ -10,36 +16,30 @@ constexpr uint64_t kPhaseShare = 1000;
 
 }  // namespace
 
-FramePlan::FramePlan(int fps, pc::Time origin)
-    : fps_(fps), origin_(origin), frames_(static_cast<double>(fps)) {
-    frames_.set_phase(origin + frames_.period() / kPhaseShare);
+Fraction native_frame_rate(double refresh_hz) {
+    const AVRational rate = av_d2q(pc::refresh_rate(0x13, refresh_hz), 1 << 20);
+    return {rate.num, rate.den};
 }
 
-int FramePlan::time_base_denominator() const {
-    return native() ? static_cast<int>(pc::kPitHz) : fps_;
+FramePlan::FramePlan(int fps, const RecordingSpan& span, Fraction native_rate)
+    : fps_(fps), native_rate_(native_rate), span_(span), frames_(static_cast<double>(fps)) {
+    frames_.set_phase(span.origin + frames_.period() / kPhaseShare);
 }
 
-int64_t FramePlan::clocks_since_origin(pc::Time at) const {
-    const pc::Time since = at > origin_ ? at - origin_ : 0;
-    return static_cast<int64_t>((since + pc::kOneClock / 2) >> pc::kFractionBits);
+PlannedFrames FramePlan::frames_for(uint64_t index, pc::Time start, pc::Time end) const {
+    if (native()) return {static_cast<int64_t>(index), 1, 1};
+    return {static_cast<int64_t>(frames_.count_in(span_.origin, start)),
+            frames_.count_in(start, end), 1};
 }
 
-PlannedFrames FramePlan::frames_for(pc::Time start, pc::Time end) const {
-    if (native()) {
-        const int64_t first = clocks_since_origin(start);
-        return {first, 1, clocks_since_origin(end) - first};
-    }
-    return {static_cast<int64_t>(frames_.count_in(origin_, start)), frames_.count_in(start, end),
-            1};
+int64_t FramePlan::end_pts() const {
+    if (native()) return static_cast<int64_t>(span_.last - span_.first + 1);
+    return static_cast<int64_t>(frames_.count_in(span_.origin, span_.end));
 }
 
-int64_t FramePlan::end_pts(pc::Time end) const {
-    if (native()) return clocks_since_origin(end);
-    return static_cast<int64_t>(frames_.count_in(origin_, end));
-}
-
-double FramePlan::seconds(pc::Time end) const {
-    return static_cast<double>(end_pts(end)) / time_base_denominator();
+double FramePlan::seconds_at(int64_t pts) const {
+    const Fraction base = time_base();
+    return static_cast<double>(pts) * base.numerator / base.denominator;
 }
 
 }  // namespace host::record

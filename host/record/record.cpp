@@ -33,8 +33,8 @@ namespace host::record {
 namespace {
 
 // What a first check of the options finds wrong, before the run: one line, exit code 2.
-std::optional<std::string> option_problem(const RecordOptions& options, const Format& format) {
-    const Size size = options.size;
+std::optional<std::string> option_problem(const RecordOptions& options, const Format& format,
+                                          Size size, Scaling scaling) {
     if (size.width % 2 != 0 || size.height % 2 != 0 || size.width < kSmallestSide ||
         size.height < kSmallestSide || size.width > kLargestSide || size.height > kLargestSide) {
         return "--size " + std::to_string(size.width) + "x" + std::to_string(size.height) +
@@ -45,6 +45,14 @@ std::optional<std::string> option_problem(const RecordOptions& options, const Fo
         *options.scaling != Scaling::nearest) {
         return "a GIF keeps the screen's own colours, which only --scaling nearest leaves as "
                "they are";
+    }
+    if (format.lossless && format.container != Container::gif &&
+        FramePainter(size, scaling, PixelLayout::bgr0).blends()) {
+        return std::string("--lossless keeps every pixel exact, which --scaling ") +
+               scaling_name(scaling) + " at " + std::to_string(size.width) + "x" +
+               std::to_string(size.height) +
+               " blends: scale with nearest, the default with --lossless (at any --size; without "
+               "one 1600x1200, mode 13h's pixels 5 x 6 each)";
     }
     if (options.from && options.to && comes_before(*options.to, *options.from)) {
         return "--to " + moment_label(*options.to) + " comes before --from " +
@@ -60,17 +68,6 @@ std::function<bool(const RunSurvey&)> enough_for(const std::optional<SpanMoment>
         const std::optional<uint64_t> last = refresh_at(survey, to);
         return last && *last < survey.refresh_ends.size();
     };
-}
-
-// The display's mean rate over the span, for the stream's declared frame rate; the first
-// refresh after power-on or a mode set may be shorter than the rest.
-double display_rate(const RunSurvey& survey, const RecordingSpan& span) {
-    const uint64_t last = std::min<uint64_t>(span.last, survey.refresh_ends.size() - 1);
-    if (last > span.first) {
-        return static_cast<double>(last - span.first) /
-               pc::to_seconds(survey.refresh_ends[last] - survey.refresh_ends[span.first]);
-    }
-    return 1 / pc::to_seconds(span.end - span.origin);
 }
 
 PixelLayout layout_of(const Format& format) {
@@ -128,7 +125,12 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         err << "retrace: " << problem << "\n";
         return kExitUsage;
     }
-    std::optional<std::string> trouble = option_problem(options, *format);
+    const bool gif = format->container == Container::gif;
+    const Size size =
+        options.size.value_or(format->lossless && !gif ? kLosslessFrameSize : kDefaultFrameSize);
+    const Scaling scaling =
+        options.scaling.value_or(gif || format->lossless ? Scaling::nearest : Scaling::sharp);
+    std::optional<std::string> trouble = option_problem(options, *format, size, scaling);
     if (!trouble) trouble = missing_codec(*format, options.output);
     if (!trouble) {
         if (std::optional<output::OutputError> unwritable = output::check_output(options.output))
@@ -138,6 +140,21 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         err << "retrace: " << *trouble << "\n";
         return kExitUsage;
     }
+    // Made before anything runs, so that a place the system will not create a file in
+    // (/proc, a read-only mount, where the folder's permissions say yes) is found now.
+    std::optional<output::OutputFile> output;
+    try {
+        output.emplace(options.output);
+    } catch (const output::OutputError& error) {
+        err << "retrace: " << error.what() << "\n";
+        return kExitUsage;
+    }
+
+    // Everything the run reads and writes, the recording among them, checked before the
+    // first play.
+    std::optional<PreparedRun> run =
+        prepare_run(options.run, true, err, nullptr, {{"", options.output}});
+    if (!run) return kExitUsage;
 
     // The first play tells the recording's length and moments; it writes nothing.
     RunOptions survey_options = options.run;
@@ -158,32 +175,21 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         return survey.exit_code != 0 ? survey.exit_code : kExitUsage;
     }
 
-    std::optional<PreparedRun> run = prepare_run(options.run, true, err);
-    if (!run) return kExitUsage;
-    const bool gif = format->container == Container::gif;
     if (gif && run->music)
         err << "retrace: a GIF holds no sound: " << options.output << " has the picture alone\n";
 
     // A GIF shows nothing shorter than 2/100 s: 50 frames a second unless told otherwise.
     const int fps = options.fps.value_or(gif ? 50 : 0);
-    const FramePlan plan(fps, span->origin);
-    const Scaling scaling = options.scaling.value_or(gif ? Scaling::nearest : Scaling::sharp);
-    const FramePainter painter(options.size, scaling, layout_of(*format));
+    const FramePlan plan(fps, *span, native_frame_rate(options.run.refresh_hz));
+    const FramePainter painter(size, scaling, layout_of(*format));
 
     // The libraries' own chatter stays out of the way; their errors come back in words.
     av_log_set_level(AV_LOG_QUIET);
-    std::optional<output::OutputFile> output;
-    try {
-        output.emplace(options.output);
-    } catch (const output::OutputError& error) {
-        err << "retrace: " << error.what() << "\n";
-        return kExitWriteFailed;
-    }
     MediaFile file(*format, output->path_for_writer());
     // A GIF's frames are stamped in its own hundredths (host/record/gif_timing).
-    VideoSettings video_settings{options.size, painter.pixel_format(),
-                                 gif ? kGifTicksPerSecond : plan.time_base_denominator(),
-                                 fps != 0 ? fps : display_rate(survey, *span)};
+    VideoSettings video_settings{size, painter.pixel_format(),
+                                 gif ? Fraction{1, kGifTicksPerSecond} : plan.time_base(),
+                                 plan.rate()};
     std::optional<VideoEncoder> video;
     if (file.ok()) video.emplace(*format, video_settings, file);
     std::optional<AudioEncoder> audio;
@@ -203,8 +209,13 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         return kExitUsage;
     }
 
+    if (format->lossless && !gif && !options.quiet) {
+        err << "retrace: recording " << options.output << " at " << size.width << "x" << size.height
+            << ", nearest scaling, every pixel exact"
+            << (size == kLosslessFrameSize ? " (mode 13h's pixels 5 x 6 each)" : "") << "\n";
+    }
     const uint64_t total = span->last - span->first + 1;
-    const double seconds = plan.seconds(span->end);
+    const double seconds = plan.seconds();
     Progress progress(err,
                       options.quiet ? ProgressStyle::quiet
                       : terminal    ? ProgressStyle::bar
@@ -229,10 +240,16 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     machine.add_observer(&recorder);
 
     const uint64_t first_sample = sample_at(span->origin);
+    // The sound keeps the emulated time: at the native rate it ends with the last
+    // refresh, which the picture's frames of one period each may outlast by the
+    // shortfall of the refreshes cut short (at power-on and at a mode set, less than one
+    // each); at a steady rate with the last frame.
+    const Fraction base = plan.time_base();
     const uint64_t end_sample =
         plan.native() ? sample_at(span->end)
-                      : first_sample + static_cast<uint64_t>(plan.end_pts(span->end)) *
-                                           audio::kSampleRate / static_cast<uint64_t>(fps);
+                      : first_sample + static_cast<uint64_t>(plan.end_pts()) * audio::kSampleRate *
+                                           static_cast<uint64_t>(base.numerator) /
+                                           static_cast<uint64_t>(base.denominator);
     bool audio_ok = true;
     AudioTrack track(
         machine, first_sample, end_sample,
@@ -271,8 +288,9 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     }
     std::error_code ignored;
     out << "retrace: recorded " << options.output << ": " << recorder.refreshes() << " refreshes, "
-        << std::fixed << std::setprecision(2) << seconds << " s, " << options.size.width << "x"
-        << options.size.height << " " << describe(*format, audio.has_value()) << ", "
+        << std::fixed << std::setprecision(2) << seconds << " s, " << size.width << "x"
+        << size.height << " " << scaling_name(scaling) << " "
+        << describe(*format, audio.has_value()) << ", "
         << size_text(std::filesystem::file_size(options.output, ignored)) << "\n";
     return finish_run(*run, 0, interruption.stop(), out, err);
 }

@@ -12,13 +12,16 @@
 namespace host::record {
 
 inline constexpr Size kDefaultFrameSize{1280, 960};
+// A lossless recording's: mode 13h's pixels 5 x 6 each, with nearest scaling, so that
+// every pixel is one of the screen's own.
+inline constexpr Size kLosslessFrameSize{1600, 1200};
 inline constexpr int kSmallestSide = 16;
 inline constexpr int kLargestSide = 8192;
 
 struct RecordOptions {
     std::string output;
-    Size size = kDefaultFrameSize;
-    std::optional<int> fps;  // 0: the emulated display's own rate
+    std::optional<Size> size;  // kDefaultFrameSize, or with --lossless kLosslessFrameSize
+    std::optional<int> fps;    // 0: the emulated display's own rate
     std::optional<Scaling> scaling;
     bool lossless = false;
     std::optional<SpanMoment> from, to;

@@ -41,7 +41,7 @@ void Recorder::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
 
 void Recorder::record(pc::Machine& machine, uint64_t number, pc::Time start, pc::Time end) {
     if (picture_.take(machine, number)) changed_ = true;
-    const PlannedFrames frames = plan_.frames_for(start, end);
+    const PlannedFrames frames = plan_.frames_for(refreshes_, start, end);
     if (frames.count > 0) {
         if (gif_) {
             add_gif(frames);
@@ -81,7 +81,7 @@ void Recorder::add_gif(const PlannedFrames& frames) {
     if (std::equal(pixels.begin(), pixels.end(), gif_last_pixels_.begin(), gif_last_pixels_.end()))
         return;
     gif_last_pixels_.assign(pixels.begin(), pixels.end());
-    const double seconds = static_cast<double>(frames.first_pts) / plan_.time_base_denominator();
+    const double seconds = plan_.seconds_at(frames.first_pts);
     const uint64_t number = gif_numbered_++;
     gif_pictures_[number] = {{pixels.begin(), pixels.end()}, picture_.size()};
     if (std::optional<GifFrame> settled = gif_timing_.begin(number, seconds)) {
@@ -97,7 +97,7 @@ void Recorder::add_gif(const PlannedFrames& frames) {
 
 bool Recorder::finish() {
     if (gif_ && !failed_ && !interrupted_) {
-        for (const GifFrame& frame : gif_timing_.finish(plan_.seconds(span_.end))) {
+        for (const GifFrame& frame : gif_timing_.finish(plan_.seconds())) {
             auto& [pixels, size] = gif_pictures_.at(frame.picture);
             if (!pipeline_.add(paint_of(std::move(pixels), size), frame.start, 1, frame.delay)) {
                 failed_ = true;

@@ -81,7 +81,8 @@ int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err
         err << "retrace: " << *problem << "\n";
         return kExitUsage;
     }
-    std::optional<PreparedRun> run = prepare_run(options.run, true, err);
+    std::optional<PreparedRun> run =
+        prepare_run(options.run, true, err, nullptr, {{"", options.output}});
     if (!run) return kExitUsage;
     const RunSurvey survey = survey_run(*run, options.run, {}, err);
     if (Interruption::signal() != 0) return Interruption::exit_code();

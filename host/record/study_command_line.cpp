@@ -9,6 +9,7 @@
 
 #include "host/record/record_options.h"
 #include "host/record/study_options.h"
+#include "host/settings_file.h"
 #include "host/study_commands.h"
 
 namespace host {
@@ -51,24 +52,30 @@ int run_record_command(int argc, const char* const argv[], std::ostream& out, st
         "with --lossless H.264 in RGB at quantiser 0 and FLAC) or .gif (the screen's own colours, "
         "no sound).",
         "retrace record"};
-    app.footer("Also: retrace storyboard OUT.png ..., retrace timeline OUT.svg ... (each --help)");
+    app.footer(
+        "Also: retrace storyboard OUT.png ..., retrace timeline OUT.svg ... (each --help)\n" +
+        std::string(kExitCodesHelp));
     record::RecordOptions options;
     std::string size, fps, scaling, from, to;
+    const CLI::Validator size_check = accepting(parse_frame_size, "WIDTHxHEIGHT");
+    const CLI::Validator fps_check = accepting(parse_frame_rate, "native, 60, 50 or 30");
+    const CLI::Validator scaling_check = accepting(parse_scaling, "sharp, nearest or smooth");
     app.add_option("OUT", options.output, "The video file; its extension chooses the format")
         ->required()
         ->option_text("FILE");
-    app.add_option("--size", size, "The frame's size, even numbers (default 1280x960)")
-        ->check(accepting(parse_frame_size, "WIDTHxHEIGHT"))
+    app.add_option("--size", size,
+                   "The frame's size, even numbers (default 1280x960; 1600x1200 with --lossless)")
+        ->check(size_check)
         ->option_text("WxH");
     app.add_option("--fps", fps,
                    "Frames a second: native (the display's own, about 70.086, the default; 50 "
                    "for a GIF), 60, 50 or 30")
-        ->check(accepting(parse_frame_rate, "native, 60, 50 or 30"))
+        ->check(fps_check)
         ->option_text("native|60|50|30");
     app.add_option("--scaling", scaling,
                    "How the picture is enlarged, as in the window: sharp (the default; nearest "
-                   "for a GIF), nearest or smooth")
-        ->check(accepting(parse_scaling, "sharp, nearest or smooth"))
+                   "for a GIF and with --lossless), nearest or smooth")
+        ->check(scaling_check)
         ->option_text("sharp|nearest|smooth");
     app.add_flag("--lossless", options.lossless,
                  "Every pixel and sample exact (.mkv: H.264 RGB at quantiser 0, FLAC)");
@@ -80,10 +87,21 @@ int run_record_command(int argc, const char* const argv[], std::ostream& out, st
         ->option_text("MOMENT");
     app.add_flag("--quiet", options.quiet, "No progress");
     const RunOptionsReader run_options(app);
+    SettingsChoice settings_choice;
+    add_settings_options(app, settings_choice);
+    // The recorder's settings (host/settings_file.h): the command line's values win.
+    CLI::App settings;
+    std::string set_size, set_fps, set_scaling;
+    settings.add_option("--size", set_size)->check(size_check);
+    settings.add_option("--fps", set_fps)->check(fps_check);
+    settings.add_option("--scaling", set_scaling)->check(scaling_check);
     if (std::optional<int> code = parse_arguments(app, argc, argv, "retrace record", out, err))
         return *code;
     std::optional<RunOptions> run = run_options.read(true, "retrace record", err);
-    if (!run) return kExitUsage;
+    if (!run || !read_settings(settings, settings_choice, kRecordSettings, err)) return kExitUsage;
+    if (size.empty()) size = set_size;
+    if (fps.empty()) fps = set_fps;
+    if (scaling.empty()) scaling = set_scaling;
     options.run = std::move(*run);
     if (!size.empty()) options.size = *parse_frame_size(size);
     if (!fps.empty()) options.fps = parse_frame_rate(fps);

@@ -67,7 +67,8 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
         err << "retrace: " << *problem << "\n";
         return kExitUsage;
     }
-    std::optional<PreparedRun> run = prepare_run(options.run, false, err);
+    std::optional<PreparedRun> run =
+        prepare_run(options.run, false, err, nullptr, {{"", options.output}});
     if (!run || !open_outputs(*run, err)) return kExitUsage;
     std::vector<pc::Observer*> writers;
     if (run->trace) writers.push_back(run->trace.get());

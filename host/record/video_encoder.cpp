@@ -62,8 +62,8 @@ VideoEncoder::VideoEncoder(const Format& format, const VideoSettings& settings, 
     context.width = settings.size.width;
     context.height = settings.size.height;
     context.pix_fmt = static_cast<AVPixelFormat>(settings.pixel_format);
-    context.time_base = AVRational{1, settings.time_base_denominator};
-    context.framerate = av_d2q(settings.frame_rate, 1 << 20);
+    context.time_base = AVRational{settings.time_base.numerator, settings.time_base.denominator};
+    context.framerate = AVRational{settings.frame_rate.numerator, settings.frame_rate.denominator};
     context.sample_aspect_ratio = AVRational{1, 1};
     if (file.wants_global_header()) context.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     set_up(context, format.video_codec);

@@ -9,6 +9,7 @@
 
 #include "host/record/av_error.h"
 #include "host/record/formats.h"
+#include "host/record/frame_plan.h"
 #include "host/record/media_file.h"
 #include "host/scaling.h"
 
@@ -17,8 +18,8 @@ namespace host::record {
 struct VideoSettings {
     Size size;
     int pixel_format = 0;
-    int time_base_denominator = 0;  // timestamps count 1 / this seconds
-    double frame_rate = 0;          // frames a second, for the encoder's rate control
+    Fraction time_base;   // seconds a tick of the timestamps
+    Fraction frame_rate;  // frames a second, declared and for the encoder's rate control
 };
 
 class VideoEncoder {

@@ -302,28 +302,18 @@ void PageHost::set_monitor_hz(double hz) {
     if (monitor_hz_ > 0) monitor_hz_ = hz;
 }
 
-// In order, up to a release that comes too soon after its make: it and what follows wait
-// for a later refresh.
 void PageHost::apply_keys(pc::Machine& machine) {
     const pc::Time now = machine.now();
-    const auto held_least =
-        static_cast<pc::Time>(kTicksPerSecond * (1 / machine.refresh_hz() + kKeyHeldMarginSeconds));
-    size_t applied = 0;
-    for (; applied < pending_.size(); ++applied) {
-        const KeyChange& change = pending_[applied];
-        const auto made = std::find_if(made_.begin(), made_.end(),
-                                       [&](const KeyMade& m) { return m.code == change.code; });
-        if (!change.down && made != made_.end() && now < made->at + held_least) break;
-        const KeyStroke& stroke = change.stroke;
-        side_.key_sent(change.code, change.down, pc::to_seconds(now));
-        if (change.down) {
-            made_.push_back({change.code, now});
-        } else if (made != made_.end()) {
-            made_.erase(made);
-        }
-        send_stroke(machine, now, stroke, change.down);
+    for (const KeyChange& change : pending_) {
+        const pc::Key& key = change.stroke.keys[change.stroke.count - 1];
+        const int number = key.make | (key.extended ? 0x100 : 0);
+        const pc::Time at = change.down
+                                ? short_presses_.press(number, now)
+                                : short_presses_.release(number, now, machine.refresh_period());
+        side_.key_sent(change.code, change.down, pc::to_seconds(at));
+        send_stroke(machine, at, change.stroke, change.down);
     }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(applied));
+    pending_.clear();
 }
 
 void PageHost::pass_recorded(pc::Machine&, const PassRecord& record) {

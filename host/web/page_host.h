@@ -18,6 +18,7 @@
 #include "host/pass_recorder.h"
 #include "host/refresh_pacer.h"
 #include "host/screen_picture.h"
+#include "host/short_press_hold.h"
 #include "host/web/key_codes.h"
 #include "pc/machine.h"
 
@@ -86,10 +87,6 @@ struct PageRunOptions {
     bool trace = false;
 };
 
-// How long the PC sees a key down at the least: one refresh, so that the intro's poll
-// of the keyboard once a pass meets the make, and a margin.
-inline constexpr double kKeyHeldMarginSeconds = 0.005;
-
 class PageHost final : public pc::Observer, private RecordListener {
 public:
     PageHost(PageSide& side, pc::TextFont font, const PageRunOptions& options);
@@ -102,8 +99,8 @@ public:
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
     // From the browser, between refreshes: they reach the PC at the next refresh's end,
-    // a release no sooner than kKeyHeldSeconds after its make, however short the press
-    // was, so that every press is seen by an intro that looks once a refresh.
+    // a release no sooner than a refresh and a quarter after its make, however short
+    // the press was (host/short_press_hold), so that every press reaches the intro.
     void key(std::string_view code, bool down);
     // F9 pauses at the end of the refresh and resumes, F8 runs one refresh and pauses,
     // F7 runs the PC unpaced while it is down. They never reach the PC.
@@ -126,10 +123,6 @@ private:
         std::string code;
         KeyStroke stroke;
         bool down;
-    };
-    struct KeyMade {
-        std::string code;
-        pc::Time at;  // emulated time the make reached the PC
     };
 
     void pass_recorded(pc::Machine& machine, const PassRecord& record) override;
@@ -168,7 +161,7 @@ private:
     std::optional<double> last_fast_show_;  // page seconds of the fast run's last picture
     uint64_t shown_refresh_ = 0;
     std::vector<std::string> held_;  // codes down on the page, their make sent or queued
-    std::vector<KeyMade> made_;      // codes whose make has reached the PC
+    ShortPressHold short_presses_;   // a quick tap's release held until seen
     std::vector<KeyChange> pending_;
 };
 

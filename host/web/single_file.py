@@ -24,6 +24,8 @@ def main():
     worklet = (folder / "sound_worklet.js").read_text(encoding="utf-8")
     icon = "data:image/png;base64," + base64.b64encode((folder / "icon.png").read_bytes()).decode("ascii")
     parts = {
+        # Inside the file already: nothing to fetch early.
+        '<link rel="preload" href="retrace.wasm" as="fetch" type="application/wasm" crossorigin>\n': '',
         '<link rel="icon" type="image/png" href="icon.png">':
             f'<link rel="icon" type="image/png" href="{icon}">',
         '<link rel="apple-touch-icon" href="icon.png">': f'<link rel="apple-touch-icon" href="{icon}">',

@@ -1,5 +1,7 @@
 #include "host/window/audio_output.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -17,6 +19,25 @@ constexpr size_t kQueueFrames = 4 * kRefreshFrames;
 // 5 ms: a whole number of milliseconds, so a device that paces itself by the clock
 // (SDL's disk writer) pulls at exactly the rate the music is made.
 constexpr uint16_t kDeviceFrames = 240;
+
+extern "C" void keep_quiet(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes its own errors on standard error: eight lines when there is no sound card,
+// before SDL gives back the reason, which retrace says in one. The library SDL opens for
+// ALSA is the one opened here, its error handler set to say nothing; where ALSA is not
+// installed there is nothing to quieten.
+void quieten_alsa() {
+    static const bool done = [] {
+        void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (alsa == nullptr) return false;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        const auto set_handler =
+            reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler"));
+        if (set_handler != nullptr) set_handler(keep_quiet);
+        return true;  // kept open, so that the handler stays for SDL
+    }();
+    (void)done;
+}
 
 // The sound device's clock and the display's are not the same clock: a device that
 // plays a little slower or faster than the refreshes produce would fill the queue until
@@ -72,6 +93,7 @@ void AudioOutput::pull(void* state, Uint8* stream, int length) {
 
 AudioOutput::AudioOutput()
     : fifo_(std::make_unique<audio::AudioFifo>(kQueueFrames, kRefreshFrames)) {
+    quieten_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error_ = SDL_GetError();
         return;

@@ -297,7 +297,8 @@ void WindowHost::key_down(pc::Machine& machine, const SDL_KeyboardEvent& key) {
     const std::optional<PcKeyStroke> stroke = pc_key_stroke(scancode);
     if (!stroke) return;
     held_[scancode] = true;
-    for (uint8_t i = 0; i < stroke->count; ++i) machine.key_down(machine.now(), stroke->keys[i]);
+    const pc::Time at = short_presses_.press(scancode, machine.now());
+    for (uint8_t i = 0; i < stroke->count; ++i) machine.key_down(at, stroke->keys[i]);
 }
 
 // Only keys whose make code went to the PC send a break code: the Enter of Alt+Enter
@@ -307,7 +308,8 @@ void WindowHost::key_up(pc::Machine& machine, SDL_Scancode scancode) {
     held_[scancode] = false;
     const std::optional<PcKeyStroke> stroke = pc_key_stroke(scancode);
     if (!stroke) return;
-    for (uint8_t i = stroke->count; i-- > 0;) machine.key_up(machine.now(), stroke->keys[i]);
+    const pc::Time at = short_presses_.release(scancode, machine.now(), machine.refresh_period());
+    for (uint8_t i = stroke->count; i-- > 0;) machine.key_up(at, stroke->keys[i]);
 }
 
 // Keys released while the window had no focus never send their up event to it, so

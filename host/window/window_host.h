@@ -19,6 +19,7 @@
 #include "host/run_options.h"
 #include "host/run_stop.h"
 #include "host/screen_picture.h"
+#include "host/short_press_hold.h"
 #include "host/window/presenter.h"
 #include "pc/machine.h"
 
@@ -117,6 +118,7 @@ private:
     bool monitor_blanks_seen_ = false;  // presents wait for the monitor, so skipping is safe
     uint64_t pass_ = 0;
     std::array<bool, SDL_NUM_SCANCODES> held_{};  // keys whose make codes the PC has had
+    ShortPressHold short_presses_;                // a quick tap's release held until seen
     std::optional<double> last_present_;
     PacingFigures figures_;
 };

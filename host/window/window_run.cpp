@@ -197,6 +197,7 @@ struct RunInWindow {
             if (speaker) speaker->report(messages);
         }
         Outcome outcome;
+        run.ended_by_host = host.done();
         outcome.exit_code = finish_run(run, exit_code, stop, messages, err);
         finished_code = outcome.exit_code;
         if (stop.host_reason()) {

@@ -2,6 +2,7 @@
 #include "host/headless_run.h"
 
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -133,9 +134,10 @@ TEST_F(HeadlessRunTest, DumpsTheDefaultMomentsAndNamesOneThatNeverCame) {
     for (const char* moment : {"pass:1", "pass:398", "exit-hold", "exit", "pass:99999"}) {
         options.dump_moments.push_back(*parse_dump_moment(moment));
     }
-    ASSERT_EQ(run(options), 0) << err_;
+    // A picture asked for and not taken is a failure, said with the errors.
+    ASSERT_EQ(run(options), kExitWriteFailed) << err_;
     EXPECT_NE(out_.find("wrote 4 pictures to " + *options.dump_dir), std::string::npos) << out_;
-    EXPECT_NE(out_.find("pass:99999"), std::string::npos) << out_;
+    EXPECT_EQ(err_, "retrace: no picture of pass:99999: the run never came to that moment\n");
 
     for (const char* name : {"pass-1.png", "pass-398.png"}) {
         const PngShape shape = png_shape(path("pictures/") + name);
@@ -237,6 +239,13 @@ TEST_F(HeadlessRunTest, ProblemsBeforeTheRun) {
     std::ofstream(unbuilt + "/intro.json") << "{}";
     add(
         "assets that do not build", [&](RunOptions& o) { o.assets_dir = unbuilt; }, "intro.json");
+    // A pipe in an asset's place would hold the run (or the window, under --watch).
+    const std::string piped = extract_stored("piped");
+    std::filesystem::remove(piped + "/scroll-text.txt");
+    ::mkfifo((piped + "/scroll-text.txt").c_str(), 0600);
+    add(
+        "a pipe among the assets", [&](RunOptions& o) { o.assets_dir = piped; },
+        "scroll-text.txt: not a regular file");
     const std::string built = extract_stored("built");
     add(
         "trace over an asset",

@@ -155,7 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{{"--headless", "--frobnicate"}, "--frobnicate"},
         UsageErrorCase{{"--headless", "stray"}, "stray"},
         UsageErrorCase{{"--headless", "--press", "space@soon"}, "space@soon"},
-        UsageErrorCase{{"--headless", "--press", "space@1,bogus@2"}, "bogus@2"},
+        UsageErrorCase{{"--headless", "--press", "space@1,bogus@2"},
+                       "'bogus' is not a key name (retrace --help lists them)"},
+        UsageErrorCase{{"--headless", "--hold", "foo@1-2"}, "'foo' is not a key name"},
+        UsageErrorCase{{"foo"},
+                       "foo is neither an option nor a command (the commands: image, record, "
+                       "storyboard, timeline)"},
         UsageErrorCase{{"--headless", "--hold", "space@3-1"}, "space@3-1"},
         UsageErrorCase{{"--headless", "--dump", "d", "--dump-at", "pass:1,later"}, "later"},
         UsageErrorCase{{"--headless", "--dump-at", "exit"}, "--dump"},
@@ -244,6 +249,8 @@ TEST(CommandLine, HelpAndVersionExitZeroOnOut) {
     EXPECT_EQ(help.out.find("Excludes"), std::string::npos) << help.out;
     EXPECT_EQ(help.out.find("Needs"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("retrace image build|check|show|extract"), std::string::npos);
+    EXPECT_NE(help.out.find("Exit codes: 0 done"), std::string::npos);
+    EXPECT_NE(help.out.find("1 an output could not be written whole"), std::string::npos);
 
     const Parsed version = parse({"--version"});
     EXPECT_FALSE(version.result.options);

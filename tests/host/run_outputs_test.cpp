@@ -3,6 +3,7 @@
 // target, and the signals that stop a run while it writes.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -216,8 +218,8 @@ TEST_F(RunOutputs, NoEmptyDumpFolderIsLeftBehind) {
     RunOptions never = space_run();
     never.dump_dir = path("never");
     never.dump_moments = {{DumpMoment::Kind::pass, 99999}};
-    EXPECT_EQ(run(never), 0) << err_;
-    EXPECT_NE(out_.find("no picture of pass:99999"), std::string::npos) << out_;
+    EXPECT_EQ(run(never), kExitWriteFailed) << err_;
+    EXPECT_NE(err_.find("no picture of pass:99999"), std::string::npos) << err_;
 
     EXPECT_FALSE(fs::exists(path("refused")));
     EXPECT_FALSE(fs::exists(path("never")));
@@ -270,6 +272,19 @@ public:
         char block[65536];
         for (ssize_t n; (n = ::read(out_pipe_, block, sizeof block)) > 0;) bytes.append(block, n);
         return bytes;
+    }
+    // The exit code, or -1 when a signal killed it; nothing when it has not ended within
+    // `seconds`.
+    std::optional<int> wait_for(double seconds) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        waited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     // The exit code, or -1 when a signal killed it.
     int wait() {
@@ -344,6 +359,71 @@ TEST_F(RunOutputs, ASignalStopsTheRunWithItsOutputsWhole) {
         std::istringstream lines(trace);
         for (std::string line; std::getline(lines, line);)
             EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+    }
+}
+
+// A run blocked on a pipe, its reader stalled (the trace) or never come (a picture), still
+// ends within a second of a signal, with one line for the output it gave up on.
+TEST_F(RunOutputs, ASignalStopsARunBlockedOnAPipe) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* fifo;
+        bool reader;
+        int signal;
+    };
+    fs::create_directories(dir_ / "pics");
+    const Case cases[] = {
+        {"trace", {"--trace", path("t.fifo")}, "t.fifo", true, SIGTERM},
+        {"picture",
+         {"--dump", path("pics"), "--dump-at", "pass:1"},
+         "pics/pass-1.png",
+         false,
+         SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string fifo = path(c.fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        // A reader that takes nothing: the pipe fills and the run waits to write.
+        const int reader = c.reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        std::vector<std::string> args = {"--headless", "--max-seconds", "100000", "--press",
+                                         "space@pass:420"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Program program(args, path("out"), path("err"));
+        ASSERT_TRUE(program.started());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        program.signal(c.signal);
+        EXPECT_EQ(program.wait_for(1.0), 128 + c.signal) << read(path("err"));
+        const std::string said = read(path("err"));
+        EXPECT_NE(said.find("retrace: stopped by " + signal_name(c.signal)), std::string::npos)
+            << said;
+        EXPECT_NE(said.find(std::string(c.fifo) + ": Interrupted system call"), std::string::npos)
+            << said;
+        if (reader >= 0) ::close(reader);
+        fs::remove(fifo);
+    }
+}
+
+// A name that leads to the program's own standard output (/dev/stdout, here appended to a
+// file by the shell) is written there as "-" is: what the file held stays, and the
+// trace follows it.
+TEST_F(RunOutputs, ANameForStandardOutputAppendsToIt) {
+    for (const char* name : {"/dev/stdout", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        put(path("log.txt"), "kept\n");
+        const std::string command = std::string(RETRACE_BINARY) +
+                                    " --headless --press space@pass:420 --trace " + name + " >> " +
+                                    path("log.txt") + " 2> " + path("err");
+        ASSERT_EQ(std::system(command.c_str()), 0) << read(path("err"));
+        const std::string log = read(path("log.txt"));
+        ASSERT_TRUE(log.starts_with("kept\n")) << log.substr(0, 200);
+        std::istringstream lines(log.substr(5));
+        size_t count = 0;
+        for (std::string line; std::getline(lines, line); ++count)
+            ASSERT_TRUE(nlohmann::json::accept(line)) << line;
+        EXPECT_GT(count, 500u);
+        EXPECT_FALSE(has_temporaries(dir_));
     }
 }
 

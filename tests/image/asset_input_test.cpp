@@ -1,7 +1,7 @@
 // What the asset build takes in: intro.json's numbers and keys as they are written, and
 // every asset file bounded in size before it is read. Each refusal is one line, exit 2.
 #include <gtest/gtest.h>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -38,7 +38,7 @@ void expect_refused(const AssetFolder& folder, const std::string& line) {
     const std::string output = folder.file("out.img");
     const CommandResult result = run({"build", "--assets", folder.path().string(), "-o", output});
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.err, line + "\n");
+    EXPECT_EQ(result.err, "retrace image build: " + line + "\n");
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
@@ -226,11 +226,23 @@ TEST(AssetInput, APngChunkLongerThanTheFileIsRefusedBeforeLibpngAllocatesIt) {
                                "file holds)");
 }
 
+// A pipe is read as its writer writes it; one with no writer is empty, not a wait.
+TEST(AssetInput, TheImageOfAPipeNobodyWritesIsEmpty) {
+    AssetFolder folder;
+    const std::string path = folder.file("image.fifo");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const CommandResult result = run({"check", path});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.err, "retrace image check: " + path +
+                              ": 0 bytes; an intro image is exactly 108,944 bytes\n");
+}
+
 TEST(AssetInput, TheImageOfAnEndlessDeviceIsRefused) {
     const CommandResult result = run({"check", "/dev/zero"});
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.err,
-              "/dev/zero: more than 108,944 bytes; an intro image is exactly 108,944 bytes\n");
+              "retrace image check: /dev/zero: more than 108,944 bytes; an intro image is exactly "
+              "108,944 bytes\n");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -110,7 +111,8 @@ TEST_F(ImageCommand, BrokenAssetIsOneLineAndNoFile) {
     assets.write_text("scroll-text.txt", "TOO SHORT");
     const CommandResult result = run({"build", "--assets", assets.path().string(), "-o", output});
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_TRUE(starts_with(result.err, assets.file("scroll-text.txt") + ": 9 characters"));
+    EXPECT_TRUE(starts_with(
+        result.err, "retrace image build: " + assets.file("scroll-text.txt") + ": 9 characters"));
     EXPECT_EQ(line_count(result.err), 1u);
     EXPECT_TRUE(folder.names().empty());
 }
@@ -118,8 +120,9 @@ TEST_F(ImageCommand, BrokenAssetIsOneLineAndNoFile) {
 TEST_F(ImageCommand, CycleTableOutsideThePaletteIsRefusedWithoutAFile) {
     const CommandResult result = run({"build", "--cycle-table", "0:0,9:3", "-o", output});
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_TRUE(starts_with(
-        result.err, "--cycle-table entry 2 (ByteCount 9, EntryOffset 3, CYCLE_DOWN clear)"));
+    EXPECT_TRUE(starts_with(result.err,
+                            "retrace image build: --cycle-table entry 2 (ByteCount 9, EntryOffset "
+                            "3, CYCLE_DOWN clear)"));
     EXPECT_TRUE(folder.names().empty());
 }
 
@@ -134,11 +137,20 @@ TEST_F(ImageCommand, CheckTellsValidOrTheProblem) {
     write_image_file(output, broken);
     result = run({"check", output});
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.err, output + ": StarSpawnState.NextSpeed at 0144h is 9; allowed: 1 to 6\n");
+    EXPECT_EQ(result.err, "retrace image check: " + output +
+                              ": StarSpawnState.NextSpeed at 0144h is 9; allowed: 1 to 6\n");
 
     result = run({"check", folder.file("none.img")});
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.err, folder.file("none.img") + ": no such file\n");
+    EXPECT_EQ(result.err, "retrace image check: " + folder.file("none.img") + ": no such file\n");
+
+    // Two links to each other are there, and lead nowhere: the system says why.
+    std::filesystem::create_symlink("loop-b", folder.file("loop-a"));
+    std::filesystem::create_symlink("loop-a", folder.file("loop-b"));
+    result = run({"check", folder.file("loop-a")});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.err, "retrace image check: " + folder.file("loop-a") +
+                              ": cannot be read (Too many levels of symbolic links)\n");
 }
 
 TEST_F(ImageCommand, ShowDescribesTheImage) {
@@ -154,7 +166,8 @@ TEST_F(ImageCommand, ShowDescribesTheImage) {
         run({"show", output, "--assets", assets.path().string()});
     EXPECT_EQ(with_bad_charset.exit_code, 2);
     EXPECT_TRUE(
-        starts_with(with_bad_charset.err, assets.file("font-charset.txt") + ": 3 characters"));
+        starts_with(with_bad_charset.err,
+                    "retrace image show: " + assets.file("font-charset.txt") + ": 3 characters"));
 
     // An image outside the data model is described up to its problem, and fails as check does.
     std::vector<uint8_t> broken(embedded_image().begin(), embedded_image().end());
@@ -193,6 +206,13 @@ TEST_F(ImageCommand, ExtractWritesTheAssetsThatBuildReadsBack) {
     const CommandResult extracted = run({"extract", output, assets});
     ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
     EXPECT_EQ(extracted.out + extracted.err, "");
+    // A new folder as mkdir makes one, under the umask.
+    const mode_t mask = ::umask(022);
+    const std::string shared = folder.file("shared");
+    ASSERT_EQ(run({"extract", output, shared}).exit_code, 0);
+    ::umask(mask);
+    EXPECT_EQ(std::filesystem::status(shared).permissions(),
+              std::filesystem::perms(0755) & std::filesystem::perms::all);
 
     const std::string rebuilt = folder.file("again.img");
     ASSERT_EQ(run({"build", "--assets", assets, "-o", rebuilt}).exit_code, 0);
@@ -215,7 +235,7 @@ TEST_F(ImageCommand, ExtractErrorsAreOneLineAndWriteNothing) {
     for (const auto& [arguments, message] : cases) {
         const CommandResult result = run(arguments);
         EXPECT_EQ(result.exit_code, 2) << message;
-        EXPECT_TRUE(starts_with(result.err, message)) << result.err;
+        EXPECT_TRUE(starts_with(result.err, "retrace image extract: " + message)) << result.err;
         EXPECT_EQ(line_count(result.err), 1u) << result.err;
     }
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"charset.txt", "intro.img", "taken"}));
@@ -251,6 +271,12 @@ TEST_F(ImageCommand, BuildWritesThroughLinksAndDevicesAndNotOverItsAssets) {
     EXPECT_EQ(unwritable.exit_code, 2);
     EXPECT_EQ(unwritable.err, "retrace image build: " + folder.file("none/intro.img") +
                                   ": cannot be written (No such file or directory)\n");
+
+    // A write that fails is exit code 1, as a run's is; bad input is 2.
+    const CommandResult full = run({"build", "-o", "/dev/full"});
+    EXPECT_EQ(full.exit_code, 1);
+    EXPECT_EQ(full.err,
+              "retrace image build: /dev/full: cannot be written (No space left on device)\n");
 }
 
 TEST_F(ImageCommand, HelpForEachSubcommand) {
@@ -262,6 +288,7 @@ TEST_F(ImageCommand, HelpForEachSubcommand) {
     EXPECT_TRUE(contains(run({"build", "--help"}).out, "--cycle-table"));
     EXPECT_TRUE(contains(run({"build", "--help"}).out, "--showcase"));
     EXPECT_TRUE(contains(run({"--help"}).out, "show"));
+    EXPECT_TRUE(contains(run({"--help"}).out, "Exit codes: 0 done"));
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ std::optional<DecodedMedia> decode_media(const std::string& path,
     media.width = video.decoder->width;
     media.height = video.decoder->height;
     media.frame_rate = av_q2d(format->streams[video.index]->avg_frame_rate);
+    media.nominal_frame_rate = av_q2d(format->streams[video.index]->r_frame_rate);
     if (has_audio) {
         media.audio_codec = audio.decoder->codec->name;
         media.sample_rate = audio.decoder->sample_rate;

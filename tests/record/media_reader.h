@@ -20,7 +20,8 @@ struct DecodedFrame {
 struct DecodedMedia {
     std::string video_codec, audio_codec;
     int width = 0, height = 0;
-    double frame_rate = 0;  // the stream's average
+    double frame_rate = 0;          // the stream's average
+    double nominal_frame_rate = 0;  // the one a constant-rate re-encode takes (r_frame_rate)
     std::vector<DecodedFrame> frames;
     int sample_rate = 0;
     std::vector<int16_t> samples;  // stereo, left first

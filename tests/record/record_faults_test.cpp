@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "audio/embedded_music.h"
 #include "host/record/formats.h"
+#include "image/embedded_image.h"
 #include "tests/case_name.h"
 #include "tests/record/record_fixture.h"
 
@@ -29,7 +31,7 @@ class RecordRefuses : public RecordFixture, public testing::WithParamInterface<R
 
 TEST_P(RecordRefuses, InOneLineBeforeAnything) {
     std::vector<std::string> args = GetParam().args;
-    args[0] = path(args[0]);
+    if (!args[0].starts_with("/")) args[0] = path(args[0]);
     EXPECT_EQ(record(args), 2);
     // One line, and for what the parser refuses a pointer to the help.
     const std::string help = "Run 'retrace record --help' for usage.\n";
@@ -62,10 +64,84 @@ INSTANTIATE_TEST_SUITE_P(
                     "never comes to --to pass:99999"},
         RefusedCase{
             "no_such_folder", {"missing/out.mp4"}, "missing/out.mp4: No such file or directory"},
+        RefusedCase{"a_place_that_takes_no_file", {"/proc/out.mp4"}, "cannot create /proc/out.mp4"},
         RefusedCase{"lossless_mp4", {"out.mp4", "--lossless"}, "--lossless records into .mkv"},
+        RefusedCase{
+            "lossless_blended",
+            {"out.mkv", "--lossless", "--scaling", "sharp"},
+            "--lossless keeps every pixel exact, which --scaling sharp at 1600x1200 blends"},
         RefusedCase{"gif_blended", {"out.gif", "--scaling", "smooth"}, "--scaling nearest"},
         RefusedCase{"bad_fps", {"out.mp4", "--fps", "24"}, "native, 60, 50 or 30"},
         RefusedCase{"bad_image", {"out.mp4", "--image", "missing.img"}, "missing.img"}),
+    testing_support::CaseName());
+
+// An output that is one of the run's inputs, or another output, reached by any name: the
+// command's own file is checked with the run's, before anything runs, and nothing
+// read is written over.
+struct ClashCase {
+    const char* name;
+    const char* command;
+    std::vector<std::string> args;  // names with a dot are files in the test's folder
+    const char* says;
+};
+
+class RecordClash : public RecordFixture, public testing::WithParamInterface<ClashCase> {};
+
+TEST_P(RecordClash, IsRefusedAndTheInputKept) {
+    const std::span<const uint8_t> image = image::embedded_image();
+    const std::span<const uint8_t> music = audio::embedded_music();
+    const auto bytes_of = [&](const std::string& name) {
+        std::ifstream in(path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::ofstream(path("in.img"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
+    std::ofstream(path("tune.mp4"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(music.data()),
+               static_cast<std::streamsize>(music.size()));
+    fs::copy_file(path("in.img"), path("x.mp4"));
+    fs::copy_file(path("in.img"), path("sheet.png"));
+    fs::create_symlink("in.img", path("link.gif"));
+    std::vector<std::string> args;
+    for (const std::string& arg : GetParam().args) {
+        const bool file = arg.find('.') != std::string::npos && arg.find('@') == std::string::npos;
+        args.push_back(file ? path(arg) : arg);
+    }
+    EXPECT_EQ(command(GetParam().command, args), 2) << err_;
+    EXPECT_NE(err_.find(GetParam().says), std::string::npos) << err_;
+    EXPECT_EQ(bytes_of("in.img"), std::string(image.begin(), image.end()));
+    EXPECT_EQ(bytes_of("x.mp4"), std::string(image.begin(), image.end()));
+    EXPECT_EQ(bytes_of("tune.mp4"), std::string(music.begin(), music.end()));
+    EXPECT_EQ(bytes_of("sheet.png"), std::string(image.begin(), image.end()));
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"in.img", "link.gif", "sheet.png", "tune.mp4", "x.mp4"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, RecordClash,
+    testing::Values(
+        ClashCase{"recording_is_the_image",
+                  "record",
+                  {"x.mp4", "--image", "x.mp4", "--to", "1"},
+                  "x.mp4 is also --image"},
+        ClashCase{"through_a_link", "record", {"link.gif", "--image", "in.img"}, "is also --image"},
+        ClashCase{"recording_is_the_music",
+                  "record",
+                  {"tune.mp4", "--sound", "--press", "1@0.5", "--music", "tune.mp4"},
+                  "is also --music"},
+        ClashCase{"audio_out_is_the_recording",
+                  "record",
+                  {"out.mp4", "--sound", "--press", "1@0.5", "--audio-out", "out.mp4"},
+                  "are one file"},
+        ClashCase{
+            "trace_is_the_recording", "record", {"out.mp4", "--trace", "out.mp4"}, "are one file"},
+        ClashCase{"sheet_is_the_image",
+                  "storyboard",
+                  {"sheet.png", "--image", "sheet.png"},
+                  "is also --image"},
+        ClashCase{
+            "timeline_is_the_trace", "timeline", {"t.svg", "--trace", "t.svg"}, "are one file"}),
     testing_support::CaseName());
 
 class RecordFolderInTheWay : public RecordFixture {};

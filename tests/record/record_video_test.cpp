@@ -16,11 +16,14 @@ constexpr uint64_t kPass = 30;  // a pass of the reveal, with the palette fading
 
 class RecordVideo : public RecordFixture {
 protected:
-    // The stored run up to pass 40, with pictures of passes 30 and 31 and the trace.
+    // The stored run up to pass 40, with pictures of passes 30 and 31 and the trace; the
+    // default size for none.
     std::vector<std::string> reveal_run(const std::string& file, const std::string& size) {
-        return {path(file),  "--size",          size,      "--to",
-                "pass:40",   "--quiet",         "--dump",  path("dumps"),
-                "--dump-at", "pass:30,pass:31", "--trace", path("trace.jsonl")};
+        std::vector<std::string> args{path(file),        "--to",        "pass:40",
+                                      "--dump",          path("dumps"), "--dump-at",
+                                      "pass:30,pass:31", "--trace",     path("trace.jsonl")};
+        if (!size.empty()) args.insert(args.end(), {"--size", size, "--quiet"});
+        return args;
     }
     // What the refresh whose palette pass 30 uploaded shows, in a frame of `frame`.
     std::vector<uint8_t> expected_reveal_frame(host::Size frame, host::Scaling scaling) {
@@ -31,29 +34,58 @@ protected:
     }
 };
 
-// Every pixel exact: the refresh of a named pass against the dumps scaled the same way,
-// with bars beside a 4:3 picture in a wider frame; a frame for every refresh, stamped at
-// the display's own rate from the start.
+// Every pixel exact: the refresh of a named pass against the dumps scaled the same way
+// (nearest, the default with --lossless), with bars beside a 4:3 picture in a wider
+// frame and, at the default size, every pixel of mode 13h 5 x 6; a frame for every
+// refresh, stamped at the display's own rate from the start.
 TEST_F(RecordVideo, LosslessFramesAreTheDumpsScaledOnePerRefresh) {
-    std::vector<std::string> args = reveal_run("reveal.mkv", "400x240");
-    args.push_back("--lossless");
-    ASSERT_EQ(record(args), 0) << err_;
-    const std::vector<nlohmann::json> trace = read_trace(path("trace.jsonl"));
-    const uint64_t shown = *pass_refresh(trace, kPass);
-    const uint64_t last = *pass_refresh(trace, 40);
-    const std::optional<DecodedMedia> media =
-        decode_media(path("reveal.mkv"), [&](size_t i) { return i == shown; });
-    ASSERT_TRUE(media);
-    EXPECT_EQ(media->video_codec, "h264");
-    ASSERT_EQ(media->frames.size(), last + 1);
-    EXPECT_EQ(media->frames[shown].rgb, expected_reveal_frame({400, 240}, host::Scaling::sharp));
-    EXPECT_NEAR(media->frame_rate, kVgaHz, 0.01);
-    EXPECT_EQ(media->frames.front().time, 0.0);
-    for (size_t i = 2; i < media->frames.size(); ++i) {
-        // Matroska keeps milliseconds.
-        ASSERT_NEAR(media->frames[i].time - media->frames[i - 1].time, 1 / kVgaHz, 0.0011) << i;
+    for (const char* size : {"400x240", ""}) {
+        std::vector<std::string> args = reveal_run("reveal.mkv", size);
+        args.push_back("--lossless");
+        ASSERT_EQ(record(args), 0) << err_;
+        const host::Size frame = *size ? host::Size{400, 240} : host::Size{1600, 1200};
+        const std::vector<nlohmann::json> trace = read_trace(path("trace.jsonl"));
+        const uint64_t shown = *pass_refresh(trace, kPass);
+        const uint64_t last = *pass_refresh(trace, 40);
+        const std::optional<DecodedMedia> media =
+            decode_media(path("reveal.mkv"), [&](size_t i) { return i == shown; });
+        ASSERT_TRUE(media);
+        EXPECT_EQ(media->video_codec, "h264");
+        EXPECT_EQ(media->width, frame.width);
+        EXPECT_EQ(media->height, frame.height);
+        ASSERT_EQ(media->frames.size(), last + 1);
+        EXPECT_EQ(media->frames[shown].rgb, expected_reveal_frame(frame, host::Scaling::nearest))
+            << size;
+        EXPECT_NEAR(media->frame_rate, kVgaHz, 0.01);
+        EXPECT_EQ(media->frames.front().time, 0.0);
+        for (size_t i = 2; i < media->frames.size(); ++i) {
+            // Matroska keeps milliseconds.
+            ASSERT_NEAR(media->frames[i].time - media->frames[i - 1].time, 1 / kVgaHz, 0.0011) << i;
+        }
+        EXPECT_EQ(files(), (std::vector<std::string>{"dumps", "reveal.mkv", "trace.jsonl"}));
     }
-    EXPECT_EQ(files(), (std::vector<std::string>{"dumps", "reveal.mkv", "trace.jsonl"}));
+    EXPECT_NE(err_.find("1600x1200, nearest scaling, every pixel exact"), std::string::npos)
+        << err_;
+}
+
+// At the native rate a file declares the display's rate and keeps to it, one frame a
+// refresh, so that a player or a constant-rate re-encode (`ffmpeg -i FILE out.mp4`, which
+// takes the nominal rate) shows every frame once: none doubled, none dropped.
+TEST_F(RecordVideo, NativeRateIsTheDisplaysConstantRate) {
+    for (const char* file : {"native.mp4", "native.webm"}) {
+        ASSERT_EQ(record({path(file), "--size", "320x240", "--to", "pass:40", "--quiet"}), 0)
+            << err_;
+        const std::optional<DecodedMedia> media =
+            decode_media(path(file), [](size_t) { return false; });
+        ASSERT_TRUE(media) << file;
+        // WebM keeps the frame's length in nanoseconds.
+        EXPECT_NEAR(media->nominal_frame_rate, kVgaHz, 1e-4) << file;
+        EXPECT_NEAR(media->frame_rate, kVgaHz, 1e-4) << file;
+        for (size_t i = 0; i < media->frames.size(); ++i) {
+            ASSERT_EQ(std::lround(media->frames[i].time * media->nominal_frame_rate), i)
+                << file << " frame " << i;
+        }
+    }
 }
 
 // The exit screen in the same frame size as mode 13h: the refresh of the exit hold and,
@@ -77,7 +109,7 @@ TEST_F(RecordVideo, TextScreenFramesFromTheExitHoldToTheEnd) {
         const std::optional<DumpPicture> picture = read_dump(path(dump));
         ASSERT_TRUE(picture) << dump;
         EXPECT_EQ(media->frames[index].rgb, scaled_frame(picture_pixels(*picture), host::kTextSize,
-                                                         {320, 240}, host::Scaling::sharp))
+                                                         {320, 240}, host::Scaling::nearest))
             << dump;
     }
     // The cleared screen is shown for a whole refresh, and the recording ends with it.
@@ -112,14 +144,18 @@ TEST_F(RecordVideo, SteadyRatesShowTheRefreshesOnTheScreenAtTheirTimes) {
     EXPECT_EQ(native->frames[named].rgb, expected_reveal_frame({320, 240}, host::Scaling::nearest));
 
     // Each steady frame is the native frame on the screen at its time, found in order.
+    // The native frames are a period each; the first refresh, in mode 13h from power-on,
+    // ended early, at the first retrace start (line 412 of 449).
+    std::vector<double> native_starts{0};
+    for (size_t k = 1; k < native->frames.size(); ++k)
+        native_starts.push_back(native->frames[k].time - (1 - 412.0 / 449) / kVgaHz);
     const auto shown_refreshes = [&](const DecodedMedia& steady, double period) {
         std::vector<size_t> shown;
         size_t at = 0;
         for (size_t k = 0; k < steady.frames.size(); ++k) {
             const double time = steady.frames[k].time;
             EXPECT_NEAR(time, k * period, 0.0011) << k;
-            while (at + 1 < native->frames.size() && native->frames[at + 1].time <= time - 0.0011)
-                ++at;
+            while (at + 1 < native->frames.size() && native_starts[at + 1] <= time - 0.0011) ++at;
             // Within a millisecond of a refresh's start either refresh may be on the screen.
             if (native->frames[at].rgb != steady.frames[k].rgb && at + 1 < native->frames.size())
                 ++at;

@@ -216,30 +216,25 @@ TEST_F(PageHostTest, PassesKeysOnAndLetsHeldOnesUp) {
     EXPECT_EQ(browser_.sent, (std::vector<bool>{true, false, true}));
 }
 
-// A press whose release comes before the next refresh (a tap, a script, a remote
-// desktop) still reaches the PC as a press: the make stays in port 60h for a whole
-// refresh and more before the break follows; another key's press waits behind it.
-TEST_F(PageHostTest, HoldsAShortPressDownForARefresh) {
+// Presses whose releases come before the next refresh (a double tap, a script, a
+// remote desktop) still reach the PC as presses: each make stays in port 60h for more
+// than a refresh before its break, and the second press follows the first release.
+TEST_F(PageHostTest, HoldsShortPressesDownForARefresh) {
     PageHost& page = host({});
     wait(0.1);
     std::vector<uint8_t> seen;  // port 60h at each frame
     browser_.on_frame = [&] { seen.push_back(port_60h()); };
-    page.key("Space", true);
-    page.key("Space", false);
-    page.key("KeyA", true);
-    page.key("KeyA", false);
+    for (const bool down : {true, false, true, false}) page.key("Space", down);
     wait(0.2);
     ASSERT_EQ(browser_.sent, (std::vector<bool>{true, false, true, false}));
     const double refresh = 1 / machine_.refresh_hz();
-    EXPECT_GE(browser_.sent_at[1] - browser_.sent_at[0], refresh + kKeyHeldMarginSeconds);
-    EXPECT_GE(browser_.sent_at[3] - browser_.sent_at[2], refresh + kKeyHeldMarginSeconds);
-    EXPECT_LT(browser_.sent_at[3] - browser_.sent_at[0], 8 * refresh);
-    const auto frames_with = [&](uint8_t value) {
-        return std::count(seen.begin(), seen.end(), value);
-    };
-    EXPECT_GE(frames_with(0x39), 1);
-    EXPECT_GE(frames_with(0x1E), 1);
-    EXPECT_EQ(seen.back(), 0x9E);
+    EXPECT_GE(browser_.sent_at[1] - browser_.sent_at[0], refresh);
+    EXPECT_GE(browser_.sent_at[2], browser_.sent_at[1]);
+    EXPECT_GE(browser_.sent_at[3] - browser_.sent_at[2], refresh);
+    // The port as the intro's poll finds it, frame by frame: the make for the two
+    // presses' refreshes, then the break.
+    EXPECT_GE(std::count(seen.begin(), seen.end(), 0x39), 2);
+    EXPECT_EQ(seen.back(), 0xB9);
 }
 
 // The run's keys reach the PC at their own times, whatever their order in the link.

@@ -343,6 +343,43 @@ else
 fi
 close_window "after typed keys"
 
+# --- Sound with no device to play it on: ALSA's own errors stay out of the terminal,
+# --- and retrace says it once. (Where ALSA finds a card, the sound plays: not asked.)
+(cd "$work" && SDL_AUDIODRIVER=alsa timeout 60 "$retrace" --sound --press 1@0.3 --max-seconds 1 \
+    >"$work/sound.out" 2>&1)
+if grep -q "no sound device could be opened" "$work/sound.out"; then
+    if grep -q "^ALSA lib" "$work/sound.out"; then
+        fail "ALSA's own errors reached the terminal: $(cat "$work/sound.out")"
+    elif [ "$(grep -c "sound is on, but" "$work/sound.out")" -eq 1 ]; then
+        pass "no sound device: one line, and nothing of ALSA's"
+    else
+        fail "no sound device: not said once: $(cat "$work/sound.out")"
+    fi
+fi
+
+# --- One quick tap of Space, down and up within a refresh as a program or a remote
+# --- desktop types it, reaches the intro: resumed after the reveal, one tap ends it.
+start_window --pause-at pass:420
+if wait_for_line "$work/window.out" 60 "paused at pass:420"; then
+    xdotool mousemove --window "$(window_id)" 100 100 key F9
+    sleep 0.3
+    xdotool key space
+    for _ in $(seq 1 100); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$window_pid" 2>/dev/null; then
+        fail "one tap of Space was lost: the intro still runs 10 s later"
+        kill "$window_pid"
+        wait "$window_pid"
+    elif wait "$window_pid"; then
+        pass "one tap of Space within a refresh reaches the intro"
+    else
+        fail "the run after one tap of Space ended with code $?: $(cat "$work/window.out")"
+    fi
+    window_pid=""
+else
+    fail "the window never paused at pass 420: $(cat "$work/window.out")"
+    close_window "before the tap"
+fi
+
 # --- A watched assets folder: the run from it is the stored image's; a folder that no
 # --- longer builds is one line and the run that built stays; one that builds again
 # --- starts the run again with what it holds, and the window waits after its end.

@@ -174,7 +174,10 @@
       const context = canvas.getContext('2d');
       context.imageSmoothingEnabled = false;
       context.drawImage(this.source, 0, 0, canvas.width, canvas.height);
-      if (state.firstShown === null) state.firstShown = time;
+      if (state.firstShown === null) {
+        state.firstShown = time;
+        setTimeout(buildBar, 0);
+      }
       record(state.shownAt, time);
     },
   };
@@ -624,7 +627,8 @@
   // Keys held when the page loses the focus would never come up: they come up now.
   const releaseKeys = () => {
     if (run && run.module) run.module._page_release_keys();
-    fastButton().setAttribute('aria-pressed', 'false');
+    const fast = $('bar-fast');
+    if (fast) fast.setAttribute('aria-pressed', 'false');
   };
   window.addEventListener('blur', releaseKeys);
   document.addEventListener('visibilitychange', () => { if (document.hidden) releaseKeys(); });
@@ -690,7 +694,7 @@
       pressed: () => !!run && run.offersSound && !sound.muted, run: toggleSound },
     { id: 'volume', title: 'Volume', range: true, shown: () => !!run && run.offersSound && !sound.missing },
     { id: 'save', key: '', title: 'Save the picture on the screen as a PNG file', text: () => 'Save picture',
-      shown: () => window.retracePng.supported, run: () => saveFrame() },
+      shown: () => !!window.retracePng && window.retracePng.supported, run: () => saveFrame() },
     { id: 'share', title: 'Share a link to this moment, or put the intro in another page', text: () => 'Share',
       run: () => openShare() },
     { id: 'edit', title: 'Make your own: edit the intro, then take it with you as an image or a DOS program',
@@ -702,7 +706,16 @@
     { id: 'again', title: 'Play the intro again from its start', text: () => 'Play again',
       shown: () => state.ended !== null, run: () => { if (run) play(run.bytes, run.size, run.name, run.source); } },
   ];
-  for (const action of actions) {
+  // Made once the first picture is shown, so that the page's first paint is the picture's.
+  let barBuilt = false;
+  function buildBar() {
+    if (barBuilt) return;
+    barBuilt = true;
+    for (const action of actions) bar.append(controlFor(action));
+    updateBar();
+    layout();
+  }
+  function controlFor(action) {
     let element;
     if (action.range) {
       element = Object.assign(document.createElement('input'), { type: 'range', min: 0, max: 1, step: 0.05, value: 1 });
@@ -744,10 +757,10 @@
     element.id = `bar-${action.id}`;
     element.title = action.key ? `${action.title} (${action.key})` : action.title;
     action.element = element;
-    bar.append(element);
+    return element;
   }
-  function fastButton() { return $('bar-fast'); }
   function updateBar() {
+    if (!barBuilt) return;
     for (const action of actions) {
       const { element } = action;
       element.hidden = action.shown ? !action.shown() : false;
@@ -986,7 +999,7 @@
     return play(bytes, bytes.length, 'the edit in the link', 'edit', { edit: encoded });
   }
 
-  updateBar();
+  setTimeout(buildBar, 1000);  // also where no picture comes
   canvas.focus({ preventScroll: true });
 
   window.retrace = {

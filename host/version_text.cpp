@@ -1,0 +1,30 @@
+#include "host/version_text.h"
+
+#include "host/plugin_file.h"
+#include "host/study_plugin.h"
+#include "host/window_plugin.h"
+
+namespace host {
+namespace {
+
+std::string plugin_feature(const char* name, const char* library, const char* file) {
+    std::string text = std::string(name) + " (" + library;
+    if (find_plugin(file).empty()) text += std::string(", but ") + file + " is missing";
+    return text + ")";
+}
+
+}  // namespace
+
+std::string version_text() {
+    std::string features;
+    if (RETRACE_WINDOW_BUILT) {
+        features += plugin_feature("window", RETRACE_WINDOW_LIBRARY, kWindowPluginFile);
+    } else {
+        features += "no window (built without SDL2)";
+    }
+    features += ", " + plugin_feature("recorder", RETRACE_RECORDER_LIBRARY, kStudyPluginFile);
+    features += ", music player " RETRACE_MUSIC_PLAYER;
+    return "retrace " RETRACE_VERSION "\nBuilt with: " + features;
+}
+
+}  // namespace host
