@@ -51,16 +51,8 @@ window.retraceEditor = (() => {
     return module;
   }
 
-  function withBytes(bytes, use) {
-    const at = module._malloc(bytes.length + 1);
-    module.HEAPU8.set(bytes, at);
-    module.HEAPU8[at + bytes.length] = 0;
-    try {
-      return use(at);
-    } finally {
-      module._free(at);
-    }
-  }
+  // Bytes (or a text) in the module's memory, followed by a 0, while `use` runs.
+  const withBytes = (bytes, use) => page.withBytes(module, bytes, use);
   const withText = (text, use) => withBytes(new TextEncoder().encode(text), use);
   const text = (pointer) => module.UTF8ToString(pointer);
 

@@ -334,13 +334,27 @@
   }
   compiled().catch(() => {});
 
+  // A module instance of the compiled WebAssembly, whose page side is `page`.
+  async function instance(page, more = {}) {
+    const wasm = await compiled();
+    return createRetrace({
+      page,
+      instantiateWasm(imports, done) {
+        WebAssembly.instantiate(wasm, imports).then((made) => done(made, wasm));
+        return {};
+      },
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      ...more,
+    });
+  }
+
   let run = null;
   let captionFade = 0;
 
   // Calls into the module made while it waits for a frame go straight to its
   // functions: ccall would hand back a promise of the wait's end instead of the result.
-  function withText(module, text, use) {
-    const bytes = new TextEncoder().encode(text);
+  function withBytes(module, bytes, use) {
     const at = module._malloc(bytes.length + 1);
     module.HEAPU8.set(bytes, at);
     module.HEAPU8[at + bytes.length] = 0;
@@ -350,6 +364,7 @@
       module._free(at);
     }
   }
+  const withText = (module, text, use) => withBytes(module, new TextEncoder().encode(text), use);
 
   // Why the bytes are not an image the intro can run, as a message and its detail, or
   // null when they are one. size: the whole file's (null: more than was read).
@@ -429,16 +444,8 @@
     };
     let module;
     try {
-      const wasm = await compiled();
-      module = await createRetrace({
-        page,
-        instantiateWasm(imports, done) {
-          WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm));
-          return {};
-        },
+      module = await instance(page, {
         onAbort: (what) => { if (!thisRun.retired) say('The emulated PC stopped.', String(what)); },
-        print: (text) => console.log(text),
-        printErr: (text) => console.warn(text),
       });
     } catch (error) {
       say('This page could not start the intro.', error.message);
@@ -905,6 +912,7 @@
   const editorSide = {
     play: (bytes, name, extra) => play(bytes, bytes.length, name, 'edit', extra),
     say,
+    withBytes,
     // The image playing (the stored one when none was given), to edit.
     current: async () => (run && run.bytes ? { bytes: run.bytes, name: run.name || 'the image', stored: false }
       : { bytes: await editorSide.storedImage(), name: 'the built-in image', stored: true }),
@@ -912,14 +920,7 @@
     storedImage: () => {
       if (!storedImage) {
         storedImage = (async () => {
-          const wasm = await compiled();
-          const module = await createRetrace({
-            page: {},
-            instantiateWasm(imports, done) {
-              WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm));
-              return {};
-            },
-          });
+          const module = await instance({});
           const at = module._page_stored_image();
           return module.HEAPU8.slice(at, at + kImageSize);
         })();
@@ -937,14 +938,7 @@
     return frame.refresh;
   };
   editorSide.recordRun = async (recording) => {
-    const wasm = await compiled();
-    const module = await createRetrace({
-      page: recording,
-      instantiateWasm(imports, done) {
-        WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm));
-        return {};
-      },
-    });
+    const module = await instance(recording);
     let at = 0;
     if (run.bytes) {
       at = module._malloc(run.bytes.length);
