@@ -13,8 +13,7 @@
 #include "host/scaling.h"
 #include "host/web/page_assets.h"
 #include "host/web/page_host.h"
-#include "host/web/page_recorder.h"
-#include "host/web/page_sound.h"
+#include "host/web/page_run.h"
 #include "image/image.h"
 #include "model/image_layout.h"
 #include "pc/machine.h"
@@ -32,23 +31,11 @@ EM_JS(void, page_trace_line, (const char* text, int length),
       { Module.page.traceLine(UTF8ToString(text, length)); });
 EM_JS(void, page_paused, (const char* text, int length),
       { Module.page.paused(UTF8ToString(text, length)); });
-EM_JS(void, page_ended, (int code), { Module.page.ended(code); });
 EM_JS(void, page_key_sent, (const char* code, int length, int down, double seconds),
       { Module.page.keySent(UTF8ToString(code, length), down, seconds); });
 EM_JS(void, page_run_state, (const char* text, int length, double refresh),
       { Module.page.runState(UTF8ToString(text, length), refresh); });
-EM_JS(void, page_audio, (const float* samples, int count),
-      { Module.page.audio(HEAPF32.slice(samples >> 2, (samples >> 2) + count)); });
 EM_JS(void, page_mode_set, (int mode), { Module.page.modeSet(mode); });
-EM_JS(void, page_say, (const char* text, int length),
-      { Module.page.say(UTF8ToString(text, length)); });
-// The recording's refresh, taken by the video's encoder; the wait is its room to take
-// more. A recording that is done or cancelled never comes back from it.
-EM_ASYNC_JS(void, page_record_frame,
-            (const uint8_t* rgba, int width, int height, double refresh, double seconds), {
-                await Module.page.frame(HEAPU8.subarray(rgba, rgba + width * height * 4), width,
-                                        height, refresh, seconds);
-            });
 
 class BrowserSide final : public host::web::PageSide {
 public:
@@ -72,40 +59,6 @@ public:
     void mode_set(uint8_t mode) override { page_mode_set(mode); }
 };
 
-// The sound menu's first answer, IRQ 7: what the page stores in its copy of an image to
-// offer sound with it, as the command line's --sound does.
-constexpr uint8_t kSoundOfferedIrq = 7;
-
-// The run's copy of the image: the one given, or the stored one (the showcase's with
-// showcase), offering sound when asked.
-std::vector<uint8_t> run_image(const uint8_t* image, int image_size, int showcase,
-                               int offer_sound) {
-    std::vector<uint8_t> bytes;
-    if (image) {
-        bytes.assign(image, image + image_size);
-    } else {
-        const std::span<const uint8_t> stored = host::web::page_image();
-        bytes.assign(stored.begin(), stored.end());
-        if (showcase) {
-            for (const host::web::ImagePatch& patch : host::web::page_showcase_patches())
-                bytes[patch.offset] = patch.value;
-        }
-    }
-    if (offer_sound) bytes[retrace::image::kSoundIrq] = kSoundOfferedIrq;
-    return bytes;
-}
-
-void say_reason(const std::string& reason) {
-    const std::string line = "retrace: " + reason;
-    page_say(line.data(), static_cast<int>(line.size()));
-}
-
-pc::TextFont page_font() {
-    pc::TextFont font;
-    const std::span<const uint8_t> rows = host::web::page_font_rows();
-    std::copy(rows.begin(), rows.end(), font.rows.begin());
-    return font;
-}
 
 BrowserSide side;
 std::unique_ptr<host::web::PageHost> page_host;
@@ -127,7 +80,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int page_run(const uint8_t* image, int image_size, int showcase,
                                   double monitor_hz, double emulated_hz, const char* pause_at,
                                   int trace, int offer_sound, const char* keys) {
-    const pc::TextFont font = page_font();
+    const pc::TextFont font = host::web::page_font();
     host::web::PageRunOptions options;
     options.monitor_hz = emulated_hz > 0 ? 0 : monitor_hz;
     options.pause_at = host::web::parse_pause_moment(pause_at);
@@ -137,42 +90,16 @@ EMSCRIPTEN_KEEPALIVE int page_run(const uint8_t* image, int image_size, int show
 
     pc::MachineConfig config;
     config.refresh_hz = emulated_hz;
-    pc::Machine machine(config, run_image(image, image_size, showcase, offer_sound));
+    pc::Machine machine(config,
+                        host::web::run_image(image, image_size, showcase != 0, offer_sound != 0));
     machine.add_observer(page_host.get());
     page_host->schedule_keys(machine);
-    host::web::FloatSink sink([](std::span<const float> samples) {
-        page_audio(samples.data(), static_cast<int>(samples.size()));
-    });
-    host::web::PageSoundDriver driver(sink, say_reason);
-    machine.set_sound_driver(&driver);
+    const host::web::PageSound sound(machine);
     retrace::run_intro(machine);
-    page_ended(machine.return_code());
+    host::web::tell_ended(machine.return_code());
     return machine.return_code();
 }
 
-// Plays the intro as page_run does, with the same image, keys and sound, but as fast as
-// it goes, for a video: every refresh to page.frame, the sound to page.audio. It goes on
-// until the intro returns to DOS or the page stops answering.
-EMSCRIPTEN_KEEPALIVE int page_record(const uint8_t* image, int image_size, int showcase,
-                                     int offer_sound, const char* keys) {
-    const std::vector<host::web::KeyHold> holds =
-        host::web::parse_key_holds(keys).value_or(std::vector<host::web::KeyHold>{});
-    host::web::PageRecorder recorder(page_font(), [](const uint8_t* rgba, int width, int height,
-                                                     uint64_t refresh, double seconds) {
-        page_record_frame(rgba, width, height, static_cast<double>(refresh), seconds);
-    });
-    pc::Machine machine(pc::MachineConfig{}, run_image(image, image_size, showcase, offer_sound));
-    machine.add_observer(&recorder);
-    host::web::schedule_key_holds(machine, holds, nullptr);
-    host::web::FloatSink sink([](std::span<const float> samples) {
-        page_audio(samples.data(), static_cast<int>(samples.size()));
-    });
-    host::web::PageSoundDriver driver(sink, say_reason);
-    machine.set_sound_driver(&driver);
-    retrace::run_intro(machine);
-    page_ended(machine.return_code());
-    return machine.return_code();
-}
 
 // Why the file `name` of file_size bytes, whose first byte_count bytes are at bytes, is
 // not an intro image the intro can run, in the command line's words ("retrace: NAME:

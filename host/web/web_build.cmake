@@ -26,7 +26,7 @@ file(CREATE_LINK ${RETRACE_NLOHMANN_JSON}/nlohmann ${json_include}/nlohmann SYMB
 file(GLOB page_sources CONFIGURE_DEPENDS
   runner/*.cpp video/*.cpp keyboard/*.cpp console/*.cpp effects/*.cpp sound/*.cpp
   pc/*.cpp pc/vga/*.cpp host/web/*.cpp)
-list(FILTER page_sources EXCLUDE REGEX "/host/web/(page_assets|editor)_main\\.cpp$")
+list(FILTER page_sources EXCLUDE REGEX "/host/web/(page_assets|editor|record|page)_main\\.cpp$")
 list(APPEND page_sources ${RETRACE_WEB_ASSETS}
   image/image_check.cpp image/cycle_table.cpp image/number_text.cpp
   host/screen_picture.cpp host/text_screen.cpp host/dac_colours.cpp host/scaling.cpp
@@ -35,20 +35,29 @@ list(APPEND page_sources ${RETRACE_WEB_ASSETS}
   audio/module_driver.cpp audio/xm_module.cpp audio/xm_player.cpp
   tools/music/instruments.cpp tools/music/song.cpp tools/music/synth.cpp tools/music/xm_module.cpp)
 
-set(page_exports _page_run _page_record _page_check_image _page_offers_sound _page_key _page_key_role _page_release_keys
+set(page_exports _page_run _page_check_image _page_offers_sound _page_key _page_key_role _page_release_keys
   _page_host_key _page_set_monitor_hz _page_fit _page_frame _page_keys_valid _page_stored_image _malloc
   _free)
 list(JOIN page_exports "," page_exports)
-add_executable(retrace_page ${page_sources})
-target_include_directories(retrace_page PRIVATE ${PROJECT_SOURCE_DIR})
-target_include_directories(retrace_page SYSTEM PRIVATE ${json_include})
-target_link_options(retrace_page PRIVATE
-  -sMODULARIZE=1 -sEXPORT_NAME=createRetrace -sENVIRONMENT=web
-  -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
-  -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0
-  -sEXPORTED_FUNCTIONS=${page_exports} -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString)
-set_target_properties(retrace_page PROPERTIES OUTPUT_NAME retrace SUFFIX .js
-  RUNTIME_OUTPUT_DIRECTORY ${RETRACE_WEB_OUTPUT})
+# The player's module, and the video's (host/web/record_main), which plays a run again as
+# fast as it goes, fetched at the first video; both compile the same sources once.
+add_library(retrace_page_run OBJECT ${page_sources})
+target_include_directories(retrace_page_run PRIVATE ${PROJECT_SOURCE_DIR})
+target_include_directories(retrace_page_run SYSTEM PRIVATE ${json_include})
+function(page_module target main output export exports)
+  add_executable(${target} ${main} $<TARGET_OBJECTS:retrace_page_run>)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_options(${target} PRIVATE
+    -sMODULARIZE=1 -sEXPORT_NAME=${export} -sENVIRONMENT=web
+    -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+    -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0
+    -sEXPORTED_FUNCTIONS=${exports} -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output} SUFFIX .js
+    RUNTIME_OUTPUT_DIRECTORY ${RETRACE_WEB_OUTPUT})
+endfunction()
+page_module(retrace_page host/web/page_main.cpp retrace createRetrace ${page_exports})
+page_module(retrace_recorder host/web/record_main.cpp retrace_record createRetraceRecorder
+  _record_run,_malloc,_free)
 
 # The editor's module, fetched when the editor is first opened: the image tool's readers
 # and writers of the text assets, with exceptions, which they throw.
@@ -109,4 +118,5 @@ if(EXISTS ${native_build}/dos/RETRACE.EXE)
     DEPENDS ${native_build}/dos/RETRACE.EXE)
   list(APPEND page_outputs ${RETRACE_WEB_OUTPUT}/RETRACE.EXE)
 endif()
-add_custom_target(page ALL DEPENDS ${page_outputs} ${RETRACE_WEB_OUTPUT}/retrace.html retrace_editor)
+add_custom_target(page ALL DEPENDS ${page_outputs} ${RETRACE_WEB_OUTPUT}/retrace.html retrace_editor
+  retrace_recorder)

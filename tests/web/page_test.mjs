@@ -731,7 +731,7 @@ async function editorAndDownloads() {
   const context = await browser.newContext({ acceptDownloads: true });
   const page = await open(`${served}?trace`, { on: context });
   await waitFor(page, 'retrace.state.shownAt.length > 3', 10);
-  const loadedBefore = Object.keys(bytesServed).filter((name) => /editor|RETRACE/.test(name));
+  const loadedBefore = Object.keys(bytesServed).filter((name) => /editor|record|video|webm|zip|RETRACE/.test(name));
   check(loadedBefore.length === 0, `the editor and the DOS program are not fetched before they are used (${loadedBefore})`);
   await page.click('#bar-edit', { force: true });
   await waitFor(page, `document.getElementById('editor') && !document.getElementById('editor').hidden`, 20);

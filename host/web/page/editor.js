@@ -363,7 +363,8 @@ body.editing #screen { right: 26em; }
   let videoCancelled = false;
   async function downloadVideo() {
     if ($('editor-get-video').disabled) return;
-    if (!window.retraceVideo) await Promise.all([loadScript('webm_file.js'), loadScript('video.js')]);
+    if (!window.retraceVideo)
+      await Promise.all([loadScript('webm_file.js'), loadScript('video.js'), loadScript('retrace_record.js')]);
     videoCancelled = false;
     $('editor-get-video').disabled = true;
     $('editor-video').hidden = false;

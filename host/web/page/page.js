@@ -928,25 +928,13 @@
       return storedImage;
     },
   };
-  // The video's run: the one playing, again, with the same image, sound and keys, in a
-  // module of its own that hands every refresh to `recording` as fast as it goes. It
-  // ends with the refresh on the screen, or with the run's end once the intro returned.
-  editorSide.lastRefresh = () => {
-    if (state.ended !== null) return 0;
+  // The video's run: the one on the screen, with its image, sound offer and keys, to
+  // its end once the intro has returned, else to the refresh shown (lastRefresh).
+  editorSide.runToRecord = () => {
     const frame = shownFrame();
-    if (!frame) throw new Error('Nothing is on the screen yet to make a video of.');
-    return frame.refresh;
-  };
-  editorSide.recordRun = async (recording) => {
-    const module = await instance(recording);
-    let at = 0;
-    if (run.bytes) {
-      at = module._malloc(run.bytes.length);
-      module.HEAPU8.set(run.bytes, at);
-    }
-    module.ccall('page_record', 'number', ['number', 'number', 'number', 'number', 'string'],
-      [at, run.bytes ? run.bytes.length : 0, !run.bytes && options.showcase ? 1 : 0, options.sound ? 1 : 0, keysHeld()],
-      { async: true });
+    if (state.ended === null && !frame) throw new Error('Nothing is on the screen yet to make a video of.');
+    return { bytes: run.bytes, showcase: !run.bytes && options.showcase, sound: options.sound,
+      keys: keysHeld(), lastRefresh: state.ended !== null ? 0 : frame.refresh };
   };
   editorSide.fit = (width, height, areaWidth, areaHeight) => {
     const at = run.module._page_fit(width, height, areaWidth, areaHeight) >> 2;

@@ -1,5 +1,6 @@
 'use strict';
-// The video of a run: the run played again in a module of its own as fast as it goes,
+// The video of a run: the run played again in the video's module (retrace_record.js and
+// .wasm, fetched with this file) as fast as it goes,
 // each emulated refresh a frame (not the screen's pictures: every refresh, at its own
 // emulated time), fitted at 4:3 into 640 x 480 as the page shows it, encoded by the
 // browser's WebCodecs (VP8, and Opus for the sound) and put in a WebM file
@@ -15,9 +16,10 @@ window.retraceVideo = (() => {
   const supported = () => typeof VideoEncoder === 'function' && typeof AudioEncoder === 'function' &&
     typeof VideoFrame === 'function' && typeof OffscreenCanvas === 'function';
 
-  // side.lastRefresh() is the refresh the video ends with (0: the run's end),
-  // side.recordRun(page) starts the run; progress(done, total) as it goes; cancelled()
-  // asks whether to stop. Resolves to the file's Blob and figures, or rejects.
+  // side.runToRecord() gives the run: { bytes (null: the stored image), showcase,
+  // sound, keys, lastRefresh (0: to the run's end) }; side.fit places a picture as the
+  // page does; progress(refresh, lastRefresh) as it goes; cancelled() asks whether to
+  // stop. Resolves to the file's Blob and figures, or rejects.
   async function record(side, { progress, cancelled }) {
     if (!supported())
       throw new Error('This browser has no WebCodecs (VideoEncoder and AudioEncoder): it cannot make the video. ' +
@@ -59,7 +61,7 @@ window.retraceVideo = (() => {
       finish();
     };
     const never = new Promise(() => {});
-    const info = { lastRefresh: side.lastRefresh() };
+    const info = side.runToRecord();
 
     const page = {
       async frame(rgba, width, height, refresh, seconds) {
@@ -114,7 +116,15 @@ window.retraceVideo = (() => {
       draw() {}, nextFrame: () => never, traceLine() {}, paused() {}, runState() {}, keySent() {}, modeSet() {},
     };
     const started = performance.now();
-    await side.recordRun(page);
+    const module = await window.createRetraceRecorder({ page, print: console.log, printErr: console.warn });
+    let at = 0;
+    if (info.bytes) {
+      at = module._malloc(info.bytes.length);
+      module.HEAPU8.set(info.bytes, at);
+    }
+    module.ccall('record_run', 'number', ['number', 'number', 'number', 'number', 'string'],
+      [at, info.bytes ? info.bytes.length : 0, info.showcase ? 1 : 0, info.sound ? 1 : 0, info.keys],
+      { async: true });
     await finished;
     if (cancelled()) {
       video.close();
