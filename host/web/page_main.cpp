@@ -59,7 +59,6 @@ public:
     void mode_set(uint8_t mode) override { page_mode_set(mode); }
 };
 
-
 BrowserSide side;
 std::unique_ptr<host::web::PageHost> page_host;
 std::string message;
@@ -99,7 +98,6 @@ EMSCRIPTEN_KEEPALIVE int page_run(const uint8_t* image, int image_size, int show
     host::web::tell_ended(machine.return_code());
     return machine.return_code();
 }
-
 
 // Why the file `name` of file_size bytes, whose first byte_count bytes are at bytes, is
 // not an intro image the intro can run, in the command line's words ("retrace: NAME:

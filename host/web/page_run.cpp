@@ -34,7 +34,8 @@ std::vector<uint8_t> run_image(const uint8_t* image, int image_size, bool showca
         const std::span<const uint8_t> stored = page_image();
         bytes.assign(stored.begin(), stored.end());
         if (showcase) {
-            for (const ImagePatch& patch : page_showcase_patches()) bytes[patch.offset] = patch.value;
+            for (const ImagePatch& patch : page_showcase_patches())
+                bytes[patch.offset] = patch.value;
         }
     }
     if (offer_sound) bytes[retrace::image::kSoundIrq] = kSoundOfferedIrq;

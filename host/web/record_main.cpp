@@ -34,11 +34,11 @@ EMSCRIPTEN_KEEPALIVE int record_run(const uint8_t* image, int image_size, int sh
                                     int offer_sound, const char* keys) {
     const std::vector<host::web::KeyHold> holds =
         host::web::parse_key_holds(keys).value_or(std::vector<host::web::KeyHold>{});
-    host::web::PageRecorder recorder(host::web::page_font(), [](const uint8_t* rgba, int width,
-                                                                int height, uint64_t refresh,
-                                                                double seconds) {
-        page_record_frame(rgba, width, height, static_cast<double>(refresh), seconds);
-    });
+    host::web::PageRecorder recorder(
+        host::web::page_font(),
+        [](const uint8_t* rgba, int width, int height, uint64_t refresh, double seconds) {
+            page_record_frame(rgba, width, height, static_cast<double>(refresh), seconds);
+        });
     pc::Machine machine(pc::MachineConfig{},
                         host::web::run_image(image, image_size, showcase != 0, offer_sound != 0));
     machine.add_observer(&recorder);
