@@ -807,6 +807,14 @@ async function editorAndDownloads() {
       `a link's edit ${what}: refused ("${said[1]}"), the built-in intro plays`);
     await refused.close();
   }
+  // The single file holds the player only, and says so.
+  const single = await open(pathToFileURL(path.join(pageFolder, 'retrace.html')).href, { on: context });
+  await waitFor(single, `document.getElementById('bar-edit')`, 10);
+  await single.click('#bar-edit', { force: true });
+  await waitFor(single, `!document.getElementById('message').hidden`, 10);
+  const singleSaid = await pageState(single, () => document.getElementById('message-detail').textContent);
+  check(singleSaid.includes('single-file page holds the player only'), `the single file's Edit...: "${singleSaid}"`);
+  await single.close();
   await context.close();
   const shown = execFileSync(retrace, ['image', 'show', saved.image], { encoding: 'utf8' });
   check(/MADE IN THE PAGE/.test(shown) && /STAR_STREAKS/.test(shown), 'the downloaded image holds the edit: the text in capitals, star streaks on');
