@@ -10,10 +10,12 @@ window.retraceEditor = (() => {
   // then the image (dos/exe_layout.inc).
   const kDriverPlaceBytes = 0x102 * 16;
   const kProgramLimit = 1 << 20;
+  // The EffectFlags bits, as the intro starts: the reveal's end turns on the Space poll
+  // and the scroller, Space the fade-out.
   const kEffects = [
-    [0x01, 'Star streaks'], [0x02, 'Picture reveal'], [0x04, 'Space ends the intro'],
-    [0x08, 'Palette cycling'], [0x10, 'Scroller'], [0x20, 'Fade in'], [0x40, 'Fade out'],
-    [0x80, 'Music (the sound driver polled)'],
+    [0x01, 'Star streaks'], [0x02, 'Picture reveal'], [0x04, 'Space poll (the reveal turns it on at its end)'],
+    [0x08, 'Palette cycling'], [0x10, 'Scroller (the reveal turns it on at its end)'], [0x20, 'Fade in'],
+    [0x40, 'Fade out (Space turns it on)'], [0x80, 'Sound poll: the music, once a card is chosen'],
   ];
   const kExitOptions = [
     [0x01, 'Plain copy: the exit screen appears at once instead of scrolling in'],
@@ -131,6 +133,7 @@ body.editing #screen { right: 26em; }
     <p class="note">Lines are 80 characters; shorter ones are filled with spaces.</p>
     <p class="why" id="editor-exit-why"></p></fieldset>
   <fieldset id="editor-effects"><legend>Effects</legend>
+    <p class="note">The effects running from the start, in the order each pass runs them.</p>
     <div id="editor-effect-boxes"></div>
     <button type="button" id="editor-showcase">The showcase's set</button>
     <button type="button" id="editor-stored">The image's own</button>
