@@ -999,6 +999,7 @@
   };
 
   if (options.image) {
+    if (params.has('edit')) say('?edit= changes only the built-in image: the image from the address plays as it is.');
     playFromAddress(options.image);
   } else if (params.has('edit')) {
     playLinkEdit(params.get('edit'));
