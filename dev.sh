@@ -27,7 +27,7 @@ cd "$(dirname "$0")"
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev zlib1g-dev libdeflate-dev libcli11-dev nlohmann-json3-dev console-data libopenmpt-dev
           gcc-multilib g++-multilib nasm dosbox xvfb xauth xdotool
-          libsdl2-dev libx11-dev imagemagick clang-format hyperfine time clang-14 libclang-rt-14-dev
+          libsdl2-dev libx11-dev imagemagick clang-format hyperfine time jq ffmpeg clang-14 libclang-rt-14-dev
           libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
           emscripten chromium nodejs npm help2man man-db lintian dpkg-dev ffmpeg)
 

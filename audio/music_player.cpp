@@ -1,10 +1,6 @@
 #include "audio/music_player.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 
 #include <libopenmpt/libopenmpt.hpp>
@@ -15,40 +11,10 @@ namespace audio {
 
 namespace {
 
-// Far above any module, and small enough to read whole.
-constexpr size_t kLargestMusicFile = 64 << 20;
-
 // No dither: the 16-bit samples are the mixer's own, so every run renders the same.
 const std::map<std::string, std::string> kInitialControls = {{"dither", "0"}};
 
 }  // namespace
-
-std::vector<uint8_t> read_music_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw MusicError("cannot read the music file " + path + ": " + std::strerror(errno));
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (std::filesystem::is_directory(status))
-        throw MusicError("the music file " + path + " is a folder");
-    if (std::filesystem::is_regular_file(status)) {
-        const uintmax_t size = std::filesystem::file_size(path, error);
-        if (!error && size > kLargestMusicFile) {
-            throw MusicError("the music file " + path + " is " + std::to_string(size) +
-                             " bytes, larger than 64 MiB");
-        }
-    }
-    // A pipe or a device has no size to check first: reading stops one chunk past the limit.
-    std::vector<uint8_t> bytes;
-    char chunk[1 << 16];
-    while (in) {
-        in.read(chunk, sizeof chunk);
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-        if (bytes.size() > kLargestMusicFile)
-            throw MusicError("the music file " + path + " is larger than 64 MiB");
-    }
-    if (in.bad()) throw MusicError("cannot read the music file " + path);
-    return bytes;
-}
 
 void check_music_header(std::span<const uint8_t> module, const std::string& name) {
     const size_t probed =

@@ -6,24 +6,16 @@
 #include <memory>
 #include <span>
 #include <sstream>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "audio/music.h"
+#include "audio/music_file.h"
 
 namespace openmpt {
 class module;
 }
 
 namespace audio {
-
-struct MusicError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// The bytes of a music file; throws MusicError, naming the file, when it cannot be read.
-std::vector<uint8_t> read_music_file(const std::string& path);
 
 // Throws MusicError, naming `name`, unless the bytes begin as a module libopenmpt reads:
 // a look at the header only, far quicker than loading the module.

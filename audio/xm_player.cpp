@@ -236,8 +236,63 @@ void XmPlayer::Voice::advance() {
     }
 }
 
+size_t XmPlayer::Voice::steady_frames(size_t most) const {
+    if (backward || step <= 0) return 0;
+    // A ramp's last frame sets the volume it ramps to, and may end the voice.
+    if (ramp_left > 0) most = std::min<size_t>(most, ramp_left - 1);
+    const xm::Sample& s = *sample;
+    const int64_t limit = s.loop == xm::Loop::none ? int64_t(s.data.size()) : int64_t(s.loop_end);
+    const int64_t index = position >> kFractionBits;
+    if (index < 1 || (looped && index - 1 < int64_t(s.loop_start))) return 0;
+    // Below inner_end the four points lie inside the sample (or its loop); below the
+    // sample's end or the loop's, advancing only adds the step.
+    const int64_t inner_end = (limit - 2) << kFractionBits;
+    const int64_t end = limit << kFractionBits;
+    if (position >= inner_end) return 0;
+    const int64_t inside = (inner_end - position + step - 1) / step;
+    const int64_t before_end = (end - 1 - position) / step;
+    return static_cast<size_t>(std::min({int64_t(most), inside, before_end}));
+}
+
+void XmPlayer::Voice::mix_steady(float* out, size_t frames) {
+    int64_t at = position;
+    const auto point = [data = sample->data.data()](int64_t where) {
+        const int16_t* p = data + (where >> kFractionBits);
+        return spline(p[-1], p[0], p[1], p[2], float(uint32_t(where)) * (1.0f / 4294967296.0f));
+    };
+    if (ramp_left > 0) {
+        for (size_t i = 0; i < frames; ++i) {
+            left += step_left;
+            right += step_right;
+            if (left != 0 || right != 0) {
+                const float value = point(at);
+                out[2 * i] += value * left;
+                out[2 * i + 1] += value * right;
+            }
+            at += step;
+        }
+        ramp_left -= static_cast<uint32_t>(frames);
+    } else if (left != 0 || right != 0) {
+        for (size_t i = 0; i < frames; ++i) {
+            const float value = point(at);
+            out[2 * i] += value * left;
+            out[2 * i + 1] += value * right;
+            at += step;
+        }
+    } else {
+        at += step * int64_t(frames);
+    }
+    position = at;
+}
+
 void XmPlayer::Voice::mix(float* out, size_t frames) {
     for (size_t i = 0; i < frames && sample != nullptr; ++i) {
+        // Stretches with nothing to watch for, as most are, in one tight loop.
+        if (const size_t steady = steady_frames(frames - i); steady > 0) {
+            mix_steady(out + 2 * i, steady);
+            i += steady - 1;
+            continue;
+        }
         if (ramp_left > 0) {
             left += step_left;
             right += step_right;

@@ -80,6 +80,11 @@ private:
         float interpolated() const;
         float interpolated_at_edges(int64_t index, float t) const;
         void advance();
+        // Frames from now, at most `most`, in which neither the points' edges nor a
+        // loop's or the sample's end come, nor a ramp's last frame: each frame then only
+        // adds the ramp's step to the volume and the step to the position.
+        size_t steady_frames(size_t most) const;
+        void mix_steady(float* out, size_t frames);
     };
 
     struct Channel {

@@ -1,31 +1,24 @@
-// How fast the emulated PC plays the stored intro, and what one frame's work costs
-// beside a plain memcpy of the bytes it moves.
+// How fast the emulated PC plays the stored intro, beside a plain memcpy of the bytes the
+// run writes (the floor of any machine that plays it; --run-writes=N, as bench/run_writes
+// counts them), and what one frame's work costs beside a memcpy of the bytes it moves.
+// The machine is the only retrace::Pc of this program, as of retrace itself, so that the
+// link-time optimisation treats their calls alike.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
+#include "bench/space_at_first_poll.h"
 #include "image/embedded_image.h"
 #include "model/flags.h"
 #include "pc/machine.h"
 #include "runner/intro.h"
 
 namespace {
-
-// Presses Space as soon as the intro polls for it.
-class SpaceAtFirstPoll final : public pc::Observer {
-public:
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override {
-        if (what == retrace::Checkpoint::pass_begin) ++passes;
-        if (what == retrace::Checkpoint::pass_begin && !pressed && (value & retrace::SPACE_POLL)) {
-            machine.key_down(machine.now(), pc::kSpace);
-            machine.key_up(machine.now() + pc::from_seconds(0.1), pc::kSpace);
-            pressed = true;
-        }
-    }
-    bool pressed = false;
-    uint64_t passes = 0;
-};
 
 void WholeStoredIntro(benchmark::State& state) {
     double emulated_seconds = 0;
@@ -45,6 +38,31 @@ void WholeStoredIntro(benchmark::State& state) {
 }
 BENCHMARK(WholeStoredIntro)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The bytes the stored run writes, as bench/run_writes counts them: --run-writes=N.
+uint64_t run_writes = 0;
+
+// The floor of the whole run: a memcpy of the bytes it writes, a framebuffer at a time,
+// from one buffer to another that the cache holds.
+void MemcpyOfTheRunsWrites(benchmark::State& state) {
+    constexpr size_t kFramebuffer = 64000;
+    const uint64_t total = run_writes;
+    if (total == 0) {
+        state.SkipWithError("no --run-writes=N (bench/run_writes counts them)");
+        return;
+    }
+    std::vector<uint8_t> from(kFramebuffer, 1), to(kFramebuffer);
+    for (auto _ : state) {
+        for (uint64_t done = 0; done < total; done += kFramebuffer) {
+            std::memcpy(to.data(), from.data(), std::min<uint64_t>(kFramebuffer, total - done));
+            benchmark::DoNotOptimize(to.data());
+            benchmark::ClobberMemory();
+        }
+    }
+    state.counters["bytes_written"] = static_cast<double>(total);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * total));
+}
+BENCHMARK(MemcpyOfTheRunsWrites)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // The bytes an ordinary pass moves: the scroller's band shift (9,280), its two glyph
 // columns (58) and the palette upload (768); the reveal's first step adds 63,680.
 void MemcpyOfAPassesBytes(benchmark::State& state) {
@@ -61,4 +79,18 @@ BENCHMARK(MemcpyOfAPassesBytes)->Arg(9280 + 58 + 768)->Arg(63680 + 9280 + 58 + 7
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    constexpr std::string_view kRunWrites = "--run-writes=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (!argument.starts_with(kRunWrites)) {
+            std::fprintf(stderr, "%s: unknown argument %s\n", argv[0], argv[i]);
+            return 2;
+        }
+        run_writes = std::strtoull(argv[i] + kRunWrites.size(), nullptr, 10);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

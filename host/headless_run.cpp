@@ -23,7 +23,7 @@ int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err
     KeyScript keys(options.presses, options.holds);
     keys.schedule_timed(machine);
     RunWatcher watcher;
-    KeyListening listening;
+    KeyListening listening(options.presses);
     machine.add_observer(&stop);
     machine.add_observer(&watcher);
     machine.add_observer(&keys);

@@ -1,5 +1,6 @@
 #include "host/key_listening.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ostream>
@@ -69,7 +70,7 @@ std::optional<std::string> judge(const ScriptedKey& key, const Listening& listen
     if (!came && listening.cut_short) return std::nullopt;
     if (!key.down) {
         return key.option + " never came: the run ended at " + seconds_text(listening.end_seconds) +
-               " after " + std::to_string(listening.pass_begin_seconds.size()) + " passes";
+               " after " + std::to_string(listening.passes) + " passes";
     }
     if (*key.down > listening.end_seconds) {
         return key.option + " never came: the run ended at " + seconds_text(listening.end_seconds) +
@@ -108,17 +109,26 @@ std::optional<std::string> judge(const ScriptedKey& key, const Listening& listen
 
 }  // namespace
 
+KeyListening::KeyListening(const std::vector<KeyPress>& presses) {
+    for (const KeyPress& press : presses) {
+        if (press.pass != 0) passes_named_.push_back(press.pass);
+    }
+    std::sort(passes_named_.begin(), passes_named_.end());
+}
+
 void KeyListening::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) {
     const double now = pc::to_seconds(machine.now());
     switch (what) {
         case retrace::Checkpoint::pass_begin:
-            seen_.pass_begin_seconds.push_back(now);
+            ++seen_.passes;
+            if (std::binary_search(passes_named_.begin(), passes_named_.end(), seen_.passes))
+                seen_.pass_begin_seconds[seen_.passes] = now;
             previous_pass_polled_ = this_pass_polled_;
             this_pass_polled_ = false;
             break;
         case retrace::Checkpoint::step: {
             if (value != kSpacePollBit) break;
-            const uint64_t pass = seen_.pass_begin_seconds.size();
+            const uint64_t pass = seen_.passes;
             if (previous_pass_polled_ && !seen_.space.empty()) {
                 seen_.space.back().to_seconds = now;
                 seen_.space.back().last_pass = pass;
@@ -180,8 +190,9 @@ std::vector<std::string> unheard_keys(const std::vector<KeyPress>& presses,
         if (press.pass != 0) {
             key.option += "pass:" + std::to_string(press.pass);
             key.pass = press.pass;
-            if (press.pass <= listening.pass_begin_seconds.size())
-                key.down = listening.pass_begin_seconds[press.pass - 1];
+            if (const auto begun = listening.pass_begin_seconds.find(press.pass);
+                begun != listening.pass_begin_seconds.end())
+                key.down = begun->second;
         } else {
             char number[32];
             const auto end = std::to_chars(number, number + sizeof number, press.seconds).ptr;

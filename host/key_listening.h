@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,13 +30,19 @@ struct Listening {
     // The sound menu read keys (from the BIOS buffer, so from power-on) until its answer
     // took the intro on to mode 13h, at this time; nothing when no menu was shown.
     std::optional<double> menu_answered_seconds;
-    std::vector<double> pass_begin_seconds;  // of pass 1, 2, ...
-    double end_seconds = 0;                  // where the run ended or stopped
-    bool cut_short = false;                  // stopped by the host (a signal, the window closed)
+    uint64_t passes = 0;  // frame-loop passes begun
+    // When the passes that scripted keys name began (those the run came to), by number:
+    // only those, so that a run of hours keeps no more than one of minutes.
+    std::map<uint64_t, double> pass_begin_seconds;
+    double end_seconds = 0;  // where the run ended or stopped
+    bool cut_short = false;  // stopped by the host (a signal, the window closed)
 };
 
 class KeyListening final : public pc::Observer {
 public:
+    // Keeps the start of each pass that one of `presses` names.
+    explicit KeyListening(const std::vector<KeyPress>& presses);
+
     void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
@@ -47,6 +54,7 @@ public:
                 std::ostream& err) const;
 
 private:
+    std::vector<uint64_t> passes_named_;  // sorted
     Listening seen_;
     bool previous_pass_polled_ = false;
     bool this_pass_polled_ = false;

@@ -1,5 +1,7 @@
 #include "host/music_on_first_call.h"
 
+#include "host/music_library.h"
+
 namespace host {
 
 MusicOnFirstCall::MusicOnFirstCall(std::span<const uint8_t> module, std::string name,
@@ -10,7 +12,7 @@ MusicOnFirstCall::MusicOnFirstCall(std::span<const uint8_t> module, std::string 
 void MusicOnFirstCall::call(const pc::SoundDriverCall& call, retrace::Registers& registers) {
     if (!driver_ && !failed_) {
         try {
-            music_ = std::make_unique<audio::MusicPlayer>(module_, name_);
+            music_ = open_module(module_, name_);
             driver_ = std::make_unique<audio::ModuleDriver>(*music_, &sink_);
         } catch (const audio::MusicError& error) {
             failed_ = true;

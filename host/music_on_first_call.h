@@ -11,7 +11,7 @@
 
 #include "audio/audio_sink.h"
 #include "audio/module_driver.h"
-#include "audio/music_player.h"
+#include "audio/music.h"
 #include "pc/sound_driver.h"
 
 namespace host {
@@ -33,7 +33,7 @@ private:
     std::string name_;
     audio::AudioSink& sink_;
     std::function<void(const std::string&)> report_failure_;
-    std::unique_ptr<audio::MusicPlayer> music_;
+    std::unique_ptr<audio::Music> music_;
     std::unique_ptr<audio::ModuleDriver> driver_;
     bool failed_ = false;
 };

@@ -31,26 +31,40 @@ std::filesystem::path find_plugin(const char* file) {
     return {};
 }
 
-void* open_plugin_entry(const char* file, const char* entry, const char* what, const char* advice,
-                        std::ostream& err) {
-    const std::filesystem::path path = find_plugin(file);
+void* load_plugin_entry(const PluginEntryPoint& plugin, const char* what, std::string& why) {
+    const std::filesystem::path path = find_plugin(plugin.file);
     if (path.empty()) {
         std::string folders;
-        for (const std::filesystem::path& place : plugin_places(file))
+        for (const std::filesystem::path& place : plugin_places(plugin.file))
             folders += (folders.empty() ? "" : ", ") + place.parent_path().string();
-        err << "retrace: this installation has no " << what << " (" << file << " is in none of "
-            << folders << ")" << advice << "\n";
+        why = std::string("this installation has no ") + what + " (" + plugin.file +
+              " is in none of " + folders + ")";
         return nullptr;
     }
     // Never closed: the plugin's libraries and its objects end with the process.
-    void* plugin = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    void* found = plugin == nullptr ? nullptr : dlsym(plugin, entry);
-    if (found == nullptr) {
+    void* opened = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* entry = opened == nullptr ? nullptr : dlsym(opened, plugin.entry);
+    if (entry == nullptr) {
         const char* reason = dlerror();
-        err << "retrace: the " << what << " cannot be loaded (" << (reason ? reason : path.c_str())
-            << ")" << advice << "\n";
+        why = std::string("the ") + what + " cannot be loaded (" +
+              (reason ? reason : path.c_str()) + ")";
+        return nullptr;
     }
-    return found;
+    const auto* version = static_cast<const uint32_t*>(dlsym(opened, plugin.interface));
+    if (version == nullptr || *version != plugin.version) {
+        why = std::string("the ") + what + "'s plugin (" + path.string() +
+              ") comes from another build of retrace; install the two together";
+        return nullptr;
+    }
+    return entry;
+}
+
+void* open_plugin_entry(const PluginEntryPoint& plugin, const char* what, const char* advice,
+                        std::ostream& err) {
+    std::string why;
+    void* entry = load_plugin_entry(plugin, what, why);
+    if (entry == nullptr) err << "retrace: " << why << advice << "\n";
+    return entry;
 }
 
 }  // namespace host

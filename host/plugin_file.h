@@ -4,11 +4,14 @@
 // relative to the program's folder (RETRACE_PLUGIN_FOLDER), so that an installed tree
 // can be moved whole; else at the installed paths (RETRACE_INSTALLED_PLUGIN_FOLDERS),
 // for a program copied out of its installation. A plugin of an interface other than the
-// program's is refused by its entry (host/window_plugin.h, host/study_plugin.h).
+// program's is refused before anything of it runs: each exports the version of the call
+// it takes, which the program reads first.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 namespace host {
@@ -20,10 +23,24 @@ std::vector<std::filesystem::path> plugin_places(const char* file);
 // The first place that holds the plugin; empty when none does.
 std::filesystem::path find_plugin(const char* file);
 
-// Opens the plugin and returns its entry point; when it is missing or cannot be loaded,
-// says so on err in one line ("retrace: this installation has no `what` ...", ending in
-// `advice`) and returns null.
-void* open_plugin_entry(const char* file, const char* entry, const char* what, const char* advice,
+// A plugin's file, its entry, and the uint32_t it exports as the version of the call
+// its entry takes, with the program's version of that call.
+struct PluginEntryPoint {
+    const char* file;
+    const char* entry;
+    const char* interface;
+    uint32_t version;
+};
+
+// Opens the plugin and returns its entry point; when it is missing, cannot be loaded or
+// comes from another build, null, with why in one line in `why` ("this installation has
+// no `what` ...", "the `what` cannot be loaded ...", "the `what`'s plugin ... comes from
+// another build of retrace ...").
+void* load_plugin_entry(const PluginEntryPoint& plugin, const char* what, std::string& why);
+
+// As load_plugin_entry, saying why on err in one line after "retrace: ", ending in
+// `advice`.
+void* open_plugin_entry(const PluginEntryPoint& plugin, const char* what, const char* advice,
                         std::ostream& err);
 
 }  // namespace host

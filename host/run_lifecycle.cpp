@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "audio/embedded_music.h"
-#include "audio/music_player.h"
+#include "host/music_library.h"
 #include "host/psf_font.h"
 #include "image/embedded_image.h"
 #include "image/image.h"
@@ -81,7 +81,7 @@ bool check_music(const RunOptions& options, PreparedRun& run, std::ostream& err)
     }
     try {
         RunMusic music{audio::read_music_file(*options.music_path), *options.music_path};
-        audio::check_music_header(music.file, music.name);
+        check_module_header(music.file, music.name);
         run.music = std::move(music);
     } catch (const audio::MusicError& error) {
         err << "retrace: " << error.what() << "\n";

@@ -12,14 +12,15 @@ namespace host {
 namespace {
 
 int run_in_plugin(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
-    const auto entry = reinterpret_cast<StudyPluginEntry>(
-        open_plugin_entry(kStudyPluginFile, kStudyPluginEntry, "recorder", "", err));
+    const auto entry = reinterpret_cast<StudyPluginEntry>(open_plugin_entry(
+        {kStudyPluginFile, kStudyPluginEntry, kStudyPluginInterfaceSymbol, kStudyPluginInterface},
+        "recorder", "", err));
     if (entry == nullptr) return kExitUsage;
     StudyPluginCall call;
     call.argc = argc;
     call.argv = argv;
-    call.out = &out;
-    call.err = &err;
+    call.out = plugin_output(out);
+    call.err = plugin_output(err);
     return entry(call);
 }
 

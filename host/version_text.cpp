@@ -1,5 +1,6 @@
 #include "host/version_text.h"
 
+#include "host/music_plugin.h"
 #include "host/plugin_file.h"
 #include "host/study_plugin.h"
 #include "host/window_plugin.h"
@@ -23,7 +24,7 @@ std::string version_text() {
         features += "no window (built without SDL2)";
     }
     features += ", " + plugin_feature("recorder", RETRACE_RECORDER_LIBRARY, kStudyPluginFile);
-    features += ", music player " RETRACE_MUSIC_PLAYER;
+    features += ", " + plugin_feature("music player", RETRACE_MUSIC_PLAYER, kMusicPluginFile);
     return "retrace " RETRACE_VERSION "\nBuilt with: " + features;
 }
 

@@ -17,13 +17,15 @@ const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_
 }  // namespace
 
 int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) {
-    const auto entry = reinterpret_cast<WindowPluginEntry>(open_plugin_entry(
-        kWindowPluginFile, kWindowPluginEntry, "window", "; run with --headless", err));
+    const auto entry = reinterpret_cast<WindowPluginEntry>(
+        open_plugin_entry({kWindowPluginFile, kWindowPluginEntry, kWindowPluginInterfaceSymbol,
+                           kWindowPluginInterface},
+                          "window", "; run with --headless", err));
     if (entry == nullptr) return kExitUsage;
     WindowPluginCall call;
     call.options = &options;
-    call.out = &out;
-    call.err = &err;
+    call.out = plugin_output(out);
+    call.err = plugin_output(err);
     call.program_start = kProgramStart;
     return entry(call);
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -33,6 +35,20 @@ constexpr int kCrg = fixed(-kGreen / (2 * (1 - kRed)) * kChromaScale),
 constexpr int kRound = 1 << (kFractionBits - 1);
 
 constexpr uint32_t kBlackLevels = 16u << 16 | 128u << 8 | 128u;
+
+// The calling thread's buffers of that kind, kept from frame to frame. Out of line, so
+// that the painters look them up once: in a plugin every use of a thread_local the
+// compiler can see is a call to find it.
+template <typename Buffers>
+[[gnu::noinline]] Buffers& this_threads() {
+    thread_local Buffers buffers;
+    return buffers;
+}
+
+struct VideoLevelBuffers {
+    std::vector<uint32_t> levels, widened;
+    std::vector<uint8_t> luma_rows, cb_rows, cr_rows, upper, lower;
+};
 // A source row taken as it is: the one row of a row's own scaling.
 constexpr Tap kPlainRow{0, 0};
 
@@ -116,8 +132,14 @@ void FramePainter::paint_video_levels(std::span<const uint32_t> pixels, const Pl
     // Each painting thread keeps its buffers from frame to frame: every source row
     // widened once to the frame's width, as Y and as Cb and Cr already halved across;
     // the frame's rows are then copies or blends of two of them.
-    thread_local std::vector<uint32_t> levels, widened;
-    thread_local std::vector<uint8_t> luma_rows, cb_rows, cr_rows, upper, lower;
+    VideoLevelBuffers& buffers = this_threads<VideoLevelBuffers>();
+    std::vector<uint32_t>& levels = buffers.levels;
+    std::vector<uint32_t>& widened = buffers.widened;
+    std::vector<uint8_t>& luma_rows = buffers.luma_rows;
+    std::vector<uint8_t>& cb_rows = buffers.cb_rows;
+    std::vector<uint8_t>& cr_rows = buffers.cr_rows;
+    std::vector<uint8_t>& upper = buffers.upper;
+    std::vector<uint8_t>& lower = buffers.lower;
     levels.resize(static_cast<size_t>(source.width));
     widened.resize(width);
     luma_rows.resize(width * static_cast<size_t>(source.height));
@@ -130,22 +152,27 @@ void FramePainter::paint_video_levels(std::span<const uint32_t> pixels, const Pl
     fill(widened.data(), frame_.width, kBlackLevels);
     const std::span<const Tap> one_row{&kPlainRow, 1};
     for (int row = 0; row < source.height; ++row) {
+        const uint32_t* colours = pixels.data() + static_cast<size_t>(row) * source.width;
+        uint32_t* row_levels = levels.data();
         for (int x = 0; x < source.width; ++x) {
-            const uint32_t colour = pixels[static_cast<size_t>(row) * source.width + x];
+            const uint32_t colour = colours[x];
             if (colour != last_colour) {
                 last_colour = colour;
                 last_levels = video_levels(colour);
             }
-            levels[static_cast<size_t>(x)] = last_levels;
+            row_levels[x] = last_levels;
         }
         scale_pixels(levels, {source.width, 1}, placement.columns, one_row,
                      widened.data() + place.x, frame_.width);
+        // Through plain pointers: a byte stored through a vector's element could be its
+        // own pointer, which would then be loaded again for every byte.
+        const uint32_t* wide = widened.data();
         uint8_t* luma = luma_rows.data() + static_cast<size_t>(row) * width;
-        for (size_t x = 0; x < width; ++x) luma[x] = static_cast<uint8_t>(widened[x] >> 16);
+        for (size_t x = 0; x < width; ++x) luma[x] = static_cast<uint8_t>(wide[x] >> 16);
         uint8_t* cb = cb_rows.data() + static_cast<size_t>(row) * half_width;
         uint8_t* cr = cr_rows.data() + static_cast<size_t>(row) * half_width;
         for (size_t x = 0; x < half_width; ++x) {
-            const uint32_t a = widened[2 * x], b = widened[2 * x + 1];
+            const uint32_t a = wide[2 * x], b = wide[2 * x + 1];
             cb[x] = static_cast<uint8_t>(((a >> 8 & 0xFF) + (b >> 8 & 0xFF) + 1) >> 1);
             cr[x] = static_cast<uint8_t>(((a & 0xFF) + (b & 0xFF) + 1) >> 1);
         }
@@ -176,10 +203,12 @@ void FramePainter::paint_video_levels(std::span<const uint32_t> pixels, const Pl
     }
     for (int y = 0; y < frame_.height / 2; ++y) {
         const auto halve_down = [&](const std::vector<uint8_t>& rows, uint8_t* out) {
-            frame_row(2 * y, rows, half_width, 128, upper.data());
-            frame_row(2 * y + 1, rows, half_width, 128, lower.data());
+            uint8_t* const up = upper.data();
+            uint8_t* const down = lower.data();
+            frame_row(2 * y, rows, half_width, 128, up);
+            frame_row(2 * y + 1, rows, half_width, 128, down);
             for (size_t x = 0; x < half_width; ++x)
-                out[x] = static_cast<uint8_t>((upper[x] + lower[x] + 1) >> 1);
+                out[x] = static_cast<uint8_t>((up[x] + down[x] + 1) >> 1);
         };
         halve_down(cb_rows, frame.data[1] + static_cast<ptrdiff_t>(y) * frame.linesize[1]);
         halve_down(cr_rows, frame.data[2] + static_cast<ptrdiff_t>(y) * frame.linesize[2]);
@@ -202,7 +231,8 @@ void FramePainter::paint_palette(std::span<const uint32_t> pixels, const Placeme
     // screen): each becomes a palette entry, in the order first seen.
     std::vector<uint32_t> palette;
     std::unordered_map<uint32_t, uint32_t> index_of;
-    thread_local std::vector<uint32_t> indices, scaled;
+    auto& [indices, scaled] =
+        this_threads<std::pair<std::vector<uint32_t>, std::vector<uint32_t>>>();
     indices.resize(pixels.size());
     uint32_t last_colour = ~0u, last_index = 0;
     for (size_t i = 0; i < pixels.size(); ++i) {

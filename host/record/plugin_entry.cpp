@@ -1,23 +1,27 @@
-// The recorder plugin's one exported symbol (host/study_plugin.h); everything else in
-// retrace-record.so is hidden, the host and machine it carries included.
-#include <ostream>
+// The recorder plugin's two exported symbols, its interface version and its entry
+// (host/study_plugin.h); everything else in retrace-record.so is hidden, the host and
+// machine it carries included.
+#include <cstdint>
 #include <string_view>
 
 #include "host/run_options.h"
 #include "host/study_commands.h"
 #include "host/study_plugin.h"
 
+extern "C" __attribute__((visibility("default"))) const uint32_t retrace_study_interface =
+    host::kStudyPluginInterface;
+
 extern "C" __attribute__((visibility("default"))) int retrace_study_run(
     const host::StudyPluginCall& call) {
+    host::PluginOutputStream out(call.out), err(call.err);
     if (call.interface_version != host::kStudyPluginInterface) {
-        *call.err << "retrace: the recorder's plugin comes from another build of retrace; "
-                     "install the two together\n";
+        err << "retrace: the recorder's plugin comes from another build of retrace; "
+               "install the two together\n";
         return host::kExitUsage;
     }
     const std::string_view command = call.argc > 0 ? call.argv[0] : "";
     if (command == "storyboard")
-        return host::run_storyboard_command(call.argc, call.argv, *call.out, *call.err);
-    if (command == "timeline")
-        return host::run_timeline_command(call.argc, call.argv, *call.out, *call.err);
-    return host::run_record_command(call.argc, call.argv, *call.out, *call.err);
+        return host::run_storyboard_command(call.argc, call.argv, out, err);
+    if (command == "timeline") return host::run_timeline_command(call.argc, call.argv, out, err);
+    return host::run_record_command(call.argc, call.argv, out, err);
 }

@@ -162,7 +162,7 @@ struct RunInWindow {
         machine.add_observer(&stop);
         machine.add_observer(&watcher);
         machine.add_observer(&keys);
-        KeyListening listening;
+        KeyListening listening(options.presses);
         machine.add_observer(&listening);
         if (run.trace) machine.add_observer(run.trace.get());
         if (run.dumper) machine.add_observer(run.dumper.get());

@@ -15,7 +15,9 @@ Listening listened() {
     Listening listening;
     listening.menu_answered_seconds = 0.5;
     listening.space = {{5.7, 6.0, 399, 421}, {9.0, 11.0, 0, 0}};
-    for (int pass = 0; pass < 600; ++pass) listening.pass_begin_seconds.push_back(pass / 70.0);
+    listening.passes = 600;
+    for (uint64_t pass = 1; pass <= 600; ++pass)
+        listening.pass_begin_seconds[pass] = (pass - 1) / 70.0;
     listening.end_seconds = 12;
     return listening;
 }

@@ -5,21 +5,9 @@
 #   record_plugin_test.sh RETRACE
 set -uo pipefail
 
-retrace=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+source "$(dirname "$0")/../plugin_checks.sh"
 
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
-
-pass() { echo "ok: $*"; }
-
-media_libraries=$(ldd "$retrace" | grep -E 'libav|libsw' || true)
-[ -z "$media_libraries" ] && pass "the program maps none of FFmpeg's libraries" ||
-    fail "the program maps FFmpeg's libraries: $media_libraries"
+maps_none_of 'libav|libsw' "FFmpeg's"
 
 # A copy of the program in a folder of its own, without the plugin, then with a file
 # in its place that is no library.
@@ -41,5 +29,4 @@ for case in missing broken; do
     done
 done
 
-echo "$failures failed"
-[ $failures -eq 0 ]
+finish

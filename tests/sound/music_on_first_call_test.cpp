@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/embedded_music.h"
+#include "audio/music_player.h"
 #include "pc/vga/raster.h"
 
 namespace host {

@@ -4,21 +4,9 @@
 #   window_plugin_test.sh RETRACE
 set -uo pipefail
 
-retrace=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+source "$(dirname "$0")/../plugin_checks.sh"
 
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
-
-pass() { echo "ok: $*"; }
-
-window_libraries=$(ldd "$retrace" | grep -E -i 'libSDL|libX11|libxcb|libwayland|libasound|libpulse|libGL|libEGL' || true)
-[ -z "$window_libraries" ] && pass "the program maps none of the window's libraries" ||
-    fail "the program maps the window's libraries: $window_libraries"
+maps_none_of 'libSDL|libX11|libxcb|libwayland|libasound|libpulse|libGL|libEGL' "the window's"
 
 # A copy of the program in a folder of its own, without the plugin, then with a file
 # in its place that is no library.
@@ -36,5 +24,4 @@ for case in missing broken; do
     fi
 done
 
-echo "$failures failed"
-[ $failures -eq 0 ]
+finish
