@@ -89,7 +89,9 @@ TEST(PauseMoment, IsReadAsTheCommandLineNamesIt) {
     for (const MomentCase& c : cases) {
         const std::optional<DumpMoment> moment = parse_pause_moment(c.text);
         ASSERT_EQ(moment.has_value(), c.expected.has_value()) << c.text;
-        if (moment) EXPECT_EQ(*moment, *c.expected) << c.text;
+        if (moment) {
+            EXPECT_EQ(*moment, *c.expected) << c.text;
+        }
     }
 }
 
