@@ -144,6 +144,19 @@ struct NoCard : ShowcaseWithSound {
     static constexpr bool kPlays = false;
 };
 
+// An image from elsewhere, the file RETRACE_DOSBOX_IMAGE names (the page's tests give
+// the one its editor made), played as the stored one is: no sound, the exit screen
+// copied. Without the variable the scenario is skipped; ctest does not run it alone.
+struct GivenImage : StoredImage {
+    static constexpr const char* kName = "GivenImage";
+    static std::string unavailable() {
+        return std::getenv("RETRACE_DOSBOX_IMAGE") ? "" : "RETRACE_DOSBOX_IMAGE names no image";
+    }
+    static std::vector<uint8_t> image() {
+        return image::read_image_file(std::getenv("RETRACE_DOSBOX_IMAGE"));
+    }
+};
+
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 std::vector<uint8_t> read_file(const std::filesystem::path& path) {
@@ -209,6 +222,10 @@ protected:
         if (std::string(RETRACE_DOS_TEST_EXE).empty()) {
             skip_reason_ = "RETRACET.EXE was not built: gcc-multilib, g++-multilib or nasm missing";
             return;
+        }
+        if constexpr (requires { Scenario::unavailable(); }) {
+            skip_reason_ = Scenario::unavailable();
+            if (!skip_reason_.empty()) return;
         }
         const auto work = std::filesystem::path(RETRACE_DOSBOX_WORK_DIR) / Scenario::kName;
         std::filesystem::remove_all(work);
@@ -340,7 +357,7 @@ public:
 };
 
 using Scenarios = ::testing::Types<StoredImage, ShowcaseWithSound, SoundOnIrq5At20000Cycles,
-                                   SoundOnIrq2, CardOnAnotherLine, NoCard>;
+                                   SoundOnIrq2, CardOnAnotherLine, NoCard, GivenImage>;
 TYPED_TEST_SUITE(DosboxRun, Scenarios, ScenarioNames);
 
 std::string describe(const PassRecord& p) {

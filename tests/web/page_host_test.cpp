@@ -1,4 +1,5 @@
 #include "host/web/page_host.h"
+#include "host/web/page_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -63,19 +64,19 @@ public:
 
 struct MomentCase {
     std::string_view text;
-    std::optional<PauseMoment> expected;
+    std::optional<DumpMoment> expected;
 };
 
 TEST(PauseMoment, IsReadAsTheCommandLineNamesIt) {
     const MomentCase cases[] = {
-        {"pass:1", PauseMoment{PauseMoment::Kind::pass, 1}},
-        {"pass:398", PauseMoment{PauseMoment::Kind::pass, 398}},
-        {"refresh:1", PauseMoment{PauseMoment::Kind::refresh, 1}},
-        {"refresh:70000", PauseMoment{PauseMoment::Kind::refresh, 70000}},
+        {"pass:1", DumpMoment{DumpMoment::Kind::pass, 1}},
+        {"pass:398", DumpMoment{DumpMoment::Kind::pass, 398}},
+        {"refresh:1", DumpMoment{DumpMoment::Kind::refresh, 0, 1}},
+        {"refresh:70000", DumpMoment{DumpMoment::Kind::refresh, 0, 70000}},
         {"refresh:0", std::nullopt},
         {"refresh:x", std::nullopt},
-        {"exit-hold", PauseMoment{PauseMoment::Kind::exit_hold, 0}},
-        {"exit", PauseMoment{PauseMoment::Kind::exit, 0}},
+        {"exit-hold", DumpMoment{DumpMoment::Kind::exit_hold, 0}},
+        {"exit", DumpMoment{DumpMoment::Kind::exit, 0}},
         {"", std::nullopt},
         {"pass:", std::nullopt},
         {"pass:0", std::nullopt},
@@ -86,11 +87,10 @@ TEST(PauseMoment, IsReadAsTheCommandLineNamesIt) {
         {"PASS:1", std::nullopt},
     };
     for (const MomentCase& c : cases) {
-        const std::optional<PauseMoment> moment = parse_pause_moment(c.text);
+        const std::optional<DumpMoment> moment = parse_pause_moment(c.text);
         ASSERT_EQ(moment.has_value(), c.expected.has_value()) << c.text;
         if (moment) {
-            EXPECT_EQ(moment->kind, c.expected->kind) << c.text;
-            EXPECT_EQ(moment->number, c.expected->number) << c.text;
+            EXPECT_EQ(*moment, *c.expected) << c.text;
         }
     }
 }
@@ -330,6 +330,27 @@ TEST_F(PageHostTest, WritesTheTraceWhenAsked) {
     EXPECT_EQ(
         browser_.lines,
         (std::vector<std::string>{R"({"event":"video_mode","mode":19,"time":0.0,"refresh":0})"}));
+}
+
+// The video's recorder: a frame for every refresh, the unchanged ones too (the prompt's
+// screen changes only with the cursor's blink), each at its refresh's end.
+TEST(PageRecorder, HandsOnEveryRefreshAtItsEnd) {
+    pc::Machine machine{pc::MachineConfig{}, image::embedded_image()};
+    std::vector<double> ends;
+    Size size;
+    PageRecorder recorder(pc::TextFont{}, [&](const uint8_t* rgba, int width, int height,
+                                              uint64_t refresh, double seconds) {
+        EXPECT_EQ(refresh, ends.size());
+        ends.push_back(seconds);
+        size = {width, height};
+        EXPECT_EQ(rgba[3], 0xFF);
+    });
+    machine.add_observer(&recorder);
+    machine.bios_wait(1'000'000);
+    EXPECT_EQ(ends.size(), machine.refresh_count());
+    EXPECT_EQ(size, (Size{720, 400}));
+    for (size_t i = 2; i < ends.size(); ++i)
+        ASSERT_NEAR(ends[i] - ends[i - 1], 1 / 70.087, 1e-6) << "refresh " << i;
 }
 
 }  // namespace
