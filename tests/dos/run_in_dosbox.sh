@@ -142,7 +142,19 @@ press_space() {
 ended() { grep -q $'^end\r$' "$drive/TEST/RESULT.TXT" 2>/dev/null; }
 
 # The mapper takes its keys once the window has settled.
-if [ -n "$capture" ]; then at 500; xdotool key ctrl+F6; fi
+# DOSBox opens the WAV as its capture starts; Ctrl+F6 is pressed again when none has
+# appeared after 3 s, as a loaded machine may bring the mapper up late.
+if [ -n "$capture" ]; then
+    at 500
+    for _ in 1 2 3; do
+        xdotool key ctrl+F6
+        for _ in $(seq 15); do
+            ls "$captures"/*.wav >/dev/null 2>&1 && break 2
+            sleep 0.2
+        done
+    done
+    ls "$captures"/*.wav >/dev/null 2>&1 || { echo "$0: DOSBox did not start its wave capture" >&2; exit 1; }
+fi
 if [ -n "$menu_key" ]; then at 1500; xdotool key "$menu_key"; fi
 at 2000; xdotool key --delay 60 a b c Return Escape ctrl+c Up F1 1
 at "$space_ms"; press_space
@@ -175,7 +187,7 @@ if [ -n "$capture" ]; then
     done
     grep -q "Stopped capturing wave" "$drive/../dosbox.log" || ! kill -0 $dosbox 2>/dev/null || {
         echo "$0: DOSBox did not stop its wave capture within 30 s" >&2; exit 1; }
-    wav=$(ls "$captures"/*.wav 2>/dev/null | head -1)
+    wav=$(ls "$captures"/*.wav 2>/dev/null | head -1 || true)
     [ -n "$wav" ] || { echo "$0: DOSBox captured no sound" >&2; exit 1; }
     mv "$wav" "$capture"
 fi
