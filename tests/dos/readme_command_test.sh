@@ -35,7 +35,7 @@ for name in RETRACE RETRACES; do
     command=$(sed -n "s/^\(dosbox .*$name\.EXE\).*/\1/p" "$source_dir/README.md" | head -1)
     [ -n "$command" ] || { echo "FAILED: README.md has no dosbox command for $name.EXE"; exit 1; }
     command=${command/build\/dos\/$name.EXE/$(dirname "$exe")/$name.EXE}
-    (cd "$source_dir" && HOME=$home exec $command) >"$home/dosbox.log" 2>&1 &
+    (cd "$source_dir" && HOME=$home SDL_VIDEODRIVER=x11 exec $command) >"$home/dosbox.log" 2>&1 &
     dosbox=$!
     window=""
     for _ in $(seq 300); do
@@ -48,7 +48,7 @@ for name in RETRACE RETRACES; do
         if kill -0 "$dosbox" 2>/dev/null; then
             echo "FAILED: '$command' opened no window within 60 s: $(tail -5 "$home/dosbox.log")"
         else
-            grep -q "Couldn't open X11 display" "$home/dosbox.log" && exit 75
+            grep -q "Can't init SDL" "$home/dosbox.log" && exit 75
             echo "FAILED: '$command' ended without opening a window: $(tail -5 "$home/dosbox.log")"
         fi
         exit 1

@@ -89,12 +89,13 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "$0: the X server at $DISPLAY does not answer" >&2; exit 75; }
-SDL_AUDIODRIVER=dummy dosbox "${confs[@]}" -noconsole \
+# X11 alone: without a display SDL would fall back to drawing in the terminal.
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy dosbox "${confs[@]}" -noconsole \
     -c "mount c \"$drive\"" -c "c:" -c "C:\\TEST\\${name%.*}" -c "exit" \
     > "$drive/../dosbox.log" 2>&1 &
 dosbox=$!
 trap 'kill $dosbox 2>/dev/null || true' EXIT
-no_display() { grep -q "Couldn't open X11 display" "$drive/../dosbox.log"; }
+no_display() { grep -q "Can't init SDL" "$drive/../dosbox.log"; }
 closed() {  # waits up to the given number of 0.2 s steps for DOSBox to close
     for _ in $(seq "$1"); do
         kill -0 $dosbox 2>/dev/null || return 0
