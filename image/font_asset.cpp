@@ -14,7 +14,7 @@ constexpr uint32_t kGlyphCount = 40;
 constexpr uint32_t kSheetWidth = kFontSheetWidth;
 static_assert(kSheetWidth == kGlyphWidth * kGlyphsPerRow &&
               kFontSheetHeight == kGlyphHeight * (kGlyphCount / kGlyphsPerRow));
-constexpr uint32_t kGlyphBytes = kGlyphWidth * kGlyphHeight;                     // 928
+constexpr uint32_t kGlyphBytes = kGlyphWidth * kGlyphHeight;  // 928
 constexpr uint32_t kBlankGlyph = 39;
 
 constexpr bool is_font_index(uint8_t index) {

@@ -22,9 +22,8 @@ constexpr int kIndexedColour = 3;
 
 }  // namespace
 
-void check_indexed_png_header(const std::string& name, uint32_t found_width,
-                              uint32_t found_height, int bit_depth, int colour_type,
-                              uint32_t width, uint32_t height) {
+void check_indexed_png_header(const std::string& name, uint32_t found_width, uint32_t found_height,
+                              int bit_depth, int colour_type, uint32_t width, uint32_t height) {
     if (found_width != width || found_height != height) {
         throw ImageError(name + ": " + std::to_string(found_width) + " x " +
                          std::to_string(found_height) + " pixels; it must be " +

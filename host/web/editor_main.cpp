@@ -122,8 +122,10 @@ EMSCRIPTEN_KEEPALIVE int editor_take_png(int which, const uint8_t* pixels, const
         for (int i = 0; i < entries && i < 256; ++i)
             png.palette.push_back({palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]});
         if (which == 0) {
-            const image::PictureAsset picture = image::picture_asset_of(std::move(png), "picture.png");
-            std::copy(picture.pixels.begin(), picture.pixels.end(), base.begin() + layout::kPicture);
+            const image::PictureAsset picture =
+                image::picture_asset_of(std::move(png), "picture.png");
+            std::copy(picture.pixels.begin(), picture.pixels.end(),
+                      base.begin() + layout::kPicture);
             std::copy(picture.palette.begin(), picture.palette.end(),
                       base.begin() + layout::kTargetPalette);
         } else {

@@ -86,9 +86,10 @@ function readPng(file) {
 
 // A PNG file of the given header and 8-bit indices, for the editor's reader: each row's
 // filter chosen by filter(y) (0 to 4), Adam7 when interlaced, the IDAT split in two,
-// and any extra chunks before it. A header that the image tool refuses needs no rows.
+// and any extra chunks before it; or `raw` as the inflated rows. A header that the image
+// tool refuses needs no rows.
 function pngFile({ width, height, bitDepth = 8, colourType = 3, interlaced = false, palette = null,
-  indices = null, filter = () => 0, extra = [] }) {
+  indices = null, filter = () => 0, extra = [], raw: given = null }) {
   const chunk = (type, body) => {
     const head = Buffer.alloc(8);
     head.writeUInt32BE(body.length);
@@ -121,7 +122,7 @@ function pngFile({ width, height, bitDepth = 8, colourType = 3, interlaced = fal
       above = row;
     }
   }
-  const data = zlib.deflateSync(Buffer.from(raw));
+  const data = zlib.deflateSync(given || Buffer.from(raw));
   const half = data.length >> 1;
   return Buffer.concat([Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]), chunk('IHDR', header),
     ...(palette ? [chunk('PLTE', palette)] : []), ...extra.map(([type, body]) => chunk(type, body)),
@@ -768,7 +769,8 @@ async function phone() {
 
 // The editor: a refused scroll text says the image tool's reason beside its field; the
 // edit that builds plays at once (the headless trace of the downloaded image); the image
-// is `image build --assets` of the downloaded zip, byte for byte; RETRACE.EXE is the
+// is `image build --assets` of the downloaded zip, byte for byte, and again with a
+// picture and a font dropped (assetPngsDropped); RETRACE.EXE is the
 // build's with that image in the image's place, and the image plays in DOSBox as on the
 // emulated PC.
 async function editorAndDownloads() {
@@ -939,6 +941,10 @@ async function assetPngsDropped(page) {
     ['picture.png', 'past the size bound', Buffer.concat([stored, Buffer.alloc(1 << 20)])],
     ['picture.png', 'cut short in its IDAT', stored.subarray(0, 2000)],
     ['picture.png', 'a PLTE with a bad CRC', plteBroken],
+    ['picture.png', 'no IEND', stored.subarray(0, stored.length - 12)],
+    ['picture.png', 'no PLTE', pngFile({ width: 320, height: 200, raw: Buffer.alloc(321 * 200) })],
+    ['picture.png', 'rows for half its height', picturePng({ raw: Buffer.alloc(321 * 100) })],
+    ['picture.png', 'a filter type past 4', picturePng({ raw: Buffer.alloc(321 * 200).fill(7, 321 * 5, 321 * 5 + 1) })],
     ['picture.png', 'the font sheet', fs.readFileSync(path.join(work, 'stored-assets', 'font.png'))],
     ['picture.png', 'RGB', pngFile({ width: 320, height: 200, colourType: 2 })],
     ['picture.png', '4-bit indexed', pngFile({ width: 320, height: 200, bitDepth: 4, palette: picture.palette })],

@@ -104,10 +104,9 @@ window.retracePngReader = (() => {
     judgeHeader(header);
     const first = chunks.findIndex((chunk) => chunk.type === 'IDAT');
     const plte = chunks.slice(0, first < 0 ? chunks.length : first).find((chunk) => chunk.type === 'PLTE');
-    if (!plte) damaged('Missing PLTE before IDAT');
+    if (!plte) damaged('IDAT: Missing PLTE before IDAT');
     if (plte.data.length % 3 !== 0 || plte.data.length === 0 || plte.data.length > 768) damaged('PLTE: invalid');
-    const trns = chunks.find((chunk) => chunk.type === 'tRNS');
-    if (trns && trns.data.length > plte.data.length / 3) damaged('tRNS: invalid');  // the indices take no alpha
+    // A tRNS, like any other ancillary chunk, is passed over: the indices carry no alpha.
     if (first < 0) damaged('Not enough image data');
     if (!chunks.some((chunk) => chunk.type === 'IEND')) damaged('the file ends early');
     let end = first;
