@@ -917,7 +917,7 @@ async function editorAndDownloads() {
   }
 }
 
-// picture.png and font.png dropped on the editor (chosen, as a drop gives the same File):
+// picture.png files dropped on the editor and font.png files chosen in it:
 // each refused in the words of `image build --assets` of a folder holding the same file,
 // the last intro playing on; the good ones, filtered, interlaced, with chunks the tool
 // passes over, restart the intro at once. Gives the indices of the good ones.
@@ -970,7 +970,15 @@ async function assetPngsDropped(page) {
       retraceEditor.state.refused = null;
       return { runs: retrace.state.runs, taken: retraceEditor.state.taken };
     });
-    await page.setInputFiles(`#editor-${name.replace('.png', '')}-file`, { name, mimeType: 'image/png', buffer: bytes });
+    if (name === 'font.png') {
+      await page.setInputFiles('#editor-font-file', { name, mimeType: 'image/png', buffer: bytes });
+    } else {
+      await page.evaluate((base64) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], 'dropped.png'));
+        document.getElementById('editor-picture-drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer }));
+      }, bytes.toString('base64'));
+    }
     await waitFor(page, `retraceEditor.state.refused !== null || retrace.state.runs > ${before.runs}`, 10);
     const said = await pageState(page, () => retraceEditor.state.refused);
     const after = await pageState(page, () => ({ runs: retrace.state.runs, taken: retraceEditor.state.taken }));

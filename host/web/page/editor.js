@@ -208,20 +208,21 @@ body.editing #screen { right: 26em; }
       changed();
     });
     for (const [which, kind] of [[0, 'picture'], [1, 'font']]) {
-      const drop = $(`editor-${kind}-drop`);
       const file = $(`editor-${kind}-file`);
       file.addEventListener('change', () => {
         if (file.files.length) takePng(which, file.files[0]);
         file.value = '';
       });
-      drop.addEventListener('dragover', (event) => {
+      // A drop: marked while a file is over its place, taken when it lands.
+      const drop = $(`editor-${kind}-drop`);
+      const over = (on) => (event) => {
         event.preventDefault();
-        drop.classList.add('over');
-      });
-      drop.addEventListener('dragleave', () => drop.classList.remove('over'));
+        drop.classList.toggle('over', on);
+      };
+      drop.addEventListener('dragover', over(true));
+      drop.addEventListener('dragleave', over(false));
       drop.addEventListener('drop', (event) => {
-        event.preventDefault();
-        drop.classList.remove('over');
+        over(false)(event);
         if (event.dataTransfer.files.length) takePng(which, event.dataTransfer.files[0]);
       });
     }
