@@ -29,7 +29,7 @@ packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           gcc-multilib g++-multilib nasm dosbox xvfb xauth xdotool
           libsdl2-dev libx11-dev imagemagick clang-format hyperfine time jq ffmpeg clang-14 libclang-rt-14-dev
           libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
-          emscripten chromium nodejs npm help2man man-db lintian dpkg-dev)
+          emscripten chromium nodejs npm help2man man-db lintian dpkg-dev ffmpeg)
 
 # A machine may carry Node.js from elsewhere than Debian; Debian's packages of it are then
 # not wanted (they would conflict), only its commands.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "audio/audio_sink.h"
+#include "mixer/vibrato_wave.h"
 
 namespace audio {
 
@@ -28,27 +29,6 @@ constexpr uint32_t kLongestRamp = 2'048;
 constexpr int kPeriodC0 = 7'680;
 constexpr int kPeriodC4 = 4'608;
 constexpr double kC4Hz = 8'363;
-
-// A quarter of the instrument vibrato's sine, 64 at its peak.
-constexpr int8_t kQuarterSine[65] = {
-    0,  2,  3,  5,  6,  8,  9,  11, 12, 14, 16, 17, 19, 20, 22, 23, 24, 26, 27, 29, 30, 32,
-    33, 34, 36, 37, 38, 39, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56,
-    56, 57, 58, 59, 59, 60, 60, 61, 61, 62, 62, 62, 63, 63, 63, 64, 64, 64, 64, 64, 64};
-
-// The vibrato's wave at `position` of 256, from -64 to 64; the sine starts downwards in
-// period, that is upwards in pitch.
-int vibrato_wave(uint8_t type, uint8_t position) {
-    switch (type) {
-        case 1: return position > 127 ? 64 : -64;
-        case 2: return (((position >> 1) + 64) & 127) - 64;
-        case 3: return ((64 - (position >> 1)) & 127) - 64;
-        default: {
-            const int quarter = position & 63;
-            const int value = (position & 64) ? kQuarterSine[64 - quarter] : kQuarterSine[quarter];
-            return position < 128 ? -value : value;
-        }
-    }
-}
 
 // The envelope's level (0 to 64) at `tick`, interpolated between its points.
 float envelope_level(const xm::Envelope& envelope, uint16_t tick) {
@@ -531,7 +511,8 @@ void XmPlayer::update(Channel& channel, uint32_t tick_frames) {
             }
             channel.vibrato_position =
                 static_cast<uint8_t>(channel.vibrato_position + instrument->vibrato_rate);
-            const int wave = vibrato_wave(instrument->vibrato_type, channel.vibrato_position);
+            const int wave =
+                mixer::vibrato_wave(instrument->vibrato_type, channel.vibrato_position);
             // In whole periods, rounded toward zero as libopenmpt rounds them.
             period += wave * static_cast<int>(channel.vibrato_amplitude) / 256 / 64;
         }

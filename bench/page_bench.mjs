@@ -74,6 +74,11 @@ console.log('|---|---|---|');
 for (const file of served) console.log(`| ${file} (gzip -9) | ${kb(gzipped(file))} | |`);
 console.log(`| the served page, all of it (gzip -9) | ${kb(total)} | at most 160 KB |`);
 console.log(`| sound_worklet.js, only with sound (gzip -9) | ${kb(gzipped('sound_worklet.js'))} | |`);
+const onDemand = (files) => files.map((file) => `${file} ${kb(gzipped(file))}`).join(', ');
+console.log(`| the editor, when first opened (gzip -9) | ${onDemand(['editor.js', 'zip_file.js', 'retrace_editor.js', 'retrace_editor.wasm'])} | |`);
+console.log(`| the video's encoder, at the first video (gzip -9) | ${onDemand(['video.js', 'webm_file.js', 'retrace_record.js', 'retrace_record.wasm'])} | |`);
+if (fs.existsSync(path.join(folder, 'RETRACE.EXE')))
+  console.log(`| the DOS program, at its download (gzip -9) | ${onDemand(['RETRACE.EXE'])} | |`);
 console.log(`| preview.png, only for link previews | ${kb(fs.statSync(path.join(folder, 'preview.png')).size)} | |`);
 console.log(`| retrace.html, the single file (gzip -9) | ${kb(gzipped('retrace.html'))} | |`);
 console.log(`| load to the first refresh shown, served (median of ${firsts.length}) | ${median(firsts).toFixed(0)} ms | at most 100 ms |`);

@@ -1,11 +1,11 @@
 ; RETRACE.EXE as a whole: the MZ header, then the load module DOS copies into memory
-; (exe_layout.inc): the sound driver's place, the intro image and the program. The
-; driver's place is empty unless DRIVER_FILE names the bytes to fill it with (the test
-; build's stand-in). The header needs no relocations: the start-up stub finds every
-; segment from CS.
+; (exe_layout.inc): the sound driver's place, the intro image, the song and the
+; program. The driver's place is empty unless DRIVER_FILE names the bytes to fill it
+; with, and the song is left out without SONG_FILE. The header needs no relocations:
+; the start-up stub finds every segment from CS and the PSP.
 ;
 ;   nasm -f bin -I dos/ -D IMAGE_FILE="intro.img" -D PROGRAM_FILE="program.bin"
-;        [-D DRIVER_FILE="call_log_driver.bin"]
+;        [-D DRIVER_FILE="sound_driver_place.bin"] [-D SONG_FILE="song.bin"]
 
         bits 16
         %include "exe_layout.inc"
@@ -23,11 +23,11 @@ header:
         ; which holds its bss and stack.
         dw 0x1000 - program_paragraphs      ; minimum
         dw 0x1000 - program_paragraphs      ; maximum
-        dw PROGRAM_PARAGRAPH                ; SS, from the load segment
+        dw program_paragraph                ; SS, from the load segment
         dw STACK_TOP                        ; SP
         dw 0                                ; checksum, unused
         dw 0                                ; IP: the start-up stub is first
-        dw PROGRAM_PARAGRAPH                ; CS, from the load segment
+        dw program_paragraph                ; CS, from the load segment
         dw relocations - header
         dw 0                                ; overlay number
 relocations:
@@ -46,6 +46,11 @@ image:
         ; (a negative count) when it is the wrong way round.
         times ($ - image) - IMAGE_BYTES db 0
         times IMAGE_BYTES - ($ - image) db 0
+song:
+%ifdef SONG_FILE
+        incbin SONG_FILE
+        times (16 - ($ - song) % 16) % 16 db 0
+%endif
 program:
         incbin PROGRAM_FILE
 program_end:
@@ -53,3 +58,4 @@ program_end:
 
 file_bytes equ $ - header
 program_paragraphs equ ($ - program) / 16
+program_paragraph equ SONG_PARAGRAPH + (program - song) / 16

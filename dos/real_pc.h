@@ -20,13 +20,14 @@ struct ProgramSegments {
 
 // How a sound driver in memory is told: these bytes at offset 0 of its segment, before
 // the word the intro writes at 000Ch and the entry at 000Fh. Without them, nothing is
-// called: RETRACE.EXE ships the driver's place empty, so a run with sound chosen is
-// silent unless a driver has been put there. RETRACET.EXE ships a stand-in there that
-// logs the calls (call_log_driver.asm).
+// called. RETRACE.EXE ships its own driver's entry there (sound_driver_place.asm), and
+// RETRACET.EXE the same with a log of the calls.
 inline constexpr uint8_t kDriverSignature[8] = {'S', 'N', 'D', 'D', 'R', 'I', 'V', 'E'};
 // The driver's place lies at the load segment, this many paragraphs below the image
 // (DRIVER_PARAGRAPHS in exe_layout.inc).
 inline constexpr uint16_t kDriverPlaceParagraphs = 0x102;
+// The packed song the driver plays lies right above the image (SONG_PARAGRAPH).
+inline constexpr uint16_t kImageParagraphs = 108944 / 16;
 
 class RealPc : public retrace::Pc {
 public:

@@ -2,6 +2,7 @@
 
 #include "dos/crc32.h"
 #include "dos/services.h"
+#include "dos/sound_driver.h"
 #include "model/image_layout.h"
 
 namespace dos {
@@ -23,6 +24,17 @@ constexpr uint8_t kKeyboardVector = 0x09;
 constexpr uint16_t kBiosDataSegment = 0x0040;
 constexpr uint16_t kKeyboardBufferHead = 0x001A;
 constexpr uint16_t kKeyboardBufferTail = 0x001C;
+constexpr uint8_t kCardVectors[3] = {0x0A, 0x0D, 0x0F};
+constexpr uint16_t kMasterMask = 0x21;
+constexpr uint16_t kSlaveMask = 0xA1;
+// PIT channel 2, gated on through port 61h bit 0 with the speaker's output (bit 1) off:
+// mode 2 from 65,536, so it wraps every 55 ms, far longer than a pass.
+constexpr uint16_t kPitCommand = 0x43;
+constexpr uint16_t kPitChannel2 = 0x42;
+constexpr uint16_t kSystemControl = 0x61;
+constexpr uint8_t kChannel2Mode2 = 0xB4;
+constexpr uint8_t kLatchChannel2 = 0x80;
+constexpr uint16_t kPollFunction = 4;
 
 // A line of text built in place: decimal and fixed-width hexadecimal numbers.
 class Line {
@@ -85,6 +97,35 @@ RecordingPc::RecordingPc(const ProgramSegments& segments) : RealPc(segments) {
     create(trace_, "TRACE.TXT");
     timer_vector_at_start_ = read_vector(*this, kTimerVector);
     keyboard_vector_at_start_ = read_vector(*this, kKeyboardVector);
+    lines_at_start_ = line_state();
+    system_control_at_start_ = RealPc::in(kSystemControl);
+    RealPc::out(kSystemControl, static_cast<uint8_t>((system_control_at_start_ | 0x01) & ~0x02));
+    RealPc::out(kPitCommand, kChannel2Mode2);
+    RealPc::out(kPitChannel2, 0);
+    RealPc::out(kPitChannel2, 0);
+}
+
+uint16_t RecordingPc::clock() {
+    RealPc::out(kPitCommand, kLatchChannel2);
+    const uint8_t low = RealPc::in(kPitChannel2);
+    return static_cast<uint16_t>(low | RealPc::in(kPitChannel2) << 8);
+}
+
+RecordingPc::LineState RecordingPc::line_state() {
+    LineState state;
+    for (int i = 0; i < 3; ++i) state.vectors[i] = read_vector(*this, kCardVectors[i]);
+    state.masks[0] = RealPc::in(kMasterMask);
+    state.masks[1] = RealPc::in(kSlaveMask);
+    return state;
+}
+
+void RecordingPc::far_call(retrace::FarPtr entry, retrace::Registers& registers) {
+    if (registers.ax != kPollFunction) return RealPc::far_call(entry, registers);
+    const uint16_t before = clock();
+    RealPc::far_call(entry, registers);
+    poll_ended_ = clock();
+    poll_clocks_ = static_cast<uint16_t>(before - poll_ended_);
+    polled_ = true;
 }
 
 uint8_t RecordingPc::in(uint16_t port) {
@@ -123,6 +164,8 @@ void RecordingPc::checkpoint(retrace::Checkpoint what, uint8_t value) {
             ++pass_;
             snapshot_ = value;
             step_count_ = 0;
+            polled_ = false;
+            pass_began_ = clock();
             break;
         case retrace::Checkpoint::step:
             if (step_count_ < sizeof steps_) {
@@ -138,9 +181,18 @@ void RecordingPc::checkpoint(retrace::Checkpoint what, uint8_t value) {
 }
 
 void RecordingPc::end_pass(uint8_t flags) {
+    const uint16_t ended = clock();
+    if (timed_passes_ < kTimedPasses) {
+        const uint16_t work_end = polled_ ? poll_ended_ : ended;
+        work_clocks_[timed_passes_] = static_cast<uint16_t>(pass_began_ - work_end);
+        poll_lengths_[timed_passes_] = polled_ ? poll_clocks_ : 0;
+        poll_samples_[timed_passes_] = polled_ ? sound_driver_last_mixed() : 0;
+        ++timed_passes_;
+    }
     if (pass_ == 1) {
         timer_vector_in_pass_1_ = read_vector(*this, kTimerVector);
         keyboard_vector_in_pass_1_ = read_vector(*this, kKeyboardVector);
+        lines_in_pass_1_ = line_state();
     }
     Line line;
     line.decimal(pass_).text(" ").hex(snapshot_, 2).text(" ");
@@ -225,8 +277,40 @@ void RecordingPc::write_result(uint8_t return_code) {
     const uint16_t presets_kept =
         preset_row_scan_count_ < kPresetRowScansKept ? preset_row_scan_count_ : kPresetRowScansKept;
     write_byte_lines(result, "preset-row-scan", preset_row_scans_, presets_kept);
+    const LineState at_end = line_state();
+    const LineState* states[3] = {&lines_at_start_, &lines_in_pass_1_, &at_end};
+    for (int v = 0; v < 3; ++v) {
+        Line line;
+        line.text("vector-").hex(kCardVectors[v], 2);
+        for (const LineState* state : states) line.text(" ").far_pointer(state->vectors[v]);
+        line.end();
+        result.write(line.data(), line.length());
+    }
+    for (int m = 0; m < 2; ++m) {
+        Line line;
+        line.text(m == 0 ? "mask-21" : "mask-A1");
+        for (const LineState* state : states) line.text(" ").hex(state->masks[m], 2);
+        line.end();
+        result.write(line.data(), line.length());
+    }
+    Line rate;
+    rate.text("sound-rate ").decimal(sound_driver_rate()).end();
+    result.write(rate.data(), rate.length());
+    // Last: its presence means the run ended.
     write_byte_lines(result, "port-60", key_bytes_, key_byte_count_);
     result.close();
+}
+
+void RecordingPc::write_timing() {
+    DosFile file;
+    if (!create(file, "TIMING.TXT")) return;
+    for (uint16_t i = 0; i < timed_passes_; ++i) {
+        Line line;
+        line.decimal(static_cast<uint16_t>(i + 1)).text(" ").decimal(work_clocks_[i]);
+        line.text(" ").decimal(poll_lengths_[i]).text(" ").decimal(poll_samples_[i]).end();
+        file.write(line.data(), line.length());
+    }
+    file.close();
 }
 
 // Lines of the key and as many bytes as fit, until the bytes run out; none for none.
@@ -261,6 +345,8 @@ void RecordingPc::dos_exit(uint8_t return_code) {
         file.write(driver_segment(), 0, kDriverPlaceBytes);
         file.close();
     }
+    RealPc::out(kSystemControl, system_control_at_start_);
+    write_timing();
     write_result(return_code);
     RealPc::dos_exit(return_code);
 }

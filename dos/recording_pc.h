@@ -5,9 +5,16 @@
 //   HOLD.BIN    text memory, 4,000 bytes, as the exit hold begins
 //   EXIT.BIN    text memory as the program ends
 //   DRIVER.BIN  the sound driver's place, 4,128 bytes, as the program ends: the
-//               stand-in driver with its log of the calls (call_log_driver.asm)
+//               driver's entry with its log of the calls (call_log.inc)
+//   TIMING.TXT  one line a pass, in PIT input clocks counted by channel 2: the pass's
+//               own work, from its start to the end of its last step (the sound
+//               driver's poll), which tells how many refreshes the frame would last
+//               without this record's work between passes; the poll's own length (0
+//               without one), and the samples it mixed
 //   RESULT.TXT  the return code; the BIOS keyboard buffer at the end; vectors 08h and
-//               09h at the start, after the first pass and at the end; TimerReload;
+//               09h, and those of the sound card's lines (0Ah, 0Dh, 0Fh) with the masks
+//               of both interrupt controllers, at the start, after the first pass and
+//               at the end; TimerReload;
 //               real or V86 mode; the driver's, the image's and the program's
 //               segments; how many values the intro wrote to the Preset Row Scan (CRTC
 //               register 08h) and the first 512 of them; the bytes port 60h showed
@@ -36,6 +43,8 @@ public:
     void checkpoint(retrace::Checkpoint what, uint8_t value) override;
     // Writes the rest of the record, then ends the program.
     void dos_exit(uint8_t return_code) override;
+    // Times the sound driver's poll.
+    void far_call(retrace::FarPtr entry, retrace::Registers& registers) override;
 
 private:
     static constexpr uint16_t kTextBytes = 4000;
@@ -55,6 +64,17 @@ private:
     uint16_t driver_segment() const;
     void write_result(uint8_t return_code);
     void write_byte_lines(DosFile& file, const char* key, const uint8_t* bytes, uint16_t count);
+    void write_timing();
+    // Channel 2's count, going down by one every input clock.
+    uint16_t clock();
+
+    // What the sound card may change: vectors 0Ah, 0Dh and 0Fh, then the two masks.
+    struct LineState {
+        retrace::FarPtr vectors[3];
+        uint8_t masks[2];
+    };
+    LineState line_state();
+    static constexpr uint16_t kTimedPasses = 1350;
 
     char folder_[kPathBytes];
     DosFile trace_;
@@ -78,6 +98,18 @@ private:
     uint8_t crtc_index_ = 0;
     uint8_t preset_row_scans_[kPresetRowScansKept];
     uint16_t preset_row_scan_count_ = 0;  // all writes, also those past the ones kept
+
+    LineState lines_at_start_;
+    LineState lines_in_pass_1_;
+    uint8_t system_control_at_start_ = 0;
+    uint16_t pass_began_ = 0;
+    uint16_t poll_ended_ = 0;
+    uint16_t poll_clocks_ = 0;
+    bool polled_ = false;
+    uint16_t timed_passes_ = 0;
+    uint16_t work_clocks_[kTimedPasses];
+    uint16_t poll_lengths_[kTimedPasses];
+    uint16_t poll_samples_[kTimedPasses];
 };
 
 }  // namespace dos

@@ -83,8 +83,7 @@ dos_start:
         movzx eax, bx               ; PSP
         mov dx, cs
         movzx edx, dx               ; program segment
-        mov cx, dx
-        sub cx, IMAGE_PARAGRAPHS
+        lea cx, [bx + LOAD_PARAGRAPH + DRIVER_PARAGRAPHS]
         movzx ecx, cx               ; image segment
         push ecx
         push edx

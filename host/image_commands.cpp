@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "dos/dos_program.h"
 #include "host/run_lifecycle.h"
 #include "host/run_options.h"
 #include "image/cycle_table.h"
@@ -190,6 +191,44 @@ int run_show(const std::string& file, const std::string& assets, std::ostream& o
     }
 }
 
+// `image exe FILE -o OUT.EXE`: the DOS program around the image, checked first.
+int run_exe(const std::string& file, const std::string& output, std::ostream& err) {
+    constexpr std::string_view kPrefix = "retrace image exe: ";
+    try {
+        const std::vector<uint8_t> bytes = image::read_image_file(file);
+        if (const auto problem = image::check_image(bytes)) {
+            err << image::describe_problem(file, *problem) << "\n";
+            return kExitFailure;
+        }
+        if (dos::built_program().empty()) {
+            err << kPrefix
+                << "this build has no DOS program (it needs nasm, gcc-multilib and "
+                   "g++-multilib)\n";
+            return kExitFailure;
+        }
+        if (const auto problem = output::check_output(output)) {
+            err << kPrefix << output::display_name(output) << ": cannot be written ("
+                << problem->reason() << ")\n";
+            return kExitFailure;
+        }
+        if (const auto clash = output::find_clash({{"the image", file}}, {{"-o", output}})) {
+            err << kPrefix << *clash << "\n";
+            return kExitFailure;
+        }
+        const std::vector<uint8_t> program = dos::program_with_image(bytes);
+        output::write_file(output, {reinterpret_cast<const char*>(program.data()), program.size()});
+        return kExitDone;
+    } catch (const image::ImageError& error) {
+        err << error.what() << "\n";
+        return kExitFailure;
+    } catch (const output::OutputError& error) {
+        // A write that fails (a full disk) is exit code 1, as a run's is.
+        err << kPrefix << output::display_name(output) << ": cannot be written (" << error.reason()
+            << ")\n";
+        return host::kExitWriteFailed;
+    }
+}
+
 struct ExtractCommand {
     std::string file;
     std::string folder;
@@ -244,7 +283,7 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
     CLI::App app(
         "Intro image files: pack them from the assets, check them, show what they hold, write "
         "their assets "
-        "back.",
+        "back, wrap them in a DOS program.",
         "retrace image");
     app.require_subcommand(1);
     app.footer(std::string(host::kExitCodesHelp));
@@ -272,6 +311,15 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
     ExtractCommand extract;
     extract.add_to(app);
 
+    std::string exe_file;
+    std::string exe_output;
+    CLI::App* exe = app.add_subcommand(
+        "exe", "Write a DOS program that plays an intro image: RETRACE.EXE with the image inside.");
+    exe->add_option("FILE", exe_file, "The image file")->type_name("")->required();
+    exe->add_option("-o,--output", exe_output, "The DOS program to write, e.g. MINE.EXE")
+        ->type_name("FILE")
+        ->required();
+
     // The command comes first; CLI11 would take an unknown one for a stray argument.
     const std::string_view name = argc >= 2 ? argv[1] : "";
     if (!name.starts_with('-')) {
@@ -281,7 +329,7 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
             err << "retrace image: "
                 << (name.empty() ? "a command is needed"
                                  : "there is no command '" + std::string(name) + "'")
-                << "; the commands are build, check, show and extract\n"
+                << "; the commands are build, check, show, extract and exe\n"
                    "Run 'retrace image --help' for usage.\n";
             return kExitFailure;
         }
@@ -302,5 +350,6 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
     if (app.got_subcommand("build")) return build.run(err);
     if (app.got_subcommand("check")) return run_check(check_file, out, err);
     if (app.got_subcommand("extract")) return extract.run(err);
+    if (app.got_subcommand("exe")) return run_exe(exe_file, exe_output, err);
     return run_show(show_file, show_assets, out, err);
 }

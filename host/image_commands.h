@@ -1,4 +1,4 @@
-// `retrace image build|check|show|extract`: intro image files from the command line.
+// `retrace image build|check|show|extract|exe`: intro image files from the command line.
 #pragma once
 
 #include <iosfwd>

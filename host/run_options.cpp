@@ -437,7 +437,7 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
         "In the window: Alt+Enter or F11 full screen, F12 a screenshot, F9 (or Pause) pauses and "
         "resumes, F8 steps one refresh, F7 held runs as fast as it goes; these keys never reach "
         "the intro.\n"
-        "Other commands: retrace image build|check|show|extract ... (retrace image --help); "
+        "Other commands: retrace image build|check|show|extract|exe ... (retrace image --help); "
         "retrace record|storyboard|timeline ... (retrace record --help)\n" +
         std::string(kExitCodesHelp) +
         "\n"

@@ -10,7 +10,6 @@
 #include "image/image.h"
 #include "image/image_bytes.h"
 #include "image/image_fields.h"
-#include "image/indexed_png.h"
 #include "image/number_text.h"
 #include "image/sound_menu_asset.h"
 #include "image/utf8_text.h"
@@ -59,7 +58,7 @@ Palette target_palette(Image image) {
     return palette;
 }
 
-std::string picture_png(Image image, const Refusal& refusal) {
+IndexedPicture picture(Image image, const Refusal& refusal) {
     for (uint32_t c = 0; c < 3; ++c) {
         const uint32_t offset = layout::kTargetPalette + c;
         if (image[offset] != 0)
@@ -75,10 +74,10 @@ std::string picture_png(Image image, const Refusal& refusal) {
                 "picture.png keeps rows 149 to 182 all index 0, the black band of the scroller");
         }
     }
-    return encode_indexed_png(kPictureWidth, kPictureHeight, pixels, target_palette(image));
+    return {kPictureWidth, kPictureHeight, {pixels.begin(), pixels.end()}, target_palette(image)};
 }
 
-std::string font_png(Image image, const Refusal& refusal) {
+IndexedPicture font_sheet(Image image, const Refusal& refusal) {
     constexpr uint32_t kSheetWidth = kGlyphWidth * kGlyphsPerRow;
     constexpr uint32_t kSheetHeight = kGlyphHeight * (kGlyphCount / kGlyphsPerRow);
     std::vector<uint8_t> sheet(kSheetWidth * kSheetHeight);
@@ -102,7 +101,7 @@ std::string font_png(Image image, const Refusal& refusal) {
         }
     }
     // The sheet's PLTE is not read; the picture's colours make it look as it does on screen.
-    return encode_indexed_png(kSheetWidth, kSheetHeight, sheet, target_palette(image));
+    return {kSheetWidth, kSheetHeight, std::move(sheet), target_palette(image)};
 }
 
 std::string scroll_text(Image image, std::u32string_view charset) {
@@ -217,18 +216,20 @@ std::string intro_json(Image image, const Refusal& refusal) {
 
 }  // namespace
 
-std::vector<AssetFile> write_back_assets(Image image, std::u32string_view charset,
-                                         const std::string& image_name) {
+AssetContents asset_contents(Image image, std::u32string_view charset,
+                             const std::string& image_name) {
     const Refusal refusal(image_name);
-    return {
-        {"picture.png", picture_png(image, refusal)},
-        {"font.png", font_png(image, refusal)},
+    AssetContents contents;
+    contents.picture = picture(image, refusal);
+    contents.font = font_sheet(image, refusal);
+    contents.texts = {
         {"font-charset.txt", encode_utf8(charset) + "\n"},
         {"scroll-text.txt", scroll_text(image, charset)},
         {"exit-screen.txt", exit_screen_text(image, refusal)},
         {"sound-menu.txt", sound_menu(image, refusal)},
         {"intro.json", intro_json(image, refusal)},
     };
+    return contents;
 }
 
 }  // namespace image

@@ -2,7 +2,8 @@
 # make_release.sh BUILD OUT: the release bundles from a build (the package, the DOS
 # program) and the page (./dev.sh web), into OUT, each with its size:
 #   retrace_VERSION_amd64.deb    the Debian package (CPack)
-#   retrace-VERSION-dos.zip      RETRACE.EXE, README.TXT for DOS users, DOSBOX.CONF
+#   retrace-VERSION-dos.zip      RETRACE.EXE, RETRACES.EXE (sound offered), README.TXT for
+#                                DOS users, DOSBOX.CONF and SOUND.CONF
 #   retrace-VERSION-web/         the page's folder, to serve
 #   retrace-VERSION.html         the page in one file
 set -euo pipefail
@@ -10,7 +11,7 @@ build="$1" out="$2"
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 version=$(sed -nE 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "make_release: no version in $build/CMakeCache.txt" >&2; exit 1; }
-for file in "$build/dos/RETRACE.EXE" "$build/web/retrace.html"; do
+for file in "$build/dos/RETRACE.EXE" "$build/dos/RETRACES.EXE" "$build/web/retrace.html"; do
     [ -f "$file" ] || { echo "make_release: $file is missing" >&2; exit 1; }
 done
 
@@ -24,10 +25,12 @@ rm -rf "$out/package"
 dos="$out/dos"
 mkdir -p "$dos"
 cp "$build/dos/RETRACE.EXE" "$dos/RETRACE.EXE"
+cp "$build/dos/RETRACES.EXE" "$dos/RETRACES.EXE"
 cp "$source_dir/install/dos/README.TXT" "$dos/README.TXT"
 sed 's/$/\r/' "$source_dir/tests/dos/dosbox.conf" > "$dos/DOSBOX.CONF"
+sed 's/$/\r/' "$source_dir/tests/dos/dosbox-sound.conf" > "$dos/SOUND.CONF"
 (cd "$dos" && cmake -E tar cf "../retrace-${version}-dos.zip" --format=zip --mtime=2000-01-01 \
-    RETRACE.EXE README.TXT DOSBOX.CONF)
+    RETRACE.EXE RETRACES.EXE README.TXT DOSBOX.CONF SOUND.CONF)
 rm -rf "$dos"
 
 cp -r "$build/web" "$out/retrace-${version}-web"

@@ -32,6 +32,16 @@ void send_stroke(pc::Machine& machine, pc::Time at, const KeyStroke& stroke, boo
 
 }  // namespace
 
+void to_rgba(std::span<const uint32_t> pixels, std::vector<uint8_t>& rgba) {
+    rgba.resize(pixels.size() * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        rgba[i * 4] = static_cast<uint8_t>(pixels[i] >> 16);
+        rgba[i * 4 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        rgba[i * 4 + 2] = static_cast<uint8_t>(pixels[i]);
+        rgba[i * 4 + 3] = 0xFF;
+    }
+}
+
 std::optional<PauseMoment> parse_pause_moment(std::string_view text) {
     if (text == "exit-hold") return PauseMoment{PauseMoment::Kind::exit_hold, 0};
     if (text == "exit") return PauseMoment{PauseMoment::Kind::exit, 0};
@@ -102,8 +112,9 @@ PageHost::PageHost(PageSide& side, pc::TextFont font, const PageRunOptions& opti
 // that fell behind catches up that way too. Every refresh shown is therefore shown
 // less than one refresh after it was due, unless the browser lets a frame pass.
 // The keyboard keeps what it is given in the order of its times.
-void PageHost::schedule_keys(pc::Machine& machine) {
-    for (const KeyHold& hold : options_.keys) {
+void schedule_key_holds(pc::Machine& machine, std::span<const KeyHold> holds,
+                        const std::function<void(const KeyHold&, bool, pc::Time)>& sent) {
+    for (const KeyHold& hold : holds) {
         const KeyStroke stroke = *pc_key_stroke(hold.code);
         for (const auto& [seconds, down] :
              {std::pair{hold.from_seconds, true}, std::pair{hold.to_seconds, false}}) {
@@ -111,10 +122,16 @@ void PageHost::schedule_keys(pc::Machine& machine) {
             // decimal seconds comes back to the tick it was.
             const auto tick = static_cast<pc::Time>(std::llround(seconds * kTicksPerSecond));
             const pc::Time at = std::max(machine.now(), tick);
-            side_.key_sent(hold.code, down, pc::to_seconds(at));
+            if (sent) sent(hold, down, at);
             send_stroke(machine, at, stroke, down);
         }
     }
+}
+
+void PageHost::schedule_keys(pc::Machine& machine) {
+    schedule_key_holds(machine, options_.keys, [&](const KeyHold& hold, bool down, pc::Time at) {
+        side_.key_sent(hold.code, down, pc::to_seconds(at));
+    });
 }
 
 void PageHost::on_refresh(pc::Machine& machine, uint64_t number) {
@@ -199,14 +216,7 @@ void PageHost::draw(pc::Machine& machine, uint64_t number) {
     shown_refresh_ = number;
     // An unchanged picture stays on the page as it is.
     if (!picture_.take(machine, number)) return;
-    const std::span<const uint32_t> pixels = picture_.pixels();
-    rgba_.resize(pixels.size() * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        rgba_[i * 4] = static_cast<uint8_t>(pixels[i] >> 16);
-        rgba_[i * 4 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
-        rgba_[i * 4 + 2] = static_cast<uint8_t>(pixels[i]);
-        rgba_[i * 4 + 3] = 0xFF;
-    }
+    to_rgba(picture_.pixels(), rgba_);
     side_.draw(rgba_.data(), picture_.size().width, picture_.size().height);
 }
 

@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +70,14 @@ struct KeyHold {
 // "Space@5.83-5.86,Digit1@0.5-0.55": codes a PC key has, times in plain decimals, each
 // hold's end after its start; nothing for any other text. "" is no key.
 std::optional<std::vector<KeyHold>> parse_key_holds(std::string_view text);
+
+// Puts the holds' keys down and up on the machine at their times (none before now),
+// telling `sent` of each make and break as it is scheduled.
+void schedule_key_holds(pc::Machine& machine, std::span<const KeyHold> holds,
+                        const std::function<void(const KeyHold&, bool down, pc::Time at)>& sent);
+
+// 0x00RRGGBB pixels as the browser's RGBA bytes.
+void to_rgba(std::span<const uint32_t> pixels, std::vector<uint8_t>& rgba);
 
 struct PageRunOptions {
     // The monitor's rate, which the pacer leaves refreshes out for; 0: every refresh shown.

@@ -13,7 +13,7 @@
 #include "host/scaling.h"
 #include "host/web/page_assets.h"
 #include "host/web/page_host.h"
-#include "host/web/page_sound.h"
+#include "host/web/page_run.h"
 #include "image/image.h"
 #include "model/image_layout.h"
 #include "pc/machine.h"
@@ -31,16 +31,11 @@ EM_JS(void, page_trace_line, (const char* text, int length),
       { Module.page.traceLine(UTF8ToString(text, length)); });
 EM_JS(void, page_paused, (const char* text, int length),
       { Module.page.paused(UTF8ToString(text, length)); });
-EM_JS(void, page_ended, (int code), { Module.page.ended(code); });
 EM_JS(void, page_key_sent, (const char* code, int length, int down, double seconds),
       { Module.page.keySent(UTF8ToString(code, length), down, seconds); });
 EM_JS(void, page_run_state, (const char* text, int length, double refresh),
       { Module.page.runState(UTF8ToString(text, length), refresh); });
-EM_JS(void, page_audio, (const float* samples, int count),
-      { Module.page.audio(HEAPF32.slice(samples >> 2, (samples >> 2) + count)); });
 EM_JS(void, page_mode_set, (int mode), { Module.page.modeSet(mode); });
-EM_JS(void, page_say, (const char* text, int length),
-      { Module.page.say(UTF8ToString(text, length)); });
 
 class BrowserSide final : public host::web::PageSide {
 public:
@@ -64,10 +59,6 @@ public:
     void mode_set(uint8_t mode) override { page_mode_set(mode); }
 };
 
-// The sound menu's first answer, IRQ 7: what the page stores in its copy of an image to
-// offer sound with it, as the command line's --sound does.
-constexpr uint8_t kSoundOfferedIrq = 7;
-
 BrowserSide side;
 std::unique_ptr<host::web::PageHost> page_host;
 std::string message;
@@ -88,9 +79,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int page_run(const uint8_t* image, int image_size, int showcase,
                                   double monitor_hz, double emulated_hz, const char* pause_at,
                                   int trace, int offer_sound, const char* keys) {
-    pc::TextFont font;
-    const std::span<const uint8_t> rows = host::web::page_font_rows();
-    std::copy(rows.begin(), rows.end(), font.rows.begin());
+    const pc::TextFont font = host::web::page_font();
     host::web::PageRunOptions options;
     options.monitor_hz = emulated_hz > 0 ? 0 : monitor_hz;
     options.pause_at = host::web::parse_pause_moment(pause_at);
@@ -100,31 +89,13 @@ EMSCRIPTEN_KEEPALIVE int page_run(const uint8_t* image, int image_size, int show
 
     pc::MachineConfig config;
     config.refresh_hz = emulated_hz;
-    std::vector<uint8_t> bytes;
-    if (image) {
-        bytes.assign(image, image + image_size);
-    } else {
-        const std::span<const uint8_t> stored = host::web::page_image();
-        bytes.assign(stored.begin(), stored.end());
-        if (showcase) {
-            for (const host::web::ImagePatch& patch : host::web::page_showcase_patches())
-                bytes[patch.offset] = patch.value;
-        }
-    }
-    if (offer_sound) bytes[retrace::image::kSoundIrq] = kSoundOfferedIrq;
-    pc::Machine machine(config, bytes);
+    pc::Machine machine(config,
+                        host::web::run_image(image, image_size, showcase != 0, offer_sound != 0));
     machine.add_observer(page_host.get());
     page_host->schedule_keys(machine);
-    host::web::FloatSink sink([](std::span<const float> samples) {
-        page_audio(samples.data(), static_cast<int>(samples.size()));
-    });
-    host::web::PageSoundDriver driver(sink, [](const std::string& reason) {
-        const std::string line = "retrace: " + reason;
-        page_say(line.data(), static_cast<int>(line.size()));
-    });
-    machine.set_sound_driver(&driver);
+    const host::web::PageSound sound(machine);
     retrace::run_intro(machine);
-    page_ended(machine.return_code());
+    host::web::tell_ended(machine.return_code());
     return machine.return_code();
 }
 
@@ -144,6 +115,9 @@ EMSCRIPTEN_KEEPALIVE const char* page_check_image(const uint8_t* bytes, int byte
     }
     return message.c_str();
 }
+
+// The stored image's bytes (108,944), for the editor to start from.
+EMSCRIPTEN_KEEPALIVE const uint8_t* page_stored_image() { return host::web::page_image().data(); }
 
 // Whether the text is keys as ?keys= gives them (parse_key_holds).
 EMSCRIPTEN_KEEPALIVE int page_keys_valid(const char* keys) {

@@ -26,7 +26,7 @@ file(CREATE_LINK ${RETRACE_NLOHMANN_JSON}/nlohmann ${json_include}/nlohmann SYMB
 file(GLOB page_sources CONFIGURE_DEPENDS
   runner/*.cpp video/*.cpp keyboard/*.cpp console/*.cpp effects/*.cpp sound/*.cpp
   pc/*.cpp pc/vga/*.cpp host/web/*.cpp)
-list(FILTER page_sources EXCLUDE REGEX "/host/web/page_assets_main\\.cpp$")
+list(FILTER page_sources EXCLUDE REGEX "/host/web/(page_assets|editor|record|page)_main\\.cpp$")
 list(APPEND page_sources ${RETRACE_WEB_ASSETS}
   image/image_check.cpp image/cycle_table.cpp image/number_text.cpp
   host/screen_picture.cpp host/text_screen.cpp host/dac_colours.cpp host/scaling.cpp
@@ -36,21 +36,58 @@ list(APPEND page_sources ${RETRACE_WEB_ASSETS}
   tools/music/instruments.cpp tools/music/song.cpp tools/music/synth.cpp tools/music/xm_module.cpp)
 
 set(page_exports _page_run _page_check_image _page_offers_sound _page_key _page_key_role _page_release_keys
-  _page_host_key _page_set_monitor_hz _page_fit _page_frame _page_keys_valid _malloc _free)
+  _page_host_key _page_set_monitor_hz _page_fit _page_frame _page_keys_valid _page_stored_image _malloc
+  _free)
 list(JOIN page_exports "," page_exports)
-add_executable(retrace_page ${page_sources})
-target_include_directories(retrace_page PRIVATE ${PROJECT_SOURCE_DIR})
-target_include_directories(retrace_page SYSTEM PRIVATE ${json_include})
-target_link_options(retrace_page PRIVATE
-  -sMODULARIZE=1 -sEXPORT_NAME=createRetrace -sENVIRONMENT=web
-  -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+# The player's module, and the video's (host/web/record_main), which plays a run again as
+# fast as it goes, fetched at the first video; both compile the same sources once.
+add_library(retrace_page_run OBJECT ${page_sources})
+target_include_directories(retrace_page_run PRIVATE ${PROJECT_SOURCE_DIR})
+target_include_directories(retrace_page_run SYSTEM PRIVATE ${json_include})
+function(page_module target main output export exports)
+  add_executable(${target} ${main} $<TARGET_OBJECTS:retrace_page_run>)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_options(${target} PRIVATE
+    -sMODULARIZE=1 -sEXPORT_NAME=${export} -sENVIRONMENT=web
+    -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+    -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0
+    -sEXPORTED_FUNCTIONS=${exports} -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output} SUFFIX .js
+    RUNTIME_OUTPUT_DIRECTORY ${RETRACE_WEB_OUTPUT})
+endfunction()
+page_module(retrace_page host/web/page_main.cpp retrace createRetrace ${page_exports})
+page_module(retrace_recorder host/web/record_main.cpp retrace_record createRetraceRecorder
+  _record_run,_malloc,_free)
+
+# The editor's module, fetched when the editor is first opened: the image tool's readers
+# and writers of the text assets, with exceptions, which they throw.
+set(editor_charset ${CMAKE_BINARY_DIR}/editor_charset.cpp)
+file(READ ${PROJECT_SOURCE_DIR}/data/font-charset.txt charset_hex HEX)
+string(REGEX REPLACE "(..)" "0x\\1," charset_bytes "${charset_hex}")
+file(CONFIGURE OUTPUT ${editor_charset} CONTENT
+  "namespace host::web { extern const unsigned char kStoredCharset[] = {${charset_bytes} 0}; }\n")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/font-charset.txt)
+add_executable(retrace_editor host/web/editor_main.cpp ${editor_charset}
+  image/asset_pack.cpp image/asset_writers.cpp image/intro_config.cpp image/scroll_text_asset.cpp
+  image/exit_screen_asset.cpp image/sound_menu_asset.cpp image/utf8_text.cpp image/cycle_table.cpp
+  image/number_text.cpp image/image_check.cpp image/image_fields.cpp image/input_file.cpp
+  image/showcase.cpp charset/cp437.cpp)
+target_include_directories(retrace_editor PRIVATE ${PROJECT_SOURCE_DIR})
+target_include_directories(retrace_editor SYSTEM PRIVATE ${json_include})
+target_compile_options(retrace_editor PRIVATE -fexceptions)
+set(editor_exports _editor_open _editor_texts _editor_picture _editor_build _editor_image
+  _editor_message _editor_showcase _malloc _free)
+list(JOIN editor_exports "," editor_exports)
+target_link_options(retrace_editor PRIVATE -fexceptions
+  -sMODULARIZE=1 -sEXPORT_NAME=createRetraceEditor -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0
-  -sEXPORTED_FUNCTIONS=${page_exports} -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString)
-set_target_properties(retrace_page PROPERTIES OUTPUT_NAME retrace SUFFIX .js
+  -sEXPORTED_FUNCTIONS=${editor_exports} -sEXPORTED_RUNTIME_METHODS=UTF8ToString)
+set_target_properties(retrace_editor PROPERTIES OUTPUT_NAME retrace_editor SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${RETRACE_WEB_OUTPUT})
 
 # The page's own files beside the module, and the whole page in one file.
-set(page_files index.html page.js png_file.js page.css sound_worklet.js)
+set(page_files index.html page.js png_file.js page.css sound_worklet.js editor.js zip_file.js
+  video.js webm_file.js)
 set(page_outputs)
 foreach(file ${page_files})
   add_custom_command(OUTPUT ${RETRACE_WEB_OUTPUT}/${file}
@@ -72,4 +109,14 @@ add_custom_command(OUTPUT ${RETRACE_WEB_OUTPUT}/retrace.html
   COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/host/web/single_file.py ${RETRACE_WEB_OUTPUT}
   DEPENDS retrace_page ${page_outputs} ${PROJECT_SOURCE_DIR}/host/web/single_file.py
   COMMENT "Making the single-file page retrace.html")
-add_custom_target(page ALL DEPENDS ${page_outputs} ${RETRACE_WEB_OUTPUT}/retrace.html)
+# The DOS program, which the editor's download carries the edited image in, where the
+# native build made one (it needs nasm and g++-multilib).
+get_filename_component(native_build ${page_assets_dir}/../.. ABSOLUTE)
+if(EXISTS ${native_build}/dos/RETRACE.EXE)
+  add_custom_command(OUTPUT ${RETRACE_WEB_OUTPUT}/RETRACE.EXE
+    COMMAND ${CMAKE_COMMAND} -E copy ${native_build}/dos/RETRACE.EXE ${RETRACE_WEB_OUTPUT}/RETRACE.EXE
+    DEPENDS ${native_build}/dos/RETRACE.EXE)
+  list(APPEND page_outputs ${RETRACE_WEB_OUTPUT}/RETRACE.EXE)
+endif()
+add_custom_target(page ALL DEPENDS ${page_outputs} ${RETRACE_WEB_OUTPUT}/retrace.html retrace_editor
+  retrace_recorder)

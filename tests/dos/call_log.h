@@ -1,4 +1,4 @@
-// The log that the test build's stand-in sound driver keeps of the calls made to it
+// The log that the test build's sound driver keeps of the calls made to it
 // (dos/call_log_driver.asm gives the layout), read back from the bytes of the driver's
 // place as a DOS program left them in a file.
 #pragma once
@@ -31,7 +31,7 @@ struct CallLog {
 
 inline constexpr uint16_t kDirectionFlag = 0x0400;
 
-// Throws std::runtime_error when the bytes are not the stand-in's place: the wrong
+// Throws std::runtime_error when the bytes are not a logging driver's place: the wrong
 // size, no signature, a log header that does not fit.
 CallLog read_call_log(std::span<const uint8_t> place);
 

@@ -14,7 +14,7 @@
 namespace dos_test {
 
 struct DosRecord {
-    // Its driver calls are those of the stand-in's log, one for each call logged; its
+    // Its driver calls are those of the driver's log, one for each call logged; its
     // Preset Row Scan values those kept.
     RunRecord run;
     CallLog driver_log;

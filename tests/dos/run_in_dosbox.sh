@@ -1,46 +1,72 @@
 #!/usr/bin/env bash
 # Plays a DOS program in DOSBox under its own X server and types keys into it, as a
 # person at the keyboard would.
-#   run_in_dosbox.sh EXE DRIVE_FOLDER [MENU_KEY]
+#   run_in_dosbox.sh [--conf FILE]... [--capture WAV] [--space-at S] EXE DRIVE_FOLDER [MENU_KEY]
 #   run_in_dosbox.sh --no-keys EXE DRIVE_FOLDER
 # The program goes to DRIVE_FOLDER/TEST/ and is started from C:\ as C:\TEST\<name>,
 # so it finds its own folder from its path. The keys, in seconds after the DOSBox
-# window appears:
-#   1.5   MENU_KEY, when given                    the answer to the sound menu
-#   2.0   a b c Return Escape Ctrl+C Up F1 1     during the reveal: thrown away
-#   8.0   Space, held 0.3 s                       after the reveal: ends the intro
-#   8.8   x y z Return                            during the fade-out
-#   11.3  q Return Tab                            during the exit hold (or scroll-in)
-# and Space again every 4 s from 15 s on, while RESULT.TXT has not appeared: it ends
+# window appears, with S = 8 unless --space-at says otherwise:
+#   1.5      MENU_KEY, when given                 the answer to the sound menu
+#   2.0      a b c Return Escape Ctrl+C Up F1 1  during the reveal: thrown away
+#   S        Space, held 0.3 s                    after the reveal: ends the intro
+#   S + 0.8  x y z Return                         during the fade-out
+#   S + 3.3  q Return Tab                         during the exit hold (or scroll-in)
+# and Space again every 4 s from S + 7 on, while RESULT.TXT has not appeared: it ends
 # an exit hold that waits for Space, or the intro when the first press came too
-# early. DOSBox runs at cycles=max, so its emulated time is wall time; its settings
-# are dosbox.conf beside this script.
-# Exit code 0 when RESULT.TXT was written, 1 when not, 77 when a tool is missing. With
-# --no-keys nothing is typed and RESULT.TXT is not awaited: exit code 0 once DOSBox
-# has closed after the program, 1 when it has not within 30 s.
+# early. DOSBox's settings are dosbox.conf beside this script, with each --conf laid
+# over it in turn (a sound card, other cycles); at cycles=max its emulated time is wall
+# time. --capture records what DOSBox plays, from the window's appearance until
+# RESULT.TXT is there, with its own wave capture (Ctrl+F6) into WAV, by DOSBox's
+# emulated clock.
+# Exit code 0 when RESULT.TXT was written (and the capture, when asked for), 1 when
+# not, 77 when a tool is missing. With --no-keys nothing is typed and RESULT.TXT is not
+# awaited: exit code 0 once DOSBox has closed after the program, 1 when it has not
+# within 30 s.
 set -euo pipefail
 
 if [ "${1:-}" != "--inside" ]; then
-    if [ "${1:-}" = "--no-keys" ]; then
-        [ $# -eq 3 ] || { echo "usage: $0 --no-keys EXE DRIVE_FOLDER" >&2; exit 2; }
-    else
-        [ $# -eq 2 ] || [ $# -eq 3 ] || { echo "usage: $0 EXE DRIVE_FOLDER [MENU_KEY]" >&2; exit 2; }
-    fi
     for tool in dosbox xvfb-run xdotool xauth; do
         command -v "$tool" >/dev/null || { echo "$0: $tool is not installed" >&2; exit 77; }
     done
     exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$@"
 fi
 shift
+usage="usage: $0 [--conf FILE]... [--capture WAV] [--space-at S] EXE DRIVE_FOLDER [MENU_KEY]"
 typed_keys=true
-if [ "$1" = "--no-keys" ]; then typed_keys=false; shift; fi
+confs=(-conf "$(dirname "$0")/dosbox.conf")
+capture=""
+space_ms=8000
+while [ $# -gt 0 ]; do
+    case $1 in
+        --no-keys) typed_keys=false; shift ;;
+        --conf) confs+=(-conf "$2"); shift 2 ;;
+        --capture) capture=$2; shift 2 ;;
+        --space-at) space_ms=$(awk -v s="$2" 'BEGIN { printf "%d", s * 1000 }'); shift 2 ;;
+        --*) echo "$usage" >&2; exit 2 ;;
+        *) break ;;
+    esac
+done
+if $typed_keys; then
+    [ $# -eq 2 ] || [ $# -eq 3 ] || { echo "$usage" >&2; exit 2; }
+else
+    [ $# -eq 2 ] || { echo "usage: $0 --no-keys EXE DRIVE_FOLDER" >&2; exit 2; }
+fi
 exe=$1
 drive=$2
 menu_key=${3:-}
 name=$(basename "$exe")
 mkdir -p "$drive/TEST"
 cp "$exe" "$drive/TEST/$name"
-rm -f "$drive/TEST/"{TRACE.TXT,HOLD.BIN,EXIT.BIN,DRIVER.BIN,RESULT.TXT}
+rm -f "$drive/TEST/"{TRACE.TXT,TIMING.TXT,HOLD.BIN,EXIT.BIN,DRIVER.BIN,RESULT.TXT}
+captures=$drive/../captures
+if [ -n "$capture" ]; then
+    rm -rf "$captures" "$capture"
+    mkdir -p "$captures"
+    # Without a sound device DOSBox mixes by its emulated clock alone, which the capture
+    # then keeps; with one it paces the mixer by the device's.
+    printf '[dosbox]\ncaptures=%s\n[mixer]\nnosound=true\n' "$captures" > "$drive/../capture.conf"
+    confs+=(-conf "$drive/../capture.conf")
+fi
 
 # DOSBox keeps its own settings under HOME; a CI run may have none set.
 export HOME=${HOME:-$drive/..}
@@ -53,7 +79,7 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "$0: the X server at $DISPLAY does not answer" >&2; exit 1; }
-SDL_AUDIODRIVER=dummy dosbox -conf "$(dirname "$0")/dosbox.conf" -noconsole \
+SDL_AUDIODRIVER=dummy dosbox "${confs[@]}" -noconsole \
     -c "mount c \"$drive\"" -c "c:" -c "C:\\TEST\\${name%.*}" -c "exit" \
     > "$drive/../dosbox.log" 2>&1 &
 dosbox=$!
@@ -88,14 +114,16 @@ press_space() {
 }
 ended() { [ -f "$drive/TEST/RESULT.TXT" ]; }
 
+# The mapper takes its keys once the window has settled.
+if [ -n "$capture" ]; then at 500; xdotool key ctrl+F6; fi
 if [ -n "$menu_key" ]; then at 1500; xdotool key "$menu_key"; fi
 at 2000; xdotool key --delay 60 a b c Return Escape ctrl+c Up F1 1
-at 8000; press_space
-at 8800; xdotool key --delay 60 x y z Return
-at 11300; xdotool key --delay 60 q Return Tab
-next_space_ms=15000
+at "$space_ms"; press_space
+at $(( space_ms + 800 )); xdotool key --delay 60 x y z Return
+at $(( space_ms + 3300 )); xdotool key --delay 60 q Return Tab
+next_space_ms=$(( space_ms + 7000 ))
 until ended; do
-    if [ "$(elapsed_ms)" -ge 35000 ]; then
+    if [ "$(elapsed_ms)" -ge $(( space_ms + 27000 )) ]; then
         echo "$0: $name wrote no RESULT.TXT" >&2
         exit 1
     fi
@@ -105,6 +133,16 @@ until ended; do
     fi
     sleep 0.2
 done
+if [ -n "$capture" ]; then
+    xdotool key ctrl+F6
+    for _ in $(seq 25); do
+        grep -q "Stopped capturing wave" "$drive/../dosbox.log" && break
+        sleep 0.2
+    done
+    wav=$(ls "$captures"/*.wav 2>/dev/null | head -1)
+    [ -n "$wav" ] || { echo "$0: DOSBox captured no sound" >&2; exit 1; }
+    mv "$wav" "$capture"
+fi
 # DOS runs the "exit" that follows the program, and DOSBox closes.
 closed 50 || true
 exit 0

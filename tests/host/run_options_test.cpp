@@ -248,7 +248,7 @@ TEST(CommandLine, HelpAndVersionExitZeroOnOut) {
     // How options combine is the parser's to say, not the help's; every image command named.
     EXPECT_EQ(help.out.find("Excludes"), std::string::npos) << help.out;
     EXPECT_EQ(help.out.find("Needs"), std::string::npos) << help.out;
-    EXPECT_NE(help.out.find("retrace image build|check|show|extract"), std::string::npos);
+    EXPECT_NE(help.out.find("retrace image build|check|show|extract|exe"), std::string::npos);
     EXPECT_NE(help.out.find("Exit codes: 0 done"), std::string::npos);
     EXPECT_NE(help.out.find("1 an output could not be written whole"), std::string::npos);
 

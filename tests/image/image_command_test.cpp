@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos_program.h"
 #include "host/image_commands.h"
 #include "image/embedded_image.h"
 #include "image/image.h"
@@ -93,11 +94,11 @@ TEST_F(ImageCommand, UsageErrorsExitWithTwoAndWriteNothing) {
     }
     EXPECT_TRUE(folder.names().empty());
     EXPECT_EQ(run({}).err,
-              "retrace image: a command is needed; the commands are build, check, show and "
-              "extract\nRun 'retrace image --help' for usage.\n");
+              "retrace image: a command is needed; the commands are build, check, show, "
+              "extract and exe\nRun 'retrace image --help' for usage.\n");
     EXPECT_EQ(run({"frobnicate"}).err,
               "retrace image: there is no command 'frobnicate'; the commands are build, check, "
-              "show and extract\nRun 'retrace image --help' for usage.\n");
+              "show, extract and exe\nRun 'retrace image --help' for usage.\n");
 }
 
 TEST_F(ImageCommand, UsageErrorNamesTheSubcommandAndTheValue) {
@@ -151,6 +152,40 @@ TEST_F(ImageCommand, CheckTellsValidOrTheProblem) {
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.err, "retrace image check: " + folder.file("loop-a") +
                               ": cannot be read (Too many levels of symbolic links)\n");
+}
+
+// The DOS program around an image: the build's RETRACE.EXE, the image in its place and
+// nothing else changed; a bad image is one line and no program.
+TEST_F(ImageCommand, ExeWrapsTheCheckedImageInTheDosProgram) {
+    const std::string exe = folder.file("MINE.EXE");
+    std::vector<uint8_t> image(embedded_image().begin(), embedded_image().end());
+    image[layout::kSoundIrq] = 7;
+    write_image_file(output, image);
+    CommandResult result = run({"exe", output, "-o", exe});
+    const std::span<const uint8_t> program = dos::built_program();
+    if (program.empty()) {
+        EXPECT_EQ(result.exit_code, 2);
+        EXPECT_EQ(result.err,
+                  "retrace image exe: this build has no DOS program (it needs nasm, "
+                  "gcc-multilib and g++-multilib)\n");
+        return;
+    }
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<uint8_t> written = testing::read_bytes(exe);
+    ASSERT_EQ(written.size(), program.size());
+    const auto at = static_cast<std::ptrdiff_t>(dos::kProgramImageOffset);
+    const auto end = at + static_cast<std::ptrdiff_t>(image.size());
+    EXPECT_TRUE(std::equal(written.begin() + at, written.begin() + end, image.begin()));
+    EXPECT_TRUE(std::equal(written.begin(), written.begin() + at, program.begin()));
+    EXPECT_TRUE(std::equal(written.begin() + end, written.end(), program.begin() + end));
+
+    image[layout::kStarNextSpeed] = 9;
+    write_image_file(output, image);
+    std::filesystem::remove(exe);
+    result = run({"exe", output, "-o", exe});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.err, output + ": StarSpawnState.NextSpeed at 0144h is 9; allowed: 1 to 6\n");
+    EXPECT_FALSE(std::filesystem::exists(exe));
 }
 
 TEST_F(ImageCommand, ShowDescribesTheImage) {

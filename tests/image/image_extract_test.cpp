@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "image/asset_pack.h"
+#include "image/asset_writers.h"
 #include "image/embedded_image.h"
 #include "image/image.h"
 #include "image/image_bytes.h"
@@ -19,6 +21,7 @@
 namespace image {
 namespace {
 
+using testing::AssetFolder;
 using testing::contains;
 using testing::starts_with;
 using testing::TempFolder;
@@ -101,6 +104,60 @@ const RoundTrip kRoundTrips[] = {
 
 INSTANTIATE_TEST_SUITE_P(Images, BuildExtractBuild, ::testing::ValuesIn(kRoundTrips),
                          testing_support::CaseName());
+
+// The page's editor: an image's text assets, as they are written back, packed over its
+// picture and font.
+TextAssets texts_of(const std::vector<uint8_t>& image) {
+    std::map<std::string, std::string> files;
+    for (const AssetFile& file : asset_contents(image, embedded_font_charset(), "in.img").texts)
+        files[file.name] = file.contents;
+    return {files.at("intro.json"), files.at("font-charset.txt"), files.at("scroll-text.txt"),
+            files.at("exit-screen.txt"), files.at("sound-menu.txt")};
+}
+
+TEST_P(BuildExtractBuild, ItsTextsPackedOverItGiveTheSameBytes) {
+    const std::vector<uint8_t> built = build_image(GetParam().options());
+    EXPECT_EQ(build_image_over(built, texts_of(built), ""), built);
+}
+
+// Edited texts packed over the image are what `image build` makes of a folder holding
+// them, and a text it refuses is refused in the same words.
+TEST(PackOverAnImage, AgreesWithBuildingTheFolder) {
+    const struct {
+        const char* file;
+        std::string TextAssets::*text;
+        std::string contents;
+    } kEdits[] = {
+        {"scroll-text.txt", &TextAssets::scroll_text,
+         std::string(200, 'A') + std::string(20, ' ') + "\n"},
+        {"scroll-text.txt", &TextAssets::scroll_text, "TOO SHORT\n"},
+        {"scroll-text.txt", &TextAssets::scroll_text, std::string(219, 'A') + "~\n"},
+        {"intro.json", &TextAssets::intro_json, "{\"sound_irq\": 7}"},
+        {"exit-screen.txt", &TextAssets::exit_screen, "short\n"},
+    };
+    const std::vector<uint8_t> stored = stored_image();
+    for (const auto& edit : kEdits) {
+        SCOPED_TRACE(edit.contents);
+        const AssetFolder assets;
+        assets.write_text(edit.file, edit.contents);
+        TextAssets texts = texts_of(stored);
+        texts.*edit.text = edit.contents;
+        std::string built_error, packed_error;
+        std::vector<uint8_t> built, packed;
+        try {
+            built = build_from(assets.path());
+        } catch (const ImageError& error) {
+            built_error = error.what();
+        }
+        try {
+            packed = build_image_over(stored, texts, assets.path().string());
+        } catch (const ImageError& error) {
+            packed_error = error.what();
+        }
+        EXPECT_EQ(packed_error, built_error);
+        EXPECT_EQ(packed, built);
+    }
+}
 
 TEST(ExtractImage, AnEditedPictureAndTextComeBackAsEdited) {
     // What a user changes in the assets with ordinary tools survives build and extract.

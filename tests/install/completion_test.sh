@@ -34,7 +34,7 @@ retrace record --fps |native 60 50 30
 retrace record --s|--size --scaling --sound
 retrace record --lossless --fps 3|30
 retrace storyboard --col|--columns
-retrace image |build check show extract
+retrace image |build check show extract exe
 retrace image build --ou|--output
 retrace image extract --f|--force
 retrace image check --effect|

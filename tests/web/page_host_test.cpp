@@ -1,4 +1,5 @@
 #include "host/web/page_host.h"
+#include "host/web/page_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -330,6 +331,27 @@ TEST_F(PageHostTest, WritesTheTraceWhenAsked) {
     EXPECT_EQ(
         browser_.lines,
         (std::vector<std::string>{R"({"event":"video_mode","mode":19,"time":0.0,"refresh":0})"}));
+}
+
+// The video's recorder: a frame for every refresh, the unchanged ones too (the prompt's
+// screen changes only with the cursor's blink), each at its refresh's end.
+TEST(PageRecorder, HandsOnEveryRefreshAtItsEnd) {
+    pc::Machine machine{pc::MachineConfig{}, image::embedded_image()};
+    std::vector<double> ends;
+    Size size;
+    PageRecorder recorder(pc::TextFont{}, [&](const uint8_t* rgba, int width, int height,
+                                              uint64_t refresh, double seconds) {
+        EXPECT_EQ(refresh, ends.size());
+        ends.push_back(seconds);
+        size = {width, height};
+        EXPECT_EQ(rgba[3], 0xFF);
+    });
+    machine.add_observer(&recorder);
+    machine.bios_wait(1'000'000);
+    EXPECT_EQ(ends.size(), machine.refresh_count());
+    EXPECT_EQ(size, (Size{720, 400}));
+    for (size_t i = 2; i < ends.size(); ++i)
+        ASSERT_NEAR(ends[i] - ends[i - 1], 1 / 70.087, 1e-6) << "refresh " << i;
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 // Space, the exit screen, pausing, stepping and running fast, a bad image dropped on a
 // running page, the single file from file://, full screen from the keyboard, the sound:
 // the driver's calls and the audio graph; the control bar, the saved picture and the
-// shared link; and a phone: taps, the sound menu's buttons and the layout.
-// Usage: node page_test.mjs PAGE_FOLDER RETRACE WORK_FOLDER
+// shared link; a phone: taps, the sound menu's buttons and the layout; and the editor,
+// each download against the native tools and the DOS program in DOSBox.
+// Usage: node page_test.mjs PAGE_FOLDER RETRACE WORK_FOLDER [RETRACE.EXE [DOS_TESTS]]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -13,7 +14,7 @@ import zlib from 'node:zlib';
 import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 
-const [pageFolder, retrace, work] = process.argv.slice(2);
+const [pageFolder, retrace, work, dosExe, dosTests] = process.argv.slice(2);
 const failures = [];
 function check(ok, what) {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
@@ -721,10 +722,215 @@ async function phone() {
   await context.close();
 }
 
+// The editor: a refused scroll text says the image tool's reason beside its field; the
+// edit that builds plays at once (the headless trace of the downloaded image); the image
+// is `image build --assets` of the downloaded zip, byte for byte; RETRACE.EXE is the
+// build's with that image in the image's place, and the image plays in DOSBox as on the
+// emulated PC.
+async function editorAndDownloads() {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const page = await open(`${served}?trace`, { on: context });
+  await waitFor(page, 'retrace.state.shownAt.length > 3', 10);
+  const loadedBefore = Object.keys(bytesServed).filter((name) => /editor|record|video|webm|zip|RETRACE/.test(name));
+  check(loadedBefore.length === 0, `the editor and the DOS program are not fetched before they are used (${loadedBefore})`);
+  await page.click('#bar-edit', { force: true });
+  await waitFor(page, `document.getElementById('editor') && !document.getElementById('editor').hidden`, 20);
+
+  // A character the font lacks: the command line's reason for the same file.
+  await page.fill('#editor-scroll', 'A TILDE ~ HERE');
+  await waitFor(page, `document.getElementById('editor-scroll-why').textContent !== ''`, 10);
+  const why = await pageState(page, () => document.getElementById('editor-scroll-why').textContent);
+  const refused = path.join(work, 'refused');
+  execFileSync(retrace, ['image', 'extract', path.join(work, 'stored.img'), refused]);
+  fs.writeFileSync(path.join(refused, 'scroll-text.txt'), 'A TILDE ~ HERE'.padEnd(220) + '\n');
+  let nativeWhy = '';
+  try {
+    execFileSync(retrace, ['image', 'build', '--assets', refused, '-o', path.join(work, 'refused.img')], { stdio: 'pipe' });
+  } catch (error) {
+    nativeWhy = String(error.stderr).trim();
+  }
+  const reason = why.replace(/\. The last intro that built plays on\.$/, '');
+  check(nativeWhy !== '' && nativeWhy.endsWith(`/${reason}`), `a refused scroll text: "${reason}", as image build says it`);
+
+  const runs = await pageState(page, () => retrace.state.runs);
+  await page.fill('#editor-scroll', 'made in the page, played at once');
+  await page.check('#editor-effect-boxes input[data-bit="1"]');
+  await waitFor(page, `retrace.state.runs > ${runs} && retraceEditor.state.builds > 0 && ` +
+    `document.getElementById('editor-scroll-why').textContent === ''`, 10);
+  const count = await pageState(page, () => document.getElementById('editor-scroll-count').textContent);
+  check(count === '32 of 220 characters; 188 blanks are added at the end', `the scroll text's count: "${count}"`);
+  const saved = {};
+  for (const [button, name] of [['image', 'retrace.img'], ['assets', 'retrace-assets.zip'], ['exe', 'RETRACE.EXE']]) {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click(`#editor-get-${button}`)]);
+    check(download.suggestedFilename() === name, `the ${button} download is ${download.suggestedFilename()}`);
+    saved[button] = path.join(work, `edited-${name}`);
+    await download.saveAs(saved[button]);
+  }
+  await waitFor(page, `retrace.state.trace.some((l) => l.startsWith('{"pass":300,'))`, 30);
+  const upToPass300 = () => retrace.state.trace.slice(0, retrace.state.trace.findIndex((l) => l.startsWith('{"pass":300,')));
+  const trace = await pageState(page, upToPass300);
+  await page.click('#bar-share', { force: true });
+  await waitFor(page, `document.getElementById('share-box').open`, 5);
+  const link = await pageState(page, () => document.getElementById('share-link').value);
+  await page.close();
+
+  const image = fs.readFileSync(saved.image);
+  const expected = nativeTrace('edited', ['--image', saved.image, '--press', 'space@pass:400']).slice(0, trace.length);
+  const difference = firstDifference(trace, expected);
+  check(difference === null && trace.length > 0, `the edit plays at once: the headless trace of the downloaded image (${difference || `${trace.length} lines`})`);
+
+  // The link carries the edit: the next visitor's page plays the same run. A link's edit
+  // that is damaged, too large or no edit is refused in one line, the built-in intro playing.
+  const edit = new URL(link).searchParams.get('edit') || '';
+  check(edit.length > 0 && edit.length <= 2048, `the shared link carries the edit (${edit.length} characters)`);
+  const linked = await open(`${link}&trace`, { on: context });
+  await waitFor(linked, `retrace.state.trace.some((l) => l.startsWith('{"pass":300,'))`, 30);
+  const linkedTrace = await pageState(linked, upToPass300);
+  const linkedDifference = firstDifference(linkedTrace, expected);
+  check(linkedDifference === null && linkedTrace.length === trace.length,
+    `the link's edit plays the downloaded image's run (${linkedDifference || `${linkedTrace.length} lines`})`);
+  await linked.close();
+  const packed = (value) => zlib.deflateRawSync(typeof value === 'string' ? value : JSON.stringify(value)).toString('base64url');
+  const refusals = [
+    ['damaged', 'AAAAAAAA', 'it is damaged'],
+    ['too long', 'A'.repeat(3000), 'it is 3000 characters long'],
+    ['a deflated bomb', packed(' '.repeat(200000)), 'it unpacks to more than 16,384 bytes'],
+    ['not an edit', packed({ picture: 'x' }), 'it is not an edit: "picture"'],
+    ['against the rules', packed({ scroll: 'A ~' }), "scroll-text.txt: line 1, column 3: '~'"],
+  ];
+  for (const [what, value, words] of refusals) {
+    const refused = await open(`${served}?edit=${value}`, { on: context });
+    await waitFor(refused, 'retrace.state.runs === 1 && retrace.state.shownAt.length > 3', 20);
+    const said = await pageState(refused, () => [document.getElementById('message-text').textContent,
+      document.getElementById('message-detail').textContent]);
+    check(said[0] === 'The edit in the link cannot be used: the built-in intro plays.' && said[1].startsWith(words),
+      `a link's edit ${what}: refused ("${said[1]}"), the built-in intro plays`);
+    await refused.close();
+  }
+  // The single file holds the player only, and says so.
+  const single = await open(pathToFileURL(path.join(pageFolder, 'retrace.html')).href, { on: context });
+  await waitFor(single, `document.getElementById('bar-edit')`, 10);
+  await single.click('#bar-edit', { force: true });
+  await waitFor(single, `!document.getElementById('message').hidden`, 10);
+  const singleSaid = await pageState(single, () => document.getElementById('message-detail').textContent);
+  check(singleSaid.includes('single-file page holds the player only'), `the single file's Edit...: "${singleSaid}"`);
+  await single.close();
+  await context.close();
+  const shown = execFileSync(retrace, ['image', 'show', saved.image], { encoding: 'utf8' });
+  check(/MADE IN THE PAGE/.test(shown) && /STAR_STREAKS/.test(shown), 'the downloaded image holds the edit: the text in capitals, star streaks on');
+
+  const unpacked = path.join(work, 'unpacked');
+  execFileSync('python3', ['-m', 'zipfile', '-e', saved.assets, unpacked]);
+  const rebuilt = path.join(work, 'rebuilt.img');
+  execFileSync(retrace, ['image', 'build', '--assets', path.join(unpacked, 'retrace-assets'), '-o', rebuilt]);
+  check(Buffer.compare(fs.readFileSync(rebuilt), image) === 0, 'the image is image build --assets of the zip, byte for byte');
+
+  if (!dosExe) {
+    console.log('skip the DOS program: this build has no RETRACE.EXE');
+  } else {
+    const program = fs.readFileSync(saved.exe);
+    const built = fs.readFileSync(dosExe);
+    const at = 32 + 4128;
+    const outside = program.length === built.length &&
+      Buffer.compare(program.subarray(0, at), built.subarray(0, at)) === 0 &&
+      Buffer.compare(program.subarray(at + image.length), built.subarray(at + image.length)) === 0;
+    check(outside && Buffer.compare(program.subarray(at, at + image.length), image) === 0,
+      'RETRACE.EXE is the build\'s with the downloaded image in the image\'s place');
+    if (dosTests) {
+      let result = { code: 0, out: '' };
+      try {
+        result.out = execFileSync(dosTests, ['--gtest_filter=DosboxRun/GivenImage.*'],
+          { env: { ...process.env, RETRACE_DOSBOX_IMAGE: saved.image }, encoding: 'utf8', stdio: 'pipe' });
+      } catch (error) {
+        result = { code: error.status ?? error.code, out: `${error.stdout || error.message}` };
+      }
+      const skipped = /\[  SKIPPED \]/.test(result.out);
+      if (skipped) console.log('skip DOSBox: it, Xvfb or xdotool is not installed');
+      else check(result.code === 0, `the edited image in DOSBox gives the emulated PC's passes${result.code ? `:\n${result.out}` : ''}`);
+    }
+  }
+}
+
+// The video of a run with sound, paused at a refresh: a frame for every refresh up to it,
+// each a refresh's period long; a frame against the headless picture of that refresh,
+// within the codec's loss; the sound against the headless run's audio file.
+async function videoOfTheRun() {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const page = await open(`${served}?sound=1`, { on: context });
+  await waitFor(page, 'retrace.state.shownAt.length > 200', 30);
+  await page.keyboard.press('F9');
+  await waitFor(page, `retrace.state.runState === 'paused'`, 10);
+  const last = await pageState(page, () => retrace.state.stateRefresh);
+  const keys = await pageState(page, () => retrace.state.keys);
+  await page.click('#bar-edit', { force: true });
+  await waitFor(page, `document.getElementById('editor') && !document.getElementById('editor').hidden`, 20);
+  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 120000 }), page.click('#editor-get-video')]);
+  const file = path.join(work, 'run.webm');
+  await download.saveAs(file);
+  const made = await pageState(page, () => retraceEditor.state.video);
+  console.log(`     the video: ${made.frames} refreshes, ${made.seconds.toFixed(2)} s of the run, made ${made.speed.toFixed(1)} times as fast as it plays`);
+  await page.close();
+  await context.close();
+
+  const probe = (args) => execFileSync('ffprobe', ['-v', 'error', ...args, file], { encoding: 'utf8' }).trim();
+  const packets = probe(['-select_streams', 'v', '-show_entries', 'packet=pts_time', '-of', 'csv=p=0'])
+    .split('\n').map(Number).sort((a, b) => a - b);
+  const duration = Number(probe(['-show_entries', 'format=duration', '-of', 'csv=p=0']));
+  const period = 1 / 70.086;
+  const steps = packets.slice(2).map((t, i) => t - packets[i + 1]);
+  const even = steps.every((step) => Math.abs(step - period) < 0.0011);
+  check(packets.length === last + 1 && even && Math.abs(duration - (packets[packets.length - 1] + period)) < 0.002,
+    `the video: a frame for each of refreshes 0 to ${last} (${packets.length}), a refresh apart, ${duration.toFixed(3)} s`);
+
+  const refresh = 120;
+  const framePng = path.join(work, 'video-frame.png');
+  // The levels and matrix the file declares; ffmpeg's scaler is told them, as it does not
+  // take them from the stream by itself.
+  const [range, matrix] = probe(['-select_streams', 'v', '-show_entries', 'stream=color_range,color_space', '-of', 'csv=p=0']).split(',');
+  const levels = `in_range=${range === 'pc' ? 'full' : 'limited'}:in_color_matrix=${matrix === 'bt709' ? 'bt709' : 'bt601'}`;
+  execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-vf', `select=eq(n\\,${refresh}),scale=320:200:flags=area:${levels}`,
+    '-frames:v', '1', '-y', framePng]);
+  const decoded = readPng(framePng);
+  const expected = dumps('video', [`refresh:${refresh}`], ['--sound', ...holds('1', keys), '--press', 'space@pass:450'])[`refresh:${refresh}`];
+  let difference = 0;
+  for (let i = 0; i < expected.data.length; i += 4)
+    for (let c = 0; c < 3; ++c) difference += Math.abs(decoded.data[i + c] - expected.data[i + c]);
+  const mean = difference / (expected.width * expected.height * 3);
+  check(mean < 6, `the video's refresh ${refresh}: the headless picture within the codec's loss (mean difference ${mean.toFixed(2)} of 255)`);
+
+  // The sound: the run's own, window by window, against the audio file of the headless
+  // run with the same keys, as long as the video's.
+  const wav = path.join(work, 'run.wav');
+  native(['--sound', ...holds('1', keys), '--audio-out', wav, '--max-seconds', String(duration)]);
+  const samples = (bytes) => new Int16Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 2));
+  const heard = samples(execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:a', '-f', 's16le', '-ac', '2', '-ar', '48000', '-'],
+    { maxBuffer: 1 << 28 }));
+  const run = samples(fs.readFileSync(wav).subarray(44));
+  const window = 4800 * 2;
+  const level = (array, from) => {
+    let sum = 0;
+    for (let i = from; i < from + window; ++i) sum += array[i] * array[i];
+    return 10 * Math.log10(sum / window + 1e-9);
+  };
+  let worst = 0;
+  let windows = 0;
+  for (let from = 0; from + window <= Math.min(heard.length, run.length); from += window) {
+    if (level(run, from) < 30) continue;  // below about -60 dBFS: silence either way
+    worst = Math.max(worst, Math.abs(level(heard, from) - level(run, from)));
+    windows += 1;
+  }
+  check(windows > 10 && worst < 1.5 && Math.abs(heard.length - run.length) < 48000 * 2 * 0.1,
+    `the video's sound is the run's: ${windows} windows of 100 ms within ${worst.toFixed(2)} dB of the headless audio file`);
+}
+
 try {
   execFileSync(retrace, ['image', 'build', '-o', path.join(work, 'stored.img')]);
-  for (const part of [picturesOfMoments, runEndedWithSpace, pausedSteppedAndFast, badImagesDropped,
-    fullScreenFromTheKeyboard, soundChosen, urlOptions, missingPieces, controlBar, phone]) {
+  const parts = [picturesOfMoments, runEndedWithSpace, pausedSteppedAndFast, badImagesDropped,
+    fullScreenFromTheKeyboard, soundChosen, urlOptions, missingPieces, controlBar, phone, editorAndDownloads,
+    videoOfTheRun];
+  // RETRACE_PAGE_PARTS=editorAndDownloads,... runs only those, for working on them.
+  const only = process.env.RETRACE_PAGE_PARTS ? process.env.RETRACE_PAGE_PARTS.split(',') : null;
+  for (const part of parts.filter((p) => !only || only.includes(p.name))) {
     const start = performance.now();
     await part();
     console.log(`     ${part.name}: ${((performance.now() - start) / 1000).toFixed(1)} s`);

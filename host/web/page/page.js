@@ -334,13 +334,27 @@
   }
   compiled().catch(() => {});
 
+  // A module instance of the compiled WebAssembly, whose page side is `page`.
+  async function instance(page, more = {}) {
+    const wasm = await compiled();
+    return createRetrace({
+      page,
+      instantiateWasm(imports, done) {
+        WebAssembly.instantiate(wasm, imports).then((made) => done(made, wasm));
+        return {};
+      },
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      ...more,
+    });
+  }
+
   let run = null;
   let captionFade = 0;
 
   // Calls into the module made while it waits for a frame go straight to its
   // functions: ccall would hand back a promise of the wait's end instead of the result.
-  function withText(module, text, use) {
-    const bytes = new TextEncoder().encode(text);
+  function withBytes(module, bytes, use) {
     const at = module._malloc(bytes.length + 1);
     module.HEAPU8.set(bytes, at);
     module.HEAPU8[at + bytes.length] = 0;
@@ -350,6 +364,7 @@
       module._free(at);
     }
   }
+  const withText = (module, text, use) => withBytes(module, new TextEncoder().encode(text), use);
 
   // Why the bytes are not an image the intro can run, as a message and its detail, or
   // null when they are one. size: the whole file's (null: more than was read).
@@ -399,8 +414,8 @@
   // Plays an image (none: the stored one). A bad image is refused with the reason, and
   // whatever plays goes on; with nothing playing, the stored image. source: 'address'
   // for ?image=, 'file' for a dropped or chosen file.
-  async function play(bytes, size, name, source = '') {
-    const thisRun = { module: null, retired: false };
+  async function play(bytes, size, name, source = '', extra = {}) {
+    const thisRun = { module: null, retired: false, ...extra };
     const page = {
       draw: (pixels, width, height) => { if (!thisRun.retired) picture.draw(pixels, width, height); },
       nextFrame: (due) => (thisRun.retired ? new Promise(() => {}) : frames.wait(due)),
@@ -429,16 +444,8 @@
     };
     let module;
     try {
-      const wasm = await compiled();
-      module = await createRetrace({
-        page,
-        instantiateWasm(imports, done) {
-          WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm));
-          return {};
-        },
+      module = await instance(page, {
         onAbort: (what) => { if (!thisRun.retired) say('The emulated PC stopped.', String(what)); },
-        print: (text) => console.log(text),
-        printErr: (text) => console.warn(text),
       });
     } catch (error) {
       say('This page could not start the intro.', error.message);
@@ -596,6 +603,8 @@
     if (down) useTouchWords(false);
     if (down && !messageBox.hidden) say('');
     if (!run || !run.module || shareBox.open) return;
+    // A panel with fields of its own (the editor's) keeps every key.
+    if (event.target instanceof Element && event.target.closest('[data-own-keys]')) return;
     // The page's controls keep their own keys, and Tab moves between them.
     const control = event.target instanceof HTMLButtonElement || event.target instanceof HTMLInputElement;
     if (event.code === 'Tab') {
@@ -695,6 +704,8 @@
       shown: () => !!window.retracePng && window.retracePng.supported, run: () => saveFrame() },
     { id: 'share', title: 'Share a link to this moment, or put the intro in another page', text: () => 'Share',
       run: () => openShare() },
+    { id: 'edit', title: 'Make your own: edit the intro, then take it with you as an image or a DOS program',
+      text: () => 'Edit\u2026', run: () => openEditor() },
     { id: 'fullscreen', key: 'F11', title: 'Full screen', text: () => (document.fullscreenElement ? 'Window' : 'Full screen'),
       run: toggleFullscreen },
     { id: 'choose', title: 'Play another intro image from a file (or drop one on the page)', text: () => 'Another image\u2026',
@@ -855,6 +866,7 @@
     if (run.source === 'address') parts.push(`image=${encodeURIComponent(run.name)}`);
     if (!run.bytes && options.showcase) parts.push('showcase');
     if (options.sound) parts.push('sound');
+    if (run.edit) parts.push(`edit=${run.edit}`);
     if (moment) {
       const keys = keysHeld();
       if (keys) parts.push(`keys=${keys}`);
@@ -874,7 +886,10 @@
       'style="border:0;max-width:100%;height:auto;aspect-ratio:4/3" allow="fullscreen; autoplay" ' +
       'allowfullscreen title="retrace"></iframe>';
     $('share-said').textContent = run.source === 'file'
-      ? 'The image played from a file is not in the link: the link plays the built-in image.' : '';
+      ? 'The image played from a file is not in the link: the link plays the built-in image.'
+      : run.source === 'edit' && !run.edit
+        ? 'This edit is not in the link (only a small edit of the built-in image fits in one): ' +
+          'download the image and share it as a file.' : '';
     $('share-system').hidden = !navigator.share;
     if (shareBox.showModal) shareBox.showModal(); else shareBox.setAttribute('open', '');
   }
@@ -892,6 +907,80 @@
     navigator.share({ title: kTitle, url: $('share-link').value }).catch(() => {});
   });
 
+  // --- the editor, loaded when first opened (host/web/page/editor.js) ---
+  let storedImage = null;
+  const editorSide = {
+    play: (bytes, name, extra) => play(bytes, bytes.length, name, 'edit', extra),
+    say,
+    withBytes,
+    // The image playing (the stored one when none was given), to edit.
+    current: async () => (run && run.bytes ? { bytes: run.bytes, name: run.name || 'the image', stored: false }
+      : { bytes: await editorSide.storedImage(), name: 'the built-in image', stored: true }),
+    // The stored image's bytes, from a module of their own: none may be playing yet.
+    storedImage: () => {
+      if (!storedImage) {
+        storedImage = (async () => {
+          const module = await instance({});
+          const at = module._page_stored_image();
+          return module.HEAPU8.slice(at, at + kImageSize);
+        })();
+      }
+      return storedImage;
+    },
+  };
+  // The video's run: the one on the screen, with its image, sound offer and keys, to
+  // its end once the intro has returned, else to the refresh shown (lastRefresh).
+  editorSide.runToRecord = () => {
+    const frame = shownFrame();
+    if (state.ended === null && !frame) throw new Error('Nothing is on the screen yet to make a video of.');
+    return { bytes: run.bytes, showcase: !run.bytes && options.showcase, sound: options.sound,
+      keys: keysHeld(), lastRefresh: state.ended !== null ? 0 : frame.refresh };
+  };
+  editorSide.fit = (width, height, areaWidth, areaHeight) => {
+    const at = run.module._page_fit(width, height, areaWidth, areaHeight) >> 2;
+    const [x, y, fitWidth, fitHeight, across, down] = run.module.HEAP32.subarray(at, at + 6);
+    return { x, y, width: fitWidth, height: fitHeight, across, down };
+  };
+  let editorLoading = null;
+  function loadEditor() {
+    if (window.retraceWasm) {
+      return Promise.reject(new Error('The editor and its downloads come with the served page, index.html with its files: ' +
+        'this single-file page holds the player only.'));
+    }
+    if (!editorLoading) {
+      editorLoading = new Promise((resolve, reject) => {
+        const element = Object.assign(document.createElement('script'), { src: 'editor.js' });
+        element.onload = resolve;
+        element.onerror = () => reject(new Error('editor.js could not be loaded'));
+        document.head.append(element);
+      });
+      editorLoading.catch(() => { editorLoading = null; });
+    }
+    return editorLoading;
+  }
+  async function openEditor() {
+    if (!run || !run.module) return;
+    try {
+      await loadEditor();
+      await window.retraceEditor.show(editorSide);
+    } catch (error) {
+      say('The editor could not be opened.', error.message);
+    }
+  }
+  // A shared link's edit: the built-in image with the texts and settings it carries, or,
+  // when it cannot be used, one line saying why and the built-in intro.
+  async function playLinkEdit(encoded) {
+    let bytes;
+    try {
+      await loadEditor();
+      bytes = await window.retraceEditor.fromLink(editorSide, encoded);
+    } catch (error) {
+      say('The edit in the link cannot be used: the built-in intro plays.', error.message);
+      return play(null);
+    }
+    return play(bytes, bytes.length, 'the edit in the link', 'edit', { edit: encoded });
+  }
+
   setTimeout(buildBar, 1000);  // also where no picture comes
   canvas.focus({ preventScroll: true });
 
@@ -906,10 +995,14 @@
     },
     // Where the picture is on the page, in CSS pixels.
     placed: () => ({ ...placed }),
+    openEditor,
   };
 
   if (options.image) {
+    if (params.has('edit')) say('?edit= changes only the built-in image: the image from the address plays as it is.');
     playFromAddress(options.image);
+  } else if (params.has('edit')) {
+    playLinkEdit(params.get('edit'));
   } else {
     play(null);
   }

@@ -47,5 +47,5 @@ window.retracePng = (() => {
     return new Blob(parts, { type: 'image/png' });
   }
 
-  return { encode, supported: typeof CompressionStream === 'function' };
+  return { encode, crc32, supported: typeof CompressionStream === 'function' };
 })();

@@ -1,0 +1,120 @@
+// The page's editor as a module of its own, loaded when the editor is first opened: an
+// image's assets in the forms `image extract` writes them, and the image packed again
+// from edited texts by the image tool's own rules, as `image build --assets` packs them.
+// It is built with exceptions, which the image tool's readers throw; the player's module
+// is not.
+#include <emscripten.h>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "image/asset_pack.h"
+#include "image/asset_writers.h"
+#include "image/image.h"
+#include "image/showcase.h"
+#include "image/utf8_text.h"
+#include "model/image_layout.h"
+
+namespace host::web {
+// font-charset.txt of data/, the charset the stored image was packed with (made by the build).
+extern const unsigned char kStoredCharset[];
+}  // namespace host::web
+
+namespace {
+
+std::vector<uint8_t> base;
+image::AssetContents contents;
+std::vector<uint8_t> built;
+std::string message;
+std::array<int, 4> picture_fields{};
+
+// What the page hands over: the text assets as a JSON object of file names to texts.
+image::TextAssets text_assets(const nlohmann::json& files) {
+    const auto text = [&](const char* name) { return files.at(name).get<std::string>(); };
+    return {text("intro.json"), text("font-charset.txt"), text("scroll-text.txt"),
+            text("exit-screen.txt"), text("sound-menu.txt")};
+}
+
+}  // namespace
+
+extern "C" {
+
+// Takes an image (108,944 bytes, checked by the page) to edit: 1 when its assets can be
+// written back, otherwise 0 and editor_message says why, in the command line's words.
+EMSCRIPTEN_KEEPALIVE int editor_open(const uint8_t* image, const char* name) {
+    try {
+        base.assign(image, image + retrace::image::kSize);
+        if (const auto problem = image::check_image(base))
+            throw image::ImageError(image::describe_problem(name, *problem));
+        const std::u32string charset = image::parse_font_charset(
+            reinterpret_cast<const char*>(host::web::kStoredCharset), "font-charset.txt");
+        contents = image::asset_contents(base, charset, name);
+        return 1;
+    } catch (const std::exception& error) {
+        message = error.what();
+        base.clear();
+        return 0;
+    }
+}
+
+// The text assets of the image opened, as a JSON object of file names to texts.
+EMSCRIPTEN_KEEPALIVE const char* editor_texts() {
+    nlohmann::json files = nlohmann::json::object();
+    for (const image::AssetFile& file : contents.texts) files[file.name] = file.contents;
+    message = files.dump();
+    return message.c_str();
+}
+
+// picture.png (0) or font.png (1) of the image opened, before encoding: width, height,
+// the address of its palette indices and of its 256 8-bit colours, at the address returned.
+EMSCRIPTEN_KEEPALIVE const int* editor_picture(int which) {
+    static std::vector<uint8_t> palette;
+    const image::IndexedPicture& picture = which == 0 ? contents.picture : contents.font;
+    palette.clear();
+    for (const auto& colour : picture.palette)
+        palette.insert(palette.end(), colour.begin(), colour.end());
+    picture_fields = {static_cast<int>(picture.width), static_cast<int>(picture.height),
+                      static_cast<int>(reinterpret_cast<uintptr_t>(picture.pixels.data())),
+                      static_cast<int>(reinterpret_cast<uintptr_t>(palette.data()))};
+    return picture_fields.data();
+}
+
+// Packs the texts (a JSON object of file names to texts) over the picture and font of
+// the image opened: 1 and the image at editor_image, or 0 and editor_message's one line
+// naming the file, the place and the rule.
+EMSCRIPTEN_KEEPALIVE int editor_build(const char* files) {
+    try {
+        const nlohmann::json parsed = nlohmann::json::parse(files);
+        built = image::build_image_over(base, text_assets(parsed), "");
+        return 1;
+    } catch (const std::exception& error) {
+        message = error.what();
+        return 0;
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* editor_image() { return built.data(); }
+
+EMSCRIPTEN_KEEPALIVE const char* editor_message() { return message.c_str(); }
+
+// The showcase's EffectFlags, ExitOptions and CycleTable, as intro.json writes them.
+EMSCRIPTEN_KEEPALIVE const char* editor_showcase() {
+    const image::BuildOptions options = image::showcase_options();
+    nlohmann::json table = nlohmann::json::array();
+    for (const image::CycleEntry& entry : *options.cycle_table) {
+        table.push_back({{"byte_count", entry.byte_count},
+                         {"entry_offset", entry.entry_offset},
+                         {"down", entry.down}});
+    }
+    message = nlohmann::json{
+        {"effect_flags", *options.effect_flags},
+        {"exit_options", *options.exit_options},
+        {"cycle_table",
+         table}}.dump();
+    return message.c_str();
+}
+
+}  // extern "C"
