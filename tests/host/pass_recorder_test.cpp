@@ -125,8 +125,8 @@ TEST(Crc32, IsZlibsForEveryLengthAndStart) {
 }
 
 // Bytes taken again after changes where the blocks begin and end, in the short last
-// block, everywhere or nowhere, a change undone, and at a new length: each time the CRC of the bytes
-// as they stand, as zlib gives it.
+// block, everywhere or nowhere, a change undone, and at a new length: each time the
+// CRC of the bytes as they stand, as zlib gives it.
 TEST(ChangingBytesCrc, IsTheCrcOfTheBytesAsTheyStand) {
     constexpr size_t kBlock = ChangingBytesCrc::kBlockBytes;
     std::vector<uint8_t> bytes(64'000 + kBlock / 2);
