@@ -5,7 +5,6 @@
 namespace host {
 namespace {
 
-constexpr uint64_t kTicksPerSecond = uint64_t{pc::kPitHz} << pc::kFractionBits;
 constexpr uint64_t kMicro = 1'000'000;
 
 // Floor division for the signed 128-bit products below.
@@ -20,11 +19,11 @@ __int128 floor_divide(__int128 numerator, __int128 denominator) {
 BlankGrid::BlankGrid(double hz)
     : hz_(std::isfinite(hz) && hz > 0 ? hz : 0),
       microhertz_(static_cast<uint64_t>(std::llround(hz_ * kMicro))),
-      period_(microhertz_ == 0 ? 0 : kTicksPerSecond * kMicro / microhertz_) {}
+      period_(microhertz_ == 0 ? 0 : pc::kTicksPerSecond * kMicro / microhertz_) {}
 
 __int128 BlankGrid::blanks_by(__int128 at) const {
     return floor_divide((at - static_cast<__int128>(phase_)) * microhertz_,
-                        static_cast<__int128>(kTicksPerSecond) * kMicro);
+                        static_cast<__int128>(pc::kTicksPerSecond) * kMicro);
 }
 
 uint64_t BlankGrid::count_in(pc::Time from, pc::Time to) const {

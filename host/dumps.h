@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/run_options.h"
+#include "host/moment_text.h"
 #include "pc/machine.h"
 #include "pc/vga/text_font.h"
 
@@ -49,8 +49,6 @@ public:
     // After the run: where the pictures went, on out, and which moments never came, on
     // `missing`; whether every picture asked for was taken.
     bool report(std::ostream& out, std::ostream& missing) const;
-
-    int pictures_written() const { return pictures_written_; }
 
 private:
     void dump_if_wanted(pc::Machine& machine, const DumpMoment& moment);

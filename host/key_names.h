@@ -1,5 +1,5 @@
-// Key names for scripted input: a PC keyboard's keys by name, each with its scan code
-// set 1 make code and whether the keyboard sends E0h before it.
+// Key names for scripted input: a PC keyboard's keys by name (host/key_table's), each
+// with its scan code set 1 make code and whether the keyboard sends E0h before it.
 #pragma once
 
 #include <optional>

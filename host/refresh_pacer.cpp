@@ -5,8 +5,6 @@
 namespace host {
 namespace {
 
-constexpr uint64_t kTicksPerSecond = uint64_t{pc::kPitHz} << pc::kFractionBits;
-
 // A refresh this much shorter than the monitor's (rounding between two rates given
 // as the same number) still counts as lasting a whole monitor period.
 constexpr double kSameRateTolerance = 1e-4;
@@ -23,7 +21,7 @@ double RefreshPacer::due_seconds(pc::Time at) const {
 
 pc::Time RefreshPacer::emulated_at(double wall_seconds) const {
     const double since = wall_seconds - anchor_wall_;
-    const double ticks = std::fabs(since) * static_cast<double>(kTicksPerSecond);
+    const double ticks = std::fabs(since) * static_cast<double>(pc::kTicksPerSecond);
     const pc::Time offset = static_cast<pc::Time>(ticks);
     if (since >= 0) return anchor_emulated_ + offset;
     return offset >= anchor_emulated_ ? 0 : anchor_emulated_ - offset;

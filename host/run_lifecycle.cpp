@@ -20,16 +20,14 @@ namespace {
 // The sound menu's first answer, IRQ 7: what --sound stores in the run's copy.
 constexpr uint8_t kSoundOfferedIrq = 7;
 
-bool load_image(const RunOptions& options, const std::vector<uint8_t>* built_image,
-                PreparedRun& run, std::ostream& err) {
+std::optional<Refusal> load_image(const RunOptions& options,
+                                  const std::vector<uint8_t>* built_image, PreparedRun& run) {
     if (options.assets_dir) {
         run.image_name = "the assets in " + *options.assets_dir;
         if (built_image != nullptr) {
             run.image_bytes = *built_image;
-        } else {
-            std::optional<std::vector<uint8_t>> image = build_from_assets(*options.assets_dir, err);
-            if (!image) return false;
-            run.image_bytes = std::move(*image);
+        } else if (std::optional<Refusal> refusal = pack_assets(*options.assets_dir, run.image_bytes)) {
+            return refusal;
         }
     } else if (!options.image_path) {
         run.image_name = "the built-in image";
@@ -38,13 +36,10 @@ bool load_image(const RunOptions& options, const std::vector<uint8_t>* built_ima
         try {
             run.image_bytes = image::read_image_file(run.image_name);
         } catch (const image::ImageError& error) {
-            err << "retrace: " << error.what() << "\n";
-            return false;
+            return Refusal{error.what()};
         }
-        if (std::optional<image::Problem> problem = image::check_image(run.image_bytes)) {
-            err << "retrace: " << image::describe_problem(run.image_name, *problem) << "\n";
-            return false;
-        }
+        if (std::optional<image::Problem> problem = image::check_image(run.image_bytes))
+            return Refusal{image::describe_problem(run.image_name, *problem)};
     }
     if (options.sound) {
         // Only the run's copy in memory: the file, or the embedded image, stays as it is.
@@ -54,40 +49,39 @@ bool load_image(const RunOptions& options, const std::vector<uint8_t>* built_ima
         }
         run.image_bytes[retrace::image::kSoundIrq] = kSoundOfferedIrq;
     }
-    return true;
+    return std::nullopt;
 }
 
 // Sound options for an image that offers no sound would do nothing: said, with the ways
 // to have sound, rather than ignored.
-bool check_sound_offered(const RunOptions& options, const PreparedRun& run, std::ostream& err) {
-    if (run.image()[retrace::image::kSoundIrq] != 0) return true;
+std::optional<Refusal> check_sound_offered(const RunOptions& options, const PreparedRun& run) {
+    if (run.image()[retrace::image::kSoundIrq] != 0) return std::nullopt;
     for (const auto& [option, path] : {std::pair{"--music", &options.music_path},
                                        std::pair{"--audio-out", &options.audio_out_path}}) {
         if (!*path) continue;
-        err << "retrace: " << option << " " << **path << ": " << run.image_name
-            << " offers no sound (its SoundIrq is 0); add --sound to offer it in this run, or "
-               "build an image that does with 'retrace image build --sound-irq 7'\n";
-        return false;
+        return Refusal{std::string(option) + " " + **path + ": " + run.image_name +
+                       " offers no sound (its SoundIrq is 0); add --sound to offer it in this "
+                       "run, or build an image that does with 'retrace image build "
+                       "--sound-irq 7'"};
     }
-    return true;
+    return std::nullopt;
 }
 
 // Reads and checks the music; loading it waits for the intro's first driver call.
-bool check_music(const RunOptions& options, PreparedRun& run, std::ostream& err) {
-    if (!options.music_path && run.image()[retrace::image::kSoundIrq] == 0) return true;
+std::optional<Refusal> check_music(const RunOptions& options, PreparedRun& run) {
+    if (!options.music_path && run.image()[retrace::image::kSoundIrq] == 0) return std::nullopt;
     if (!options.music_path) {
         run.music = RunMusic{{}, "the built-in tune"};
-        return true;
+        return std::nullopt;
     }
     try {
         RunMusic music{audio::read_music_file(*options.music_path), *options.music_path};
         check_module_header(music.file, music.name);
         run.music = std::move(music);
     } catch (const audio::MusicError& error) {
-        err << "retrace: " << error.what() << "\n";
-        return false;
+        return Refusal{error.what()};
     }
-    return true;
+    return std::nullopt;
 }
 
 // Says once, at the intro's first call to the driver, that the sound it chose is silent.
@@ -114,37 +108,29 @@ bool waits_for_reader(const std::optional<std::string>& path) {
 
 // The dump folder, and each picture's file where the folder is already there; every
 // one of them an output.
-bool check_dumps(const RunOptions& options, std::vector<output::RunFile>& outputs,
-                 std::ostream& err) {
-    if (std::optional<std::string> problem = check_dump_folder(*options.dump_dir)) {
-        err << "retrace: " << *problem << "\n";
-        return false;
-    }
+std::optional<Refusal> check_dumps(const RunOptions& options,
+                                   std::vector<output::RunFile>& outputs) {
+    if (std::optional<std::string> problem = check_dump_folder(*options.dump_dir))
+        return Refusal{*problem};
     outputs.push_back({"--dump", *options.dump_dir});
     std::error_code no_folder;
     const bool folder_there = std::filesystem::is_directory(*options.dump_dir, no_folder);
     for (const std::string& file : dump_files(*options.dump_dir, options.dump_moments)) {
         outputs.push_back({"--dump", file});
         if (!folder_there) continue;  // in a folder still to be made, every file is new
-        if (const auto problem = output::check_output(file)) {
-            err << "retrace: " << problem->what() << "\n";
-            return false;
-        }
+        if (const auto problem = output::check_output(file)) return Refusal{problem->what()};
     }
-    return true;
+    return std::nullopt;
 }
 
 // The audio file and the trace file, then the outputs against the inputs and one
 // another.
-bool check_files(const RunOptions& options, PreparedRun& run, std::vector<output::RunFile>& outputs,
-                 std::ostream& err) {
+std::optional<Refusal> check_files(const RunOptions& options, PreparedRun& run,
+                                   std::vector<output::RunFile>& outputs) {
     for (const auto& [role, path] : {std::pair{"--audio-out", &options.audio_out_path},
                                      std::pair{"--trace", &options.trace_path}}) {
         if (!*path) continue;
-        if (const auto problem = output::check_output(**path)) {
-            err << "retrace: " << problem->what() << "\n";
-            return false;
-        }
+        if (const auto problem = output::check_output(**path)) return Refusal{problem->what()};
         outputs.push_back({role, **path});
     }
     std::vector<output::RunFile> inputs;
@@ -156,17 +142,53 @@ bool check_files(const RunOptions& options, PreparedRun& run, std::vector<output
     }
     if (options.music_path) inputs.push_back({"--music", *options.music_path});
     if (run.font) inputs.push_back({"--font", options.font_path});
-    if (const auto clash = output::find_clash(inputs, outputs)) {
-        err << "retrace: " << *clash << "\n";
-        return false;
-    }
+    if (const auto clash = output::find_clash(inputs, outputs)) return Refusal{*clash};
     const output::FileIdentity standard_output =
         output::identify(std::string(output::kStandardOutput));
     for (const output::RunFile& file : outputs) {
         if (output::identify(file.name).same_file(standard_output))
             run.output_on_standard_output = true;
     }
-    return true;
+    return std::nullopt;
+}
+
+// The font the run draws its text screens with: a font named on the command line is
+// checked whether or not the run draws text.
+std::optional<Refusal> load_font(const RunOptions& options, PreparedRun& run) {
+    try {
+        run.font = load_psf_font(options.font_path);
+    } catch (const FontError& error) {
+        if (options.font_given) return Refusal{std::string("--font ") + error.what()};
+        return Refusal{std::string(error.what()) +
+                       " (the default console font; --font FILE names another)"};
+    }
+    return std::nullopt;
+}
+
+// Everything prepare_run checks, in its order; the run filled in as far as it got.
+std::optional<Refusal> check_run(const RunOptions& options, bool display_draws_text,
+                                 const std::vector<uint8_t>* built_image,
+                                 const std::vector<output::RunFile>& command_outputs,
+                                 PreparedRun& run) {
+    if (auto refusal = load_image(options, built_image, run)) return refusal;
+    if (auto refusal = check_music(options, run)) return refusal;
+
+    std::vector<output::RunFile> outputs = command_outputs;
+    if (options.dump_dir) {
+        if (auto refusal = check_dumps(options, outputs)) return refusal;
+    }
+    const bool pictures_need_font =
+        options.dump_dir && (options.dump_every != 0 || shows_text_screen(options.dump_moments));
+    if (display_draws_text || pictures_need_font || options.font_given) {
+        if (auto refusal = load_font(options, run)) return refusal;
+    }
+    if (options.dump_dir) {
+        run.dumper = std::make_unique<Dumper>(*options.dump_dir, options.dump_moments,
+                                              pictures_need_font ? run.font : std::nullopt,
+                                              options.dump_every);
+    }
+    if (auto refusal = check_files(options, run, outputs)) return refusal;
+    return check_sound_offered(options, run);
 }
 
 }  // namespace
@@ -184,13 +206,10 @@ bool PreparedRun::output_went_wrong() const {
            (dumper && dumper->problem());
 }
 
-std::optional<std::vector<uint8_t>> build_from_assets(const std::string& folder,
-                                                      std::ostream& err) {
+std::optional<Refusal> pack_assets(const std::string& folder, std::vector<uint8_t>& image) {
     std::error_code error;
-    if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
-        err << "retrace: --assets " << folder << ": not a folder\n";
-        return std::nullopt;
-    }
+    if (folder.empty() || !std::filesystem::is_directory(folder, error))
+        return Refusal{"--assets " + folder + ": not a folder"};
     // A run (and --watch, on the window's thread) reads its assets while it goes on: a
     // pipe or a device there would hold it until written to.
     for (std::string_view name : image::kAssetFiles) {
@@ -198,53 +217,39 @@ std::optional<std::vector<uint8_t>> build_from_assets(const std::string& folder,
         const std::filesystem::file_status status = std::filesystem::status(file, error);
         if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
             !std::filesystem::is_directory(status)) {
-            err << "retrace: " << file.string()
-                << ": not a regular file (a pipe or a device); --assets reads files\n";
-            return std::nullopt;
+            return Refusal{file.string() +
+                           ": not a regular file (a pipe or a device); --assets reads files"};
         }
     }
     image::BuildOptions build;
     build.assets_dir = folder;
     try {
-        return image::build_image(build);
+        image = image::build_image(build);
     } catch (const image::ImageError& problem) {
-        err << "retrace: " << problem.what() << "\n";
+        return Refusal{problem.what()};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<uint8_t>> build_from_assets(const std::string& folder,
+                                                      std::ostream& err) {
+    std::vector<uint8_t> image;
+    if (const std::optional<Refusal> refusal = pack_assets(folder, image)) {
+        say(err, *refusal);
         return std::nullopt;
     }
+    return image;
 }
 
 std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
                                        std::ostream& err, const std::vector<uint8_t>* built_image,
                                        const std::vector<output::RunFile>& command_outputs) {
     PreparedRun run;
-    if (!load_image(options, built_image, run, err)) return std::nullopt;
-    if (!check_music(options, run, err)) return std::nullopt;
-
-    std::vector<output::RunFile> outputs = command_outputs;
-    if (options.dump_dir && !check_dumps(options, outputs, err)) return std::nullopt;
-    const bool pictures_need_font =
-        options.dump_dir && (options.dump_every != 0 || shows_text_screen(options.dump_moments));
-    // A font named on the command line is checked whether or not the run draws text.
-    if (display_draws_text || pictures_need_font || options.font_given) {
-        try {
-            run.font = load_psf_font(options.font_path);
-        } catch (const FontError& error) {
-            if (options.font_given) {
-                err << "retrace: --font " << error.what() << "\n";
-            } else {
-                err << "retrace: " << error.what()
-                    << " (the default console font; --font FILE names another)\n";
-            }
-            return std::nullopt;
-        }
+    if (const std::optional<Refusal> refusal =
+            check_run(options, display_draws_text, built_image, command_outputs, run)) {
+        say(err, *refusal);
+        return std::nullopt;
     }
-    if (options.dump_dir) {
-        run.dumper = std::make_unique<Dumper>(*options.dump_dir, options.dump_moments,
-                                              pictures_need_font ? run.font : std::nullopt,
-                                              options.dump_every);
-    }
-    if (!check_files(options, run, outputs, err)) return std::nullopt;
-    if (!check_sound_offered(options, run, err)) return std::nullopt;
     run.trace_path = options.trace_path;
     run.audio_out_path = options.audio_out_path;
     return run;

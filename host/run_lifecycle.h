@@ -15,6 +15,7 @@
 #include "audio/wav_writer.h"
 #include "host/dumps.h"
 #include "host/music_on_first_call.h"
+#include "host/refusal.h"
 #include "host/run_options.h"
 #include "host/run_stop.h"
 #include "host/run_watcher.h"
@@ -66,8 +67,10 @@ struct PreparedRun {
     bool output_went_wrong() const;
 };
 
-// The image packed from an assets folder; nothing, with one line on err naming the
-// problem (no such folder, an asset that breaks a rule), when it does not build.
+// Packs the image from an assets folder into `image`; what is wrong (no such folder, an
+// asset that breaks a rule) when it does not build.
+std::optional<Refusal> pack_assets(const std::string& folder, std::vector<uint8_t>& image);
+// The same, the refusal said on err as one line.
 std::optional<std::vector<uint8_t>> build_from_assets(const std::string& folder, std::ostream& err);
 
 // Checks the image (built_image, when given, is the one packed from --assets already;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <iomanip>
 #include <limits>
 #include <ostream>
@@ -18,62 +16,9 @@
 namespace host {
 namespace {
 
-constexpr std::string_view kPassPrefix = "pass:";
-constexpr std::string_view kRefreshPrefix = "refresh:";
 constexpr std::string_view kRefreshFromMonitor = "host";
 constexpr double kMaxRefreshHz = 1000;
 const std::string kMomentForms = "pass:N, refresh:N, emulated seconds, exit-hold or exit";
-
-}  // namespace
-
-// Emulated seconds: a plain decimal number from 0 to kMaxEmulatedSeconds, nothing else
-// around it (no sign, no "inf" or "nan").
-std::optional<double> parse_emulated_seconds(std::string_view text) {
-    if (text.empty() ||
-        !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.')) {
-        return std::nullopt;
-    }
-    double value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-    if (error != std::errc{} || stop != end || !std::isfinite(value) ||
-        value > kMaxEmulatedSeconds) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-namespace {
-
-std::optional<uint64_t> parse_pass_number(std::string_view text) {
-    uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end || value == 0 ||
-        value > std::numeric_limits<uint32_t>::max()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// A refresh number from 0 (the one from power-on to the first retrace start).
-std::optional<uint64_t> parse_refresh_number(std::string_view text) {
-    uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end ||
-        value > std::numeric_limits<uint32_t>::max()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// The shortest decimal that reads back as the same number: 7.5, not 7.500000.
-std::string seconds_text(double seconds) {
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, seconds);
-    return error == std::errc{} ? std::string(text, end) : std::to_string(seconds);
-}
 
 struct KeyAndWhen {
     pc::Key key;
@@ -123,11 +68,8 @@ public:
 CLI::Validator positive_up_to(double limit) {
     return CLI::Validator(
         [limit](std::string& item) -> std::string {
-            double value = 0;
-            const char* end = item.data() + item.size();
-            auto [stop, error] = std::from_chars(item.data(), end, value);
-            if (error != std::errc{} || stop != end || !std::isfinite(value) || value <= 0 ||
-                value > limit) {
+            const std::optional<double> value = parse_finite(item);
+            if (!value || *value <= 0 || *value > limit) {
                 std::ostringstream message;
                 message << "'" << item << "' is not a number above 0 and at most "
                         << std::setprecision(15) << limit;
@@ -141,13 +83,8 @@ CLI::Validator positive_up_to(double limit) {
 // --refresh: a rate in Hz, or 0 for the monitor's own ("host").
 std::optional<double> parse_refresh(std::string_view text) {
     if (text == kRefreshFromMonitor) return 0.0;
-    double value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(value) ||
-        value <= 0 || value > kMaxRefreshHz) {
-        return std::nullopt;
-    }
+    const std::optional<double> value = parse_finite(text);
+    if (!value || *value <= 0 || *value > kMaxRefreshHz) return std::nullopt;
     return value;
 }
 
@@ -200,33 +137,6 @@ std::optional<Scaling> parse_scaling(std::string_view text) {
     return std::nullopt;
 }
 
-std::string moment_label(const DumpMoment& moment) {
-    switch (moment.kind) {
-        case DumpMoment::Kind::pass: return "pass:" + std::to_string(moment.pass);
-        case DumpMoment::Kind::exit_hold: return "exit-hold";
-        case DumpMoment::Kind::exit: return "exit";
-        case DumpMoment::Kind::refresh: return "refresh:" + std::to_string(moment.refresh);
-        case DumpMoment::Kind::seconds: return seconds_text(moment.seconds);
-    }
-    return {};
-}
-
-std::string moment_file_stem(const DumpMoment& moment) {
-    switch (moment.kind) {
-        case DumpMoment::Kind::pass: return "pass-" + std::to_string(moment.pass);
-        case DumpMoment::Kind::refresh: return "refresh-" + std::to_string(moment.refresh);
-        case DumpMoment::Kind::seconds: return "time-" + seconds_text(moment.seconds) + "s";
-        case DumpMoment::Kind::exit_hold:
-        case DumpMoment::Kind::exit: break;
-    }
-    return moment_label(moment);
-}
-
-bool moment_ends_with_refresh(const DumpMoment& moment, uint64_t refresh, double seconds_now) {
-    if (moment.kind == DumpMoment::Kind::refresh) return moment.refresh == refresh;
-    return moment.kind == DumpMoment::Kind::seconds && seconds_now >= moment.seconds;
-}
-
 std::optional<KeyPress> parse_key_press(std::string_view text) {
     std::optional<KeyAndWhen> parts = split_key(text);
     if (!parts) return std::nullopt;
@@ -243,28 +153,9 @@ std::optional<KeyPress> parse_key_press(std::string_view text) {
 std::optional<KeyHold> parse_key_hold(std::string_view text) {
     std::optional<KeyAndWhen> parts = split_key(text);
     if (!parts) return std::nullopt;
-    const size_t dash = parts->when.find('-');
-    if (dash == std::string_view::npos) return std::nullopt;
-    std::optional<double> down = parse_emulated_seconds(parts->when.substr(0, dash));
-    std::optional<double> up = parse_emulated_seconds(parts->when.substr(dash + 1));
-    if (!down || !up || *up <= *down) return std::nullopt;
-    return KeyHold{parts->key, *down, *up};
-}
-
-std::optional<DumpMoment> parse_dump_moment(std::string_view text) {
-    if (text == "exit-hold") return DumpMoment{DumpMoment::Kind::exit_hold, 0};
-    if (text == "exit") return DumpMoment{DumpMoment::Kind::exit, 0};
-    if (text.starts_with(kRefreshPrefix)) {
-        std::optional<uint64_t> refresh = parse_refresh_number(text.substr(kRefreshPrefix.size()));
-        if (!refresh) return std::nullopt;
-        return DumpMoment{DumpMoment::Kind::refresh, 0, *refresh};
-    }
-    if (std::optional<double> seconds = parse_emulated_seconds(text))
-        return DumpMoment{DumpMoment::Kind::seconds, 0, 0, *seconds};
-    if (!text.starts_with(kPassPrefix)) return std::nullopt;
-    std::optional<uint64_t> pass = parse_pass_number(text.substr(kPassPrefix.size()));
-    if (!pass) return std::nullopt;
-    return DumpMoment{DumpMoment::Kind::pass, *pass};
+    const std::optional<SecondsSpan> span = parse_seconds_span(parts->when);
+    if (!span) return std::nullopt;
+    return KeyHold{parts->key, span->from, span->to};
 }
 
 struct RunOptionsReader::Fields {

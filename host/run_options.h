@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/moment_text.h"
 #include "host/scaling_mode.h"
 #include "pc/keyboard.h"
 
@@ -34,40 +35,9 @@ struct KeyHold {
     double up_seconds = 0;
 };
 
-// A moment of the run whose picture is dumped (or at which the window pauses).
-struct DumpMoment {
-    // pass: as pass N's frame_sync has uploaded the palette; refresh: what refresh N
-    // showed, at its end; seconds: what the refresh on the screen at that emulated time
-    // showed, at its end; exit_hold and exit: as the hold begins, before the return to DOS.
-    enum class Kind : uint8_t { pass, exit_hold, exit, refresh, seconds };
-    Kind kind = Kind::pass;
-    uint64_t pass = 0;     // for Kind::pass, from 1
-    uint64_t refresh = 0;  // for Kind::refresh, from 0 at power-on
-    double seconds = 0;    // for Kind::seconds, from power-on
-
-    friend bool operator==(const DumpMoment&, const DumpMoment&) = default;
-};
-
-// "pass:12", "refresh:900", "7.5", "exit-hold", "exit": the moment as the command line
-// names it.
-std::string moment_label(const DumpMoment& moment);
-// "pass-12", "refresh-900", "time-7.5s", "exit-hold", "exit": the file name of its dump
-// without the extension.
-std::string moment_file_stem(const DumpMoment& moment);
-// Whether the refresh that has just ended is the moment's, for the moments told by
-// refreshes and time: refresh N, or the first refresh to end at or after the time.
-bool moment_ends_with_refresh(const DumpMoment& moment, uint64_t refresh, double seconds_now);
-
-// Longest emulated time the command line accepts, about eleven and a half days: far
-// beyond any run, and well inside the machine's clock.
-inline constexpr double kMaxEmulatedSeconds = 1'000'000;
-
 // Each parses one item as the command line writes it; nothing when it is malformed.
 std::optional<KeyPress> parse_key_press(std::string_view text);  // "space@7.5", "space@pass:420"
 std::optional<KeyHold> parse_key_hold(std::string_view text);    // "space@1-2.5"
-std::optional<DumpMoment> parse_dump_moment(std::string_view text);  // also "refresh:900", "7.5"
-// Emulated seconds from power-on: a plain decimal number up to kMaxEmulatedSeconds.
-std::optional<double> parse_emulated_seconds(std::string_view text);
 // The exit codes, one meaning each, for every command's help.
 inline constexpr std::string_view kExitCodesHelp =
     "Exit codes: 0 done (the intro's own code, a window closed); 1 an output could not be "

@@ -5,7 +5,6 @@
 namespace host::record {
 namespace {
 
-constexpr unsigned __int128 kTicksPerSecond = uint64_t{pc::kPitHz} << pc::kFractionBits;
 // Samples that follow the last ones later than this start anew at their own time: the
 // driver was stopped and started again. A poll comes once a refresh, at most one refresh
 // late against the samples it follows.
@@ -15,7 +14,7 @@ constexpr uint64_t kRestartGap = audio::kSampleRate / 20;
 
 uint64_t sample_at(pc::Time time) {
     return static_cast<uint64_t>(static_cast<unsigned __int128>(time) * audio::kSampleRate /
-                                 kTicksPerSecond);
+                                 pc::kTicksPerSecond);
 }
 
 AudioTrack::AudioTrack(const pc::Machine& machine, uint64_t first, uint64_t end, Output out,

@@ -20,6 +20,7 @@
 #include "host/record/recorder.h"
 #include "host/record/run_survey.h"
 #include "host/record/video_encoder.h"
+#include "host/refusal.h"
 #include "host/run_lifecycle.h"
 #include "host/run_watcher.h"
 #include "host/screen_picture.h"
@@ -91,6 +92,150 @@ std::string size_text(uintmax_t bytes) {
     return text.str();
 }
 
+// The recording's format, size and scaling as the options settle them.
+struct Settled {
+    Format format;
+    Size size;
+    Scaling scaling = Scaling::sharp;
+    bool gif = false;
+};
+
+// The options settled and checked, and the recording's place: nothing is run yet.
+std::optional<Refusal> settle(const RecordOptions& options, std::optional<Settled>& settled) {
+    std::string problem;
+    const std::optional<Format> format = format_for(options.output, options.lossless, problem);
+    if (!format) return Refusal{problem, kExitUsage};
+    const bool gif = format->container == Container::gif;
+    const Size size =
+        options.size.value_or(format->lossless && !gif ? kLosslessFrameSize : kDefaultFrameSize);
+    const Scaling scaling =
+        options.scaling.value_or(gif || format->lossless ? Scaling::nearest : Scaling::sharp);
+    std::optional<std::string> trouble = option_problem(options, *format, size, scaling);
+    if (!trouble) trouble = missing_codec(*format, options.output);
+    if (!trouble) {
+        if (std::optional<output::OutputError> unwritable = output::check_output(options.output))
+            trouble = unwritable->what();
+    }
+    if (trouble) return Refusal{*trouble, kExitUsage};
+    settled = Settled{*format, size, scaling, gif};
+    return std::nullopt;
+}
+
+// The first play tells the recording's length and moments; it writes nothing. A refusal
+// with no message has been said already.
+std::optional<Refusal> survey_span(const RecordOptions& options, std::ostream& err,
+                                   std::optional<RecordingSpan>& span) {
+    RunOptions survey_options = options.run;
+    survey_options.trace_path.reset();
+    survey_options.dump_dir.reset();
+    survey_options.audio_out_path.reset();
+    std::optional<PreparedRun> survey_run_files = prepare_run(survey_options, true, err);
+    if (!survey_run_files) return Refusal{{}, kExitUsage};
+    const RunSurvey survey =
+        survey_run(*survey_run_files, options.run, enough_for(options.to), err);
+    if (Interruption::signal() != 0)
+        return Refusal{"interrupted: " + options.output + " was not written",
+                       Interruption::exit_code()};
+    std::string problem;
+    span = span_of(survey, options.from, options.to, problem);
+    if (!span) return Refusal{problem, survey.exit_code != 0 ? survey.exit_code : kExitUsage};
+    return std::nullopt;
+}
+
+// The container and its encoders, the sound's only when there is sound to record.
+class Media {
+public:
+    Media(const Settled& settled, const FramePlan& plan, const FramePainter& painter,
+          const std::string& path, bool sound)
+        : file_(settled.format, path) {
+        // A GIF's frames are stamped in its own hundredths (host/record/gif_timing).
+        const VideoSettings video_settings{
+            settled.size, painter.pixel_format(),
+            settled.gif ? Fraction{1, kGifTicksPerSecond} : plan.time_base(), plan.rate()};
+        if (file_.ok()) video_.emplace(settled.format, video_settings, file_);
+        if (file_.ok() && video_->ok() && sound) audio_.emplace(settled.format, file_);
+    }
+
+    // What went wrong first, in words; "" while nothing has.
+    std::string failure() const {
+        if (!file_.ok()) return file_.error();
+        if (video_ && !video_->ok()) return video_->error();
+        if (audio_ && !audio_->ok()) return audio_->error();
+        return {};
+    }
+    bool start() { return failure().empty() && file_.start(); }
+
+    MediaFile& file() { return file_; }
+    VideoEncoder& video() { return *video_; }
+    AudioEncoder* audio() { return audio_ ? &*audio_ : nullptr; }
+
+private:
+    MediaFile file_;
+    std::optional<VideoEncoder> video_;
+    std::optional<AudioEncoder> audio_;
+};
+
+// The sample at which the sound ends. The sound keeps the emulated time: at the native
+// rate it ends with the last refresh, which the picture's frames of one period each may
+// outlast by the shortfall of the refreshes cut short (at power-on and at a mode set,
+// less than one each); at a steady rate with the last frame.
+uint64_t end_sample_of(const FramePlan& plan, const RecordingSpan& span, uint64_t first_sample) {
+    if (plan.native()) return sample_at(span.end);
+    const Fraction base = plan.time_base();
+    return first_sample + static_cast<uint64_t>(plan.end_pts()) * audio::kSampleRate *
+                              static_cast<uint64_t>(base.numerator) /
+                              static_cast<uint64_t>(base.denominator);
+}
+
+// The machine of the recording's run, its keys scheduled and its observers attached.
+class RecordingMachine {
+public:
+    RecordingMachine(const RecordOptions& options, PreparedRun& run, Recorder& recorder)
+        : machine_(config_of(options), run.image()), keys_(options.run.presses, options.run.holds) {
+        keys_.schedule_timed(machine_);
+        machine_.add_observer(&watcher_);
+        machine_.add_observer(&keys_);
+        if (run.trace) machine_.add_observer(run.trace.get());
+        if (run.dumper) machine_.add_observer(run.dumper.get());
+        machine_.add_observer(&recorder);
+    }
+    pc::Machine& machine() { return machine_; }
+    const RunWatcher& watcher() const { return watcher_; }
+
+private:
+    static pc::MachineConfig config_of(const RecordOptions& options) {
+        pc::MachineConfig config;
+        config.refresh_hz = options.run.refresh_hz;
+        return config;
+    }
+
+    pc::Machine machine_;
+    KeyScript keys_;
+    RunWatcher watcher_;
+};
+
+ProgressStyle progress_style(bool quiet, bool terminal) {
+    if (quiet) return ProgressStyle::quiet;
+    return terminal ? ProgressStyle::bar : ProgressStyle::lines;
+}
+
+void say_lossless(std::ostream& err, const RecordOptions& options, Size size) {
+    err << "retrace: recording " << options.output << " at " << size.width << "x" << size.height
+        << ", nearest scaling, every pixel exact"
+        << (size == kLosslessFrameSize ? " (mode 13h's pixels 5 x 6 each)" : "") << "\n";
+}
+
+// The recording made: its refreshes, length, size, scaling, codecs and bytes.
+void say_recorded(std::ostream& out, const std::string& path, const Settled& settled,
+                  uint64_t refreshes, double seconds, bool with_sound) {
+    std::error_code ignored;
+    out << "retrace: recorded " << path << ": " << refreshes << " refreshes, " << std::fixed
+        << std::setprecision(2) << seconds << " s, " << settled.size.width << "x"
+        << settled.size.height << " " << scaling_name(settled.scaling) << " "
+        << describe(settled.format, with_sound) << ", "
+        << size_text(std::filesystem::file_size(path, ignored)) << "\n";
+}
+
 }  // namespace
 
 std::optional<Size> parse_frame_size(std::string_view text) {
@@ -119,34 +264,20 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     // From the first check on, a signal is noted and the run stopped cleanly, so that
     // nothing half made (the check's probe among them) is left behind.
     Interruption interruption;
-    std::string problem;
-    const std::optional<Format> format = format_for(options.output, options.lossless, problem);
-    if (!format) {
-        err << "retrace: " << problem << "\n";
-        return kExitUsage;
+    std::optional<Settled> settled;
+    if (const std::optional<Refusal> refusal = settle(options, settled)) {
+        say(err, *refusal);
+        return refusal->exit_code;
     }
-    const bool gif = format->container == Container::gif;
-    const Size size =
-        options.size.value_or(format->lossless && !gif ? kLosslessFrameSize : kDefaultFrameSize);
-    const Scaling scaling =
-        options.scaling.value_or(gif || format->lossless ? Scaling::nearest : Scaling::sharp);
-    std::optional<std::string> trouble = option_problem(options, *format, size, scaling);
-    if (!trouble) trouble = missing_codec(*format, options.output);
-    if (!trouble) {
-        if (std::optional<output::OutputError> unwritable = output::check_output(options.output))
-            trouble = unwritable->what();
-    }
-    if (trouble) {
-        err << "retrace: " << *trouble << "\n";
-        return kExitUsage;
-    }
+    const bool gif = settled->gif;
+    const Size size = settled->size;
     // Made before anything runs, so that a place the system will not create a file in
     // (/proc, a read-only mount, where the folder's permissions say yes) is found now.
     std::optional<output::OutputFile> output;
     try {
         output.emplace(options.output);
     } catch (const output::OutputError& error) {
-        err << "retrace: " << error.what() << "\n";
+        say(err, {error.what()});
         return kExitUsage;
     }
 
@@ -155,24 +286,10 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     std::optional<PreparedRun> run =
         prepare_run(options.run, true, err, nullptr, {{"", options.output}});
     if (!run) return kExitUsage;
-
-    // The first play tells the recording's length and moments; it writes nothing.
-    RunOptions survey_options = options.run;
-    survey_options.trace_path.reset();
-    survey_options.dump_dir.reset();
-    survey_options.audio_out_path.reset();
-    std::optional<PreparedRun> survey_run_files = prepare_run(survey_options, true, err);
-    if (!survey_run_files) return kExitUsage;
-    const RunSurvey survey =
-        survey_run(*survey_run_files, options.run, enough_for(options.to), err);
-    if (Interruption::signal() != 0) {
-        err << "retrace: interrupted: " << options.output << " was not written\n";
-        return Interruption::exit_code();
-    }
-    const std::optional<RecordingSpan> span = span_of(survey, options.from, options.to, problem);
-    if (!span) {
-        err << "retrace: " << problem << "\n";
-        return survey.exit_code != 0 ? survey.exit_code : kExitUsage;
+    std::optional<RecordingSpan> span;
+    if (const std::optional<Refusal> refusal = survey_span(options, err, span)) {
+        if (!refusal->message.empty()) say(err, *refusal);
+        return refusal->exit_code;
     }
 
     if (gif && run->music)
@@ -181,27 +298,13 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     // A GIF shows nothing shorter than 2/100 s: 50 frames a second unless told otherwise.
     const int fps = options.fps.value_or(gif ? 50 : 0);
     const FramePlan plan(fps, *span, native_frame_rate(options.run.refresh_hz));
-    const FramePainter painter(size, scaling, layout_of(*format));
+    const FramePainter painter(size, settled->scaling, layout_of(settled->format));
 
     // The libraries' own chatter stays out of the way; their errors come back in words.
     av_log_set_level(AV_LOG_QUIET);
-    MediaFile file(*format, output->path_for_writer());
-    // A GIF's frames are stamped in its own hundredths (host/record/gif_timing).
-    VideoSettings video_settings{size, painter.pixel_format(),
-                                 gif ? Fraction{1, kGifTicksPerSecond} : plan.time_base(),
-                                 plan.rate()};
-    std::optional<VideoEncoder> video;
-    if (file.ok()) video.emplace(*format, video_settings, file);
-    std::optional<AudioEncoder> audio;
-    if (file.ok() && video->ok() && run->music && !gif) audio.emplace(*format, file);
-    const auto failure = [&]() -> std::string {
-        if (!file.ok()) return file.error();
-        if (video && !video->ok()) return video->error();
-        if (audio && !audio->ok()) return audio->error();
-        return {};
-    };
-    if (!failure().empty() || !file.start()) {
-        err << "retrace: cannot record " << options.output << ": " << failure() << "\n";
+    Media media(*settled, plan, painter, output->path_for_writer(), run->music && !gif);
+    if (!media.start()) {
+        err << "retrace: cannot record " << options.output << ": " << media.failure() << "\n";
         return kExitWriteFailed;
     }
     if (!open_outputs(*run, err)) {
@@ -209,50 +312,23 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         return kExitUsage;
     }
 
-    if (format->lossless && !gif && !options.quiet) {
-        err << "retrace: recording " << options.output << " at " << size.width << "x" << size.height
-            << ", nearest scaling, every pixel exact"
-            << (size == kLosslessFrameSize ? " (mode 13h's pixels 5 x 6 each)" : "") << "\n";
-    }
+    if (settled->format.lossless && !gif && !options.quiet) say_lossless(err, options, size);
     const uint64_t total = span->last - span->first + 1;
     const double seconds = plan.seconds();
-    Progress progress(err,
-                      options.quiet ? ProgressStyle::quiet
-                      : terminal    ? ProgressStyle::bar
-                                    : ProgressStyle::lines,
-                      total, seconds);
+    Progress progress(err, progress_style(options.quiet, terminal), total, seconds);
     FramePipeline pipeline(painters(), [&](const AVFrame& frame, int64_t pts, int64_t duration) {
-        return video->encode(frame, pts, duration);
+        return media.video().encode(frame, pts, duration);
     });
     ScreenPicture picture(*run->font);
     Recorder recorder(*span, plan, painter, picture, pipeline, progress, gif);
-
-    pc::MachineConfig config;
-    config.refresh_hz = options.run.refresh_hz;
-    pc::Machine machine(config, run->image());
-    KeyScript keys(options.run.presses, options.run.holds);
-    keys.schedule_timed(machine);
-    RunWatcher watcher;
-    machine.add_observer(&watcher);
-    machine.add_observer(&keys);
-    if (run->trace) machine.add_observer(run->trace.get());
-    if (run->dumper) machine.add_observer(run->dumper.get());
-    machine.add_observer(&recorder);
+    RecordingMachine played_run(options, *run, recorder);
+    pc::Machine& machine = played_run.machine();
 
     const uint64_t first_sample = sample_at(span->origin);
-    // The sound keeps the emulated time: at the native rate it ends with the last
-    // refresh, which the picture's frames of one period each may outlast by the
-    // shortfall of the refreshes cut short (at power-on and at a mode set, less than one
-    // each); at a steady rate with the last frame.
-    const Fraction base = plan.time_base();
-    const uint64_t end_sample =
-        plan.native() ? sample_at(span->end)
-                      : first_sample + static_cast<uint64_t>(plan.end_pts()) * audio::kSampleRate *
-                                           static_cast<uint64_t>(base.numerator) /
-                                           static_cast<uint64_t>(base.denominator);
+    AudioEncoder* const audio = media.audio();
     bool audio_ok = true;
     AudioTrack track(
-        machine, first_sample, end_sample,
+        machine, first_sample, end_sample_of(plan, *span, first_sample),
         [&](std::span<const int16_t> samples) {
             if (audio && audio_ok) audio_ok = audio->add(samples);
         },
@@ -260,8 +336,9 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     fit_sound_driver(*run, machine, &track, "", err);
 
     const int played = play_intro(
-        machine, watcher, options.run.max_seconds, [&] { return recorder.stopped(); }, err);
-    bool whole = recorder.finish() && video->finish();
+        machine, played_run.watcher(), options.run.max_seconds,
+        [&] { return recorder.stopped(); }, err);
+    bool whole = recorder.finish() && media.video().finish();
     track.finish();
     if (audio) whole = whole && audio_ok && audio->finish();
     progress.finish();
@@ -270,9 +347,9 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         err << "retrace: interrupted: " << options.output << " was not written\n";
         return finish_run(*run, Interruption::exit_code(), interruption.stop(), out, err);
     }
-    whole = file.finish() && whole;
+    whole = media.file().finish() && whole;
     if (!whole) {
-        std::string reason = failure();
+        std::string reason = media.failure();
         if (reason.empty()) reason = "the recording was cut short";
         err << "retrace: cannot write " << options.output << ": " << reason << "\n";
         output->abandon();
@@ -283,15 +360,10 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         return finish_run(*run, played, interruption.stop(), out, err);
     }
     if (!output->commit()) {
-        err << "retrace: " << output->error()->what() << "\n";
+        say(err, {output->error()->what()});
         return kExitWriteFailed;
     }
-    std::error_code ignored;
-    out << "retrace: recorded " << options.output << ": " << recorder.refreshes() << " refreshes, "
-        << std::fixed << std::setprecision(2) << seconds << " s, " << size.width << "x"
-        << size.height << " " << scaling_name(scaling) << " "
-        << describe(*format, audio.has_value()) << ", "
-        << size_text(std::filesystem::file_size(options.output, ignored)) << "\n";
+    say_recorded(out, options.output, *settled, recorder.refreshes(), seconds, audio != nullptr);
     return finish_run(*run, 0, interruption.stop(), out, err);
 }
 

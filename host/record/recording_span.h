@@ -12,7 +12,7 @@
 
 namespace host::record {
 
-// A moment as --dump-at names it (host/run_options' DumpMoment): pass:N (the refresh
+// A moment as --dump-at names it (host/moment_text's DumpMoment): pass:N (the refresh
 // whose palette pass N uploaded, the first to show what it drew), exit-hold, exit, or
 // emulated seconds from power-on; refresh:N is not taken.
 using SpanMoment = DumpMoment;

@@ -58,31 +58,9 @@ void tick(std::ostream& svg, double x, double y, double height, const char* colo
         << "\" fill=\"" << colour << "\"><title>" << title << "</title></rect>\n";
 }
 
-}  // namespace
-
-int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) {
-    Interruption interruption;
-    if (std::optional<std::string> problem =
-            study_output_problem(options.output, ".svg", "a timeline is an SVG drawing")) {
-        err << "retrace: " << *problem << "\n";
-        return kExitUsage;
-    }
-    std::optional<PreparedRun> run =
-        prepare_run(options.run, false, err, nullptr, {{"", options.output}});
-    if (!run || !open_outputs(*run, err)) return kExitUsage;
-    std::vector<pc::Observer*> writers;
-    if (run->trace) writers.push_back(run->trace.get());
-    if (run->dumper) writers.push_back(run->dumper.get());
-    const RunSurvey survey = survey_run(*run, options.run, {}, err, writers);
-    if (Interruption::signal() != 0) return Interruption::exit_code();
-    if (survey.exit_code != 0) return survey.exit_code;
-    const std::vector<StudyMoment> moments = study_moments(survey);
-
-    const Plot plot(pc::to_seconds(survey.end));
-    std::ostringstream svg;
-    double y = kTop;
-    const double lanes_top = y;
-    // The lanes of the steps: each run of passes whose snapshot had the bit.
+// The lanes of the steps: each run of passes whose snapshot had the bit, with a mark
+// where a step set or cleared it. Returns the y below them.
+double draw_step_lanes(std::ostream& svg, const Plot& plot, const RunSurvey& survey, double y) {
     for (int bit = 0; bit < kBits; ++bit) {
         const auto mask = static_cast<uint8_t>(1u << bit);
         const std::string name(step_name(static_cast<uint8_t>(bit)));
@@ -117,8 +95,11 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
         svg << "</g>\n";
         y += kLaneHeight + kLaneGap;
     }
+    return y;
+}
 
-    // The palette's brightness: the mean six-bit level of the DAC each pass uploaded.
+// The palette's brightness: the mean six-bit level of the DAC each pass uploaded.
+double draw_brightness(std::ostream& svg, const Plot& plot, const RunSurvey& survey, double y) {
     lane_label(svg, y + kCurveHeight / 2 - kLaneHeight / 2, "palette brightness");
     svg << "<polyline class=\"brightness\" fill=\"none\" stroke=\"#e15759\" stroke-width=\"1.5\" "
            "points=\"";
@@ -128,7 +109,11 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
     svg << "<rect x=\"" << kLeft << "\" y=\"" << y << "\" width=\"" << kPlotWidth << "\" height=\""
         << kCurveHeight << "\" fill=\"none\" stroke=\"#ccc\"/>\n";
     y += kCurveHeight + kLaneGap;
+    return y;
+}
 
+double draw_framebuffer_lane(std::ostream& svg, const Plot& plot, const RunSurvey& survey,
+                             double y) {
     lane_label(svg, y, "framebuffer changed");
     svg << "<g class=\"framebuffer\">\n";
     for (const SurveyedPass& pass : survey.passes) {
@@ -138,7 +123,10 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
     }
     svg << "</g>\n";
     y += kLaneHeight + kLaneGap;
+    return y;
+}
 
+double draw_sound_lane(std::ostream& svg, const Plot& plot, const RunSurvey& survey, double y) {
     lane_label(svg, y, "sound driver calls");
     svg << "<g class=\"sound\">\n";
     for (const SurveyedEvent& seen : survey.events) {
@@ -152,7 +140,10 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
     }
     svg << "</g>\n";
     y += kLaneHeight + kLaneGap;
+    return y;
+}
 
+double draw_timer_lane(std::ostream& svg, const Plot& plot, const RunSurvey& survey, double y) {
     lane_label(svg, y, "timer interrupts");
     svg << "<g class=\"timer\">\n";
     for (const SurveyedEvent& seen : survey.events) {
@@ -163,8 +154,11 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
     }
     svg << "</g>\n";
     y += kLaneHeight + kLaneGap;
+    return y;
+}
 
-    // The exit screen: from the return to text mode, scrolling in, to the hold and the end.
+// The exit screen: from the return to text mode, scrolling in, to the hold and the end.
+double draw_exit_lane(std::ostream& svg, const Plot& plot, const RunSurvey& survey, double y) {
     lane_label(svg, y, "exit screen");
     std::optional<pc::Time> text_mode;
     for (const SurveyedEvent& seen : survey.events) {
@@ -186,8 +180,12 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
             << seconds_text(pc::to_seconds(hold_end)) << "</title></rect>\n";
     }
     y += kLaneHeight + kLaneGap;
-    const double lanes_bottom = y;
+    return y;
+}
 
+// The storyboard's moments across every lane, their labels above them.
+void draw_moments(std::ostream& svg, const Plot& plot, const std::vector<StudyMoment>& moments,
+                  double lanes_bottom) {
     svg << "<g class=\"moments\">\n";
     for (size_t i = 0; i < moments.size(); ++i) {
         const double x = plot.x(moments[i].time);
@@ -201,8 +199,11 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
             << moments[i].what << "<title>" << when_label(moments[i]) << "</title></text>\n";
     }
     svg << "</g>\n";
+}
 
-    // The time axis, a tick a second, and the storyboard's moments across every lane.
+// The time axis, a tick a second.
+std::string axis_of(const Plot& plot, const RunSurvey& survey, double lanes_top,
+                    double lanes_bottom) {
     std::ostringstream axis;
     axis << "<g class=\"axis\">\n";
     for (int second = 0; second <= static_cast<int>(pc::to_seconds(survey.end)); ++second) {
@@ -213,6 +214,40 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
              << " s</text>\n";
     }
     axis << "</g>\n";
+    return axis.str();
+}
+
+}  // namespace
+
+int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) {
+    Interruption interruption;
+    if (std::optional<std::string> problem =
+            study_output_problem(options.output, ".svg", "a timeline is an SVG drawing")) {
+        err << "retrace: " << *problem << "\n";
+        return kExitUsage;
+    }
+    std::optional<PreparedRun> run =
+        prepare_run(options.run, false, err, nullptr, {{"", options.output}});
+    if (!run || !open_outputs(*run, err)) return kExitUsage;
+    std::vector<pc::Observer*> writers;
+    if (run->trace) writers.push_back(run->trace.get());
+    if (run->dumper) writers.push_back(run->dumper.get());
+    const RunSurvey survey = survey_run(*run, options.run, {}, err, writers);
+    if (Interruption::signal() != 0) return Interruption::exit_code();
+    if (survey.exit_code != 0) return survey.exit_code;
+    const std::vector<StudyMoment> moments = study_moments(survey);
+
+    const Plot plot(pc::to_seconds(survey.end));
+    std::ostringstream svg;
+    const double lanes_top = kTop;
+    double y = draw_step_lanes(svg, plot, survey, lanes_top);
+    y = draw_brightness(svg, plot, survey, y);
+    y = draw_framebuffer_lane(svg, plot, survey, y);
+    y = draw_sound_lane(svg, plot, survey, y);
+    y = draw_timer_lane(svg, plot, survey, y);
+    const double lanes_bottom = draw_exit_lane(svg, plot, survey, y);
+    draw_moments(svg, plot, moments, lanes_bottom);
+    const std::string axis = axis_of(plot, survey, lanes_top, lanes_bottom);
     const double width = kLeft + kPlotWidth + kRight, height = lanes_bottom + 30;
     std::ostringstream document;
     document << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -224,7 +259,7 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
              << "<text x=\"" << kLeft << "\" y=\"16\" font-weight=\"bold\">" << run->image_name
              << ": " << survey.passes.size() << " passes, "
              << seconds_text(pc::to_seconds(survey.end)) << "</text>\n"
-             << axis.str() << svg.str() << "</svg>\n";
+             << axis << svg.str() << "</svg>\n";
 
     if (Interruption::signal() != 0) return Interruption::exit_code();
     try {

@@ -1,23 +1,16 @@
 // The page's keyboard: the browser's KeyboardEvent.code (a key's position on the
-// keyboard, whatever the layout) to what a PC keyboard sends for the same key, and the
-// few keys the page keeps for itself, as the window does with SDL's scan codes.
+// keyboard, whatever the layout) to what a PC keyboard sends for the same key
+// (host/key_table), and the few keys the page keeps for itself, as the window does with
+// SDL's scan codes.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "pc/keyboard.h"
+#include "host/key_table.h"
 
 namespace host::web {
-
-// What one key sends: one set-1 key, or for Print Screen two (a fake E0h 2Ah shift,
-// then E0h 37h), which go down in order and come up in reverse order.
-struct KeyStroke {
-    std::array<pc::Key, 2> keys{};
-    uint8_t count = 1;
-};
 
 // The key at this position of a PC keyboard; nothing for codes a PC keyboard has no key
 // for (media keys, F13 and up, "Unidentified") and for Pause, whose E1h sequence has no

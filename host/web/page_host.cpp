@@ -1,7 +1,6 @@
 #include "host/web/page_host.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "host/trace_lines.h"
@@ -9,17 +8,8 @@
 namespace host::web {
 namespace {
 
-constexpr uint64_t kTicksPerSecond = uint64_t{pc::kPitHz} << pc::kFractionBits;
-
-// Later than this behind the wall clock (a page in the background, whose animation
-// frames stop), emulated time slips instead of racing to catch up.
-constexpr double kLatenessLimitSeconds = 0.25;
-
 // An animation frame's time and a due time this close count as the same moment.
 constexpr double kFrameTolerance = 0.001;
-
-// Running fast, the picture is shown and the keys taken at about a monitor's rate.
-constexpr double kFastShowSeconds = 1.0 / 60;
 
 // A key's keys go down in order and come up in reverse order.
 void send_stroke(pc::Machine& machine, pc::Time at, const KeyStroke& stroke, bool down) {
@@ -42,61 +32,25 @@ void to_rgba(std::span<const uint32_t> pixels, std::vector<uint8_t>& rgba) {
     }
 }
 
-std::optional<PauseMoment> parse_pause_moment(std::string_view text) {
-    if (text == "exit-hold") return PauseMoment{PauseMoment::Kind::exit_hold, 0};
-    if (text == "exit") return PauseMoment{PauseMoment::Kind::exit, 0};
-    for (const auto& [prefix, kind] :
-         {std::pair{std::string_view("pass:"), PauseMoment::Kind::pass},
-          std::pair{std::string_view("refresh:"), PauseMoment::Kind::refresh}}) {
-        if (!text.starts_with(prefix)) continue;
-        const std::string_view digits = text.substr(prefix.size());
-        uint64_t number = 0;
-        const auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        if (error != std::errc() || end != digits.data() + digits.size() || number == 0)
-            return std::nullopt;
-        return PauseMoment{kind, number};
-    }
-    return std::nullopt;
+std::optional<DumpMoment> parse_pause_moment(std::string_view text) {
+    const std::optional<DumpMoment> moment = parse_dump_moment(text);
+    if (!moment || moment->kind == DumpMoment::Kind::seconds ||
+        (moment->kind == DumpMoment::Kind::refresh && moment->refresh == 0))
+        return std::nullopt;
+    return moment;
 }
 
 std::optional<std::vector<KeyHold>> parse_key_holds(std::string_view text) {
     std::vector<KeyHold> holds;
-    // Whole and fractional digits, each read as an integer: strtod would bring the C
-    // library's whole decimal reader into the page (a tenth of its size). Within a few
-    // units of the last place, which the rounding to a tick takes away.
-    const auto number = [](std::string_view digits, double& value) {
-        const size_t point = digits.find('.');
-        const std::string_view whole = digits.substr(0, point);
-        const std::string_view fraction =
-            point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
-        uint64_t whole_value = 0;
-        uint64_t fraction_value = 0;
-        const auto read = [](std::string_view part, uint64_t& out) {
-            const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), out);
-            return error == std::errc() && end == part.data() + part.size();
-        };
-        if (whole.empty() || !read(whole, whole_value) || fraction.size() > 18 ||
-            (point != std::string_view::npos && !read(fraction, fraction_value)))
-            return false;
-        double scale = 1;  // a power of ten to 10^18, exact in a double
-        for (size_t i = 0; i < fraction.size(); ++i) scale *= 10;
-        value = static_cast<double>(whole_value) + static_cast<double>(fraction_value) / scale;
-        return true;
-    };
     while (!text.empty()) {
         const size_t comma = text.find(',');
         const std::string_view item = text.substr(0, comma);
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
         const size_t at = item.find('@');
-        const size_t dash = item.find('-', at == std::string_view::npos ? 0 : at);
-        if (at == std::string_view::npos || dash == std::string_view::npos) return std::nullopt;
-        KeyHold hold{std::string(item.substr(0, at)), 0, 0};
-        if (!pc_key_stroke(hold.code) ||
-            !number(item.substr(at + 1, dash - at - 1), hold.from_seconds) ||
-            !number(item.substr(dash + 1), hold.to_seconds) || hold.to_seconds <= hold.from_seconds)
-            return std::nullopt;
-        holds.push_back(std::move(hold));
+        if (at == std::string_view::npos) return std::nullopt;
+        const std::optional<SecondsSpan> span = parse_seconds_span(item.substr(at + 1));
+        if (!pc_key_stroke(item.substr(0, at)) || !span) return std::nullopt;
+        holds.push_back({std::string(item.substr(0, at)), span->from, span->to});
         if (comma != std::string_view::npos && text.empty()) return std::nullopt;
     }
     return holds;
@@ -120,7 +74,7 @@ void schedule_key_holds(pc::Machine& machine, std::span<const KeyHold> holds,
              {std::pair{hold.from_seconds, true}, std::pair{hold.to_seconds, false}}) {
             // To the nearest tick, not down as pc::from_seconds: a time the page wrote as
             // decimal seconds comes back to the tick it was.
-            const auto tick = static_cast<pc::Time>(std::llround(seconds * kTicksPerSecond));
+            const auto tick = static_cast<pc::Time>(std::llround(seconds * pc::kTicksPerSecond));
             const pc::Time at = std::max(machine.now(), tick);
             if (sent) sent(hold, down, at);
             send_stroke(machine, at, stroke, down);
@@ -135,81 +89,60 @@ void PageHost::schedule_keys(pc::Machine& machine) {
 }
 
 void PageHost::on_refresh(pc::Machine& machine, uint64_t number) {
-    ++refreshes_;
-    if (options_.pause_at && options_.pause_at->kind == PauseMoment::Kind::refresh &&
-        options_.pause_at->number == number && !paused_at_moment_) {
-        pause(machine, "refresh:" + std::to_string(number), number);
+    if (options_.pause_at && options_.pause_at->kind == DumpMoment::Kind::refresh &&
+        options_.pause_at->refresh == number && !paused_at_moment_) {
+        pause(machine, *options_.pause_at, number);
         return;
     }
     // A step: the refresh after the one paused at is shown and paused at, whether or
     // not the pacer would leave it out.
-    if (pause_wanted_) {
-        pause_wanted_ = false;
+    if (pace_.take_pause_wanted()) {
         hold(machine, number);
         return;
     }
-    if (fast_held_ != fast_) {
-        fast_ = fast_held_;
-        show_state(number);
-        if (!fast_) pacer_.reanchor(machine.now(), side_.wall_seconds());
-    }
-    if (fast_) {
+    if (pace_.take_fast_change(machine.now(), side_.wall_seconds())) show_state(number);
+    if (pace_.fast()) {
         run_fast(machine, number);
         return;
     }
     const pc::Time end = machine.now();
-    const pc::Time next_end = end + static_cast<pc::Time>(kTicksPerSecond / machine.refresh_hz());
-    // Emulated time follows the page's clock from the first refresh on: the power-on
-    // before it is not waited for, so the first picture is shown as soon as it is drawn.
-    if (refreshes_ == 1) pacer_.reanchor(end, side_.wall_seconds());
-    double due = pacer_.due_seconds(end);
-    const double now = side_.wall_seconds();
-    if (now > due + kLatenessLimitSeconds) {
-        pacer_.reanchor(end, now);
-        ++reanchors_;
-        due = now;
-    }
+    const pc::Time next_end = end + machine.refresh_period();
+    const double due = pace_.due_seconds(end, side_.wall_seconds());
     if (last_frame_ && monitor_hz_ > 0) {
         const double period = 1 / monitor_hz_;
         const double frames = std::ceil((due - kFrameTolerance - *last_frame_) / period);
         const double frame = *last_frame_ + std::max(1.0, frames) * period;
-        if (pacer_.due_seconds(next_end) <= frame + kFrameTolerance) return;
+        if (pace_.pacer().due_seconds(next_end) <= frame + kFrameTolerance) return;
     }
     draw(machine, number);
     last_frame_ = side_.next_frame(due);
     apply_keys(machine);
-    if (pause_wanted_) {
-        pause_wanted_ = false;
-        hold(machine, number);
-    }
+    if (pace_.take_pause_wanted()) hold(machine, number);
 }
 
 void PageHost::run_fast(pc::Machine& machine, uint64_t number) {
     const double now = side_.wall_seconds();
-    if (last_fast_show_ && now - *last_fast_show_ < kFastShowSeconds) return;
+    if (!pace_.fast_show_due(now)) return;
     draw(machine, number);
-    last_fast_show_ = last_frame_ = side_.next_frame(now);
+    last_frame_ = side_.next_frame(now);
+    pace_.fast_shown(*last_frame_);
     apply_keys(machine);
-    if (pause_wanted_) {
-        pause_wanted_ = false;
-        hold(machine, number);
-    }
+    if (pace_.take_pause_wanted()) hold(machine, number);
 }
 
 void PageHost::hold(pc::Machine& machine, uint64_t number) {
-    holding_ = true;
+    pace_.hold();
     show_state(number);
     draw(machine, number);
-    while (holding_) last_frame_ = side_.next_frame(side_.wall_seconds());
+    while (pace_.holding()) last_frame_ = side_.next_frame(side_.wall_seconds());
     // Keys typed meanwhile reach the PC as the run goes on.
     apply_keys(machine);
+    pace_.resume(machine.now(), side_.wall_seconds());
     show_state(number);
-    pacer_.reanchor(machine.now(), side_.wall_seconds());
-    last_fast_show_.reset();
 }
 
 void PageHost::show_state(uint64_t number) {
-    side_.run_state(holding_ ? "paused" : fast_ ? "fast" : "", number);
+    side_.run_state(pace_.holding() ? "paused" : pace_.fast() ? "fast" : "", number);
 }
 
 void PageHost::draw(pc::Machine& machine, uint64_t number) {
@@ -224,12 +157,10 @@ void PageHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uin
     if (options_.trace) recorder_.on_checkpoint(machine, what, value);
     if (what == retrace::Checkpoint::pass_begin) ++pass_;
     if (!options_.pause_at || paused_at_moment_) return;
-    const PauseMoment& at = *options_.pause_at;
-    if (what == retrace::Checkpoint::pass_end && at.kind == PauseMoment::Kind::pass &&
-        at.number == pass_) {
-        pause(machine, "pass:" + std::to_string(pass_), machine.refresh_count());
-    } else if (what == retrace::Checkpoint::exit_hold && at.kind == PauseMoment::Kind::exit_hold) {
-        pause(machine, "exit-hold", machine.refresh_count());
+    const DumpMoment& at = *options_.pause_at;
+    if ((what == retrace::Checkpoint::pass_end && at == DumpMoment{DumpMoment::Kind::pass, pass_}) ||
+        (what == retrace::Checkpoint::exit_hold && at.kind == DumpMoment::Kind::exit_hold)) {
+        pause(machine, at, machine.refresh_count());
     }
 }
 
@@ -239,16 +170,16 @@ void PageHost::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
     if (event.kind == pc::MachineEvent::Kind::video_mode) side_.mode_set(event.value);
     if (event.kind == pc::MachineEvent::Kind::exit) draw(machine, machine.refresh_count());
     if (event.kind == pc::MachineEvent::Kind::exit && options_.pause_at &&
-        options_.pause_at->kind == PauseMoment::Kind::exit && !paused_at_moment_) {
-        pause(machine, "exit", machine.refresh_count());
+        options_.pause_at->kind == DumpMoment::Kind::exit && !paused_at_moment_) {
+        pause(machine, *options_.pause_at, machine.refresh_count());
     }
 }
 
 // The page keeps showing the moment until F9 resumes the run or F8 steps it.
-void PageHost::pause(pc::Machine& machine, std::string_view moment, uint64_t refresh) {
+void PageHost::pause(pc::Machine& machine, const DumpMoment& moment, uint64_t refresh) {
     paused_at_moment_ = true;
     draw(machine, refresh);
-    side_.paused(moment);
+    side_.paused(moment_label(moment));
     hold(machine, refresh);
 }
 
@@ -257,19 +188,12 @@ void PageHost::host_key(PageKey key, bool down) {
         // Paused, F9 resumes and F8 runs one refresh; running, either pauses at the end
         // of the refresh.
         case PageKey::pause:
-            if (!down) return;
-            if (holding_) {
-                holding_ = false;
-            } else {
-                pause_wanted_ = true;
-            }
+            if (down) pace_.pause_key();
             return;
         case PageKey::step:
-            if (!down) return;
-            pause_wanted_ = true;
-            holding_ = false;
+            if (down) pace_.step_key();
             return;
-        case PageKey::fast: fast_held_ = down; return;
+        case PageKey::fast: pace_.fast_key(down); return;
         case PageKey::none:
         case PageKey::toggle_fullscreen:
         case PageKey::browser: return;
@@ -284,7 +208,7 @@ void PageHost::key(std::string_view code, bool down) {
     // whose make went to the PC send a break.
     if (down == (held != held_.end())) return;
     // Paused, the PC takes no keys; those already down come up as usual.
-    if (down && holding_) return;
+    if (down && pace_.holding()) return;
     if (down) {
         held_.emplace_back(code);
     } else {
@@ -294,7 +218,7 @@ void PageHost::key(std::string_view code, bool down) {
 }
 
 void PageHost::release_keys() {
-    fast_held_ = false;
+    pace_.fast_key(false);
     while (!held_.empty()) key(std::string(held_.back()), false);
 }
 

@@ -15,8 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/moment_text.h"
 #include "host/pass_recorder.h"
-#include "host/refresh_pacer.h"
+#include "host/run_pace.h"
 #include "host/screen_picture.h"
 #include "host/short_press_hold.h"
 #include "host/web/key_codes.h"
@@ -50,15 +51,10 @@ protected:
     ~PageSide() = default;
 };
 
-// The moment at which the page stops and keeps showing the picture, as `--pause-at`.
-struct PauseMoment {
-    enum class Kind : uint8_t { pass, refresh, exit_hold, exit };
-    Kind kind = Kind::pass;
-    uint64_t number = 0;  // of the pass or the refresh
-};
-
-// "pass:12", "refresh:700", "exit-hold", "exit"; nothing for any other text.
-std::optional<PauseMoment> parse_pause_moment(std::string_view text);
+// The moment at which the page stops and keeps showing the picture, as `--pause-at`
+// names it: "pass:12", "refresh:700", "exit-hold", "exit"; nothing for any other text
+// (the page pauses at no time in seconds, nor at the refresh before the first picture).
+std::optional<DumpMoment> parse_pause_moment(std::string_view text);
 
 // A key held over a stretch of emulated time, as the command line's --hold.
 struct KeyHold {
@@ -82,7 +78,7 @@ void to_rgba(std::span<const uint32_t> pixels, std::vector<uint8_t>& rgba);
 struct PageRunOptions {
     // The monitor's rate, which the pacer leaves refreshes out for; 0: every refresh shown.
     double monitor_hz = 60;
-    std::optional<PauseMoment> pause_at;
+    std::optional<DumpMoment> pause_at;
     std::vector<KeyHold> keys;  // pressed at their times, as if typed then
     bool trace = false;
 };
@@ -116,7 +112,7 @@ public:
 
     // Times the host fell so far behind (a hidden page, a busy machine) that it let
     // emulated time slip instead of catching up.
-    uint64_t reanchors() const { return reanchors_; }
+    uint64_t reanchors() const { return pace_.reanchors(); }
 
 private:
     struct KeyChange {
@@ -133,7 +129,7 @@ private:
     void draw(pc::Machine& machine, uint64_t number);
     void apply_keys(pc::Machine& machine);
     // Shows refresh `refresh` and holds it.
-    void pause(pc::Machine& machine, std::string_view moment, uint64_t refresh);
+    void pause(pc::Machine& machine, const DumpMoment& moment, uint64_t refresh);
     // The fast run's refresh: shown and the keys taken at about the monitor's rate.
     void run_fast(pc::Machine& machine, uint64_t number);
     // Emulation stands still inside this call until F9 resumes or F8 steps; the page
@@ -145,20 +141,13 @@ private:
     PageSide& side_;
     ScreenPicture picture_;
     std::vector<uint8_t> rgba_;
-    RefreshPacer pacer_{0};  // emulated time against the page's clock
+    RunPace pace_{0};  // emulated time against the page's clock
     PageRunOptions options_;
     PassRecorder recorder_{*this};
     double monitor_hz_;
     std::optional<double> last_frame_;  // the time of the last animation frame waited for
-    uint64_t refreshes_ = 0;
     uint64_t pass_ = 0;
-    uint64_t reanchors_ = 0;
     bool paused_at_moment_ = false;         // the run came to the moment asked for
-    bool holding_ = false;                  // paused by a key or at the moment
-    bool pause_wanted_ = false;             // pause at the end of the next refresh (F9, F8)
-    bool fast_held_ = false;                // F7 is down
-    bool fast_ = false;                     // the refreshes run unpaced
-    std::optional<double> last_fast_show_;  // page seconds of the fast run's last picture
     uint64_t shown_refresh_ = 0;
     std::vector<std::string> held_;  // codes down on the page, their make sent or queued
     ShortPressHold short_presses_;   // a quick tap's release held until seen

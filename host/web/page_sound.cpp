@@ -1,6 +1,6 @@
 #include "host/web/page_sound.h"
 
-#include "tools/music/song.h"
+#include "music/song.h"
 
 namespace host::web {
 

@@ -1,7 +1,7 @@
 // The page's sound driver: the module driver (audio/module_driver) with the project's
 // own XM player, playing the intro's tune into the page. The tune is not carried in the
 // page, which would more than double its size, but composed by the tune's own generator
-// (tools/music), the same bytes as data/music.xm, when the intro first calls the driver:
+// (music/), the same bytes as data/music.xm, when the intro first calls the driver:
 // an intro whose sound menu is answered "no sound" never composes it.
 #pragma once
 

@@ -31,9 +31,10 @@ list(APPEND page_sources ${RETRACE_WEB_ASSETS}
   image/image_check.cpp image/cycle_table.cpp image/number_text.cpp
   host/screen_picture.cpp host/text_screen.cpp host/dac_colours.cpp host/scaling.cpp
   host/blank_grid.cpp host/pass_recorder.cpp host/changing_bytes_crc.cpp host/trace_lines.cpp
-  host/refresh_pacer.cpp host/short_press_hold.cpp
+  host/refresh_pacer.cpp host/run_pace.cpp host/short_press_hold.cpp host/key_table.cpp
+  host/moment_text.cpp
   audio/module_driver.cpp audio/xm_module.cpp audio/xm_player.cpp
-  tools/music/instruments.cpp tools/music/song.cpp tools/music/synth.cpp tools/music/xm_module.cpp)
+  music/instruments.cpp music/song.cpp music/synth.cpp music/xm_module.cpp)
 
 set(page_exports _page_run _page_check_image _page_offers_sound _page_key _page_key_role _page_release_keys
   _page_host_key _page_set_monitor_hz _page_fit _page_frame _page_keys_valid _page_stored_image _malloc

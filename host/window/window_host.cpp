@@ -11,10 +11,6 @@
 namespace host::window {
 namespace {
 
-constexpr double kTicksPerSecond = static_cast<double>(uint64_t{pc::kPitHz} << pc::kFractionBits);
-// Further behind than this (the machine was suspended, a window move held the event
-// loop), the run lets the time go instead of racing to catch up.
-constexpr double kLatenessLimitSeconds = 0.25;
 // A present that waited this long waited for the monitor's blank.
 constexpr double kBlankWaitSeconds = 0.0015;
 // While paused, the window is drawn again at least this often.
@@ -22,9 +18,8 @@ constexpr int kPausedRedrawMilliseconds = 250;
 // While paused or after the run, the window is answered (and a restart looked for) at
 // least this often.
 constexpr int kHoldWaitMilliseconds = 50;
-// Running fast, the picture is shown at about a monitor's rate and the events are taken
-// this often, so that the emulation, not the window, takes the time.
-constexpr double kFastShowSeconds = 1.0 / 60;
+// Running fast, the events are taken this often, so that the emulation, not the window,
+// takes the time.
 constexpr double kFastPumpSeconds = 0.005;
 
 // The first retrace-NNNN.png not yet in the current folder.
@@ -39,10 +34,10 @@ std::filesystem::path free_screenshot_path() {
 
 }  // namespace
 
-WindowHost::WindowHost(Presenter& presenter, ScreenPicture& picture, RefreshPacer& pacer,
+WindowHost::WindowHost(Presenter& presenter, ScreenPicture& picture, double monitor_hz,
                        const RunStop& stop, std::optional<DumpMoment> pause_at, std::ostream& out,
                        std::ostream& err, std::function<bool()> restart_wanted)
-    : presenter_(presenter), picture_(picture), pacer_(pacer), stop_(stop), pause_at_(pause_at),
+    : presenter_(presenter), picture_(picture), pace_(monitor_hz), stop_(stop), pause_at_(pause_at),
       out_(out), err_(err), restart_wanted_(std::move(restart_wanted)), start_(Clock::now()) {}
 
 double WindowHost::wall_seconds() const {
@@ -52,32 +47,22 @@ double WindowHost::wall_seconds() const {
 void WindowHost::on_refresh(pc::Machine& machine, uint64_t number) {
     if (done()) return;
     ++figures_.refreshes;
-    if (fast_held_ != fast_) {
-        fast_ = fast_held_;
+    if (pace_.take_fast_change(machine.now(), wall_seconds())) {
         show_state();
-        if (!fast_) resume_pacing(machine);
+        if (!pace_.fast()) last_present_.reset();
     }
-    if (fast_) {
+    if (pace_.fast()) {
         run_fast(machine, number);
         return;
     }
     const pc::Time end = machine.now();
-    const pc::Time next_end = end + static_cast<pc::Time>(kTicksPerSecond / machine.refresh_hz());
-
-    // Emulated time follows the wall clock from the first refresh on: the power-on
-    // before it is not waited for, so the first picture is shown as soon as it is drawn.
-    if (figures_.refreshes == 1) pacer_.reanchor(end, wall_seconds());
-    double due = pacer_.due_seconds(end);
-    const double now = wall_seconds();
-    if (now > due + kLatenessLimitSeconds) {
-        pacer_.reanchor(end, now);
-        ++figures_.reanchors;
-        due = now;
-    }
+    const pc::Time next_end = end + machine.refresh_period();
+    const double due = pace_.due_seconds(end, wall_seconds());
+    figures_.reanchors = pace_.reanchors();
     // Until presents are seen to wait for the monitor, every refresh goes to it and
     // the monitor keeps the last one at each of its blanks. What it shows is drawn
     // before the refresh is due, so that only the present waits for that.
-    bool shown = !monitor_blanks_seen_ || pacer_.shown(end, next_end) || redraw_;
+    bool shown = !monitor_blanks_seen_ || pace_.pacer().shown(end, next_end) || redraw_;
     bool drawn = shown && draw(machine, number);
     if (due > wall_seconds())
         std::this_thread::sleep_until(start_ + std::chrono::duration_cast<Clock::duration>(
@@ -97,17 +82,14 @@ void WindowHost::on_refresh(pc::Machine& machine, uint64_t number) {
     }
     if (pause_at_ && !done() && moment_ends_with_refresh(*pause_at_, number, pc::to_seconds(end)))
         pause(machine, *pause_at_);
-    if (pause_wanted_) {
-        pause_wanted_ = false;
-        hold(machine, true);
-    }
+    if (pace_.take_pause_wanted()) hold(machine, true);
 }
 
 void WindowHost::run_fast(pc::Machine& machine, uint64_t number) {
     const double now = wall_seconds();
-    if (now - last_fast_show_ >= kFastShowSeconds || redraw_) {
+    if (pace_.fast_show_due(now) || redraw_) {
         if (draw(machine, number)) presenter_.present();
-        last_fast_show_ = now;
+        pace_.fast_shown(now);
     }
     if (now - last_fast_pump_ >= kFastPumpSeconds) {
         last_fast_pump_ = now;
@@ -116,15 +98,7 @@ void WindowHost::run_fast(pc::Machine& machine, uint64_t number) {
     if (pause_at_ && !done() &&
         moment_ends_with_refresh(*pause_at_, number, pc::to_seconds(machine.now())))
         pause(machine, *pause_at_);
-    if (pause_wanted_ && !done()) {
-        pause_wanted_ = false;
-        hold(machine, true);
-    }
-}
-
-void WindowHost::resume_pacing(pc::Machine& machine) {
-    pacer_.reanchor(machine.now(), wall_seconds());
-    last_present_.reset();
+    if (!done() && pace_.take_pause_wanted()) hold(machine, true);
 }
 
 bool WindowHost::draw(pc::Machine& machine, uint64_t number) {
@@ -140,8 +114,8 @@ bool WindowHost::draw(pc::Machine& machine, uint64_t number) {
 void WindowHost::present(bool count_it) {
     const double waited = presenter_.present();
     const double now = wall_seconds();
-    if (waited >= kBlankWaitSeconds && pacer_.monitor_hz() > 0) {
-        pacer_.monitor_blank_at(now);
+    if (waited >= kBlankWaitSeconds && pace_.pacer().monitor_hz() > 0) {
+        pace_.pacer().monitor_blank_at(now);
         monitor_blanks_seen_ = true;
     }
     if (!count_it) return;
@@ -183,20 +157,20 @@ void WindowHost::pause(pc::Machine& machine, const DumpMoment& moment) {
 // Emulation stands still inside this call; the window keeps showing the moment, takes
 // screenshots and toggles full screen meanwhile.
 void WindowHost::hold(pc::Machine& machine, bool resumable) {
-    holding_ = true;
+    pace_.hold();
     show_state();
     picture_.take(machine, machine.refresh_count());
     presenter_.draw(picture_, true);
     present(false);
     auto redrawn = Clock::now();
-    while (!done() && (holding_ || !resumable)) {
+    while (!done() && (pace_.holding() || !resumable)) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, kHoldWaitMilliseconds) != 0) {
             handle(machine, event);
             pump_events(machine);
         }
         poll_restart();
-        if (done() || (resumable && !holding_)) break;
+        if (done() || (resumable && !pace_.holding())) break;
         if (redraw_ ||
             Clock::now() - redrawn >= std::chrono::milliseconds(kPausedRedrawMilliseconds)) {
             presenter_.draw(picture_, false);
@@ -205,13 +179,13 @@ void WindowHost::hold(pc::Machine& machine, bool resumable) {
             redrawn = Clock::now();
         }
     }
-    holding_ = false;
     if (done()) {
         machine.request_stop();
         return;
     }
+    pace_.resume(machine.now(), wall_seconds());
+    last_present_.reset();
     show_state();
-    resume_pacing(machine);
 }
 
 void WindowHost::wait_after_run(pc::Machine& machine) {
@@ -224,9 +198,9 @@ void WindowHost::poll_restart() {
 }
 
 void WindowHost::show_state() {
-    presenter_.set_state(ended_ ? "ended" : holding_ ? "paused" : fast_ ? "fast" : "");
+    presenter_.set_state(ended_ ? "ended" : pace_.holding() ? "paused" : pace_.fast() ? "fast" : "");
     // Presents that wait for the monitor would pace the fast run.
-    presenter_.wait_for_monitor(!fast_);
+    presenter_.wait_for_monitor(!pace_.fast());
 }
 
 void WindowHost::pump_events(pc::Machine& machine) {
@@ -246,7 +220,7 @@ void WindowHost::handle(pc::Machine& machine, const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 release_keys(machine);
-                fast_held_ = false;
+                pace_.fast_key(false);
             }
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -263,7 +237,7 @@ void WindowHost::handle(pc::Machine& machine, const SDL_Event& event) {
         case SDL_KEYUP:
             if (host_shortcut(event.key.keysym.scancode, event.key.keysym.mod) ==
                 HostShortcut::fast)
-                fast_held_ = false;
+                pace_.fast_key(false);
             key_up(machine, event.key.keysym.scancode);
             break;
         default: break;
@@ -279,22 +253,13 @@ void WindowHost::key_down(pc::Machine& machine, const SDL_KeyboardEvent& key) {
         case HostShortcut::screenshot: screenshot(); return;
         // Paused, F9 resumes and F8 runs one refresh; running, either pauses at the end
         // of the refresh.
-        case HostShortcut::pause:
-            if (holding_) {
-                holding_ = false;
-            } else {
-                pause_wanted_ = true;
-            }
-            return;
-        case HostShortcut::step:
-            pause_wanted_ = true;
-            holding_ = false;
-            return;
-        case HostShortcut::fast: fast_held_ = true; return;
+        case HostShortcut::pause: pace_.pause_key(); return;
+        case HostShortcut::step: pace_.step_key(); return;
+        case HostShortcut::fast: pace_.fast_key(true); return;
         case HostShortcut::none: break;
     }
-    if (holding_ || scancode < 0 || scancode >= SDL_NUM_SCANCODES || held_[scancode]) return;
-    const std::optional<PcKeyStroke> stroke = pc_key_stroke(scancode);
+    if (pace_.holding() || scancode < 0 || scancode >= SDL_NUM_SCANCODES || held_[scancode]) return;
+    const std::optional<KeyStroke> stroke = pc_key_stroke(scancode);
     if (!stroke) return;
     held_[scancode] = true;
     const pc::Time at = short_presses_.press(scancode, machine.now());
@@ -306,7 +271,7 @@ void WindowHost::key_down(pc::Machine& machine, const SDL_KeyboardEvent& key) {
 void WindowHost::key_up(pc::Machine& machine, SDL_Scancode scancode) {
     if (scancode < 0 || scancode >= SDL_NUM_SCANCODES || !held_[scancode]) return;
     held_[scancode] = false;
-    const std::optional<PcKeyStroke> stroke = pc_key_stroke(scancode);
+    const std::optional<KeyStroke> stroke = pc_key_stroke(scancode);
     if (!stroke) return;
     const pc::Time at = short_presses_.release(scancode, machine.now(), machine.refresh_period());
     for (uint8_t i = stroke->count; i-- > 0;) machine.key_up(at, stroke->keys[i]);

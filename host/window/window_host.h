@@ -15,7 +15,7 @@
 
 #include <SDL.h>
 
-#include "host/refresh_pacer.h"
+#include "host/run_pace.h"
 #include "host/run_options.h"
 #include "host/run_stop.h"
 #include "host/screen_picture.h"
@@ -42,7 +42,8 @@ public:
     // stop: the run's; once it is requested the window stops showing and pausing.
     // restart_wanted, when given, is asked every refresh (and while paused) whether the
     // run is to start again; once it says so the run stops and done() is true.
-    WindowHost(Presenter& presenter, ScreenPicture& picture, RefreshPacer& pacer,
+    // monitor_hz: the monitor's rate, as RefreshPacer's.
+    WindowHost(Presenter& presenter, ScreenPicture& picture, double monitor_hz,
                const RunStop& stop, std::optional<DumpMoment> pause_at, std::ostream& out,
                std::ostream& err, std::function<bool()> restart_wanted = {});
 
@@ -82,8 +83,6 @@ private:
     // The fast run's refresh: shown at most at the monitor's pace, events taken now and
     // then, no sleep.
     void run_fast(pc::Machine& machine, uint64_t number);
-    // Emulated and wall time start again from here, after a pause or a fast run.
-    void resume_pacing(pc::Machine& machine);
     void pause(pc::Machine& machine, const DumpMoment& moment);
     // Emulation stands still inside this call until resumed or stepped (when `resumable`),
     // or until the window has nothing more to do.
@@ -94,7 +93,7 @@ private:
 
     Presenter& presenter_;
     ScreenPicture& picture_;
-    RefreshPacer& pacer_;
+    RunPace pace_;
     const RunStop& stop_;
     std::optional<DumpMoment> pause_at_;
     std::ostream& out_;
@@ -106,13 +105,8 @@ private:
     bool closed_ = false;
     bool restart_ = false;
     bool paused_at_moment_ = false;
-    bool holding_ = false;       // emulation stands still in hold()
     bool ended_ = false;         // the run is over; the window waits
-    bool pause_wanted_ = false;  // pause at the end of the next refresh (F9, F8 or a step)
-    bool fast_held_ = false;     // F7 is down: no pacing
-    bool fast_ = false;          // the refreshes run unpaced
-    double last_fast_show_ = 0;  // wall seconds of the fast run's last picture
-    double last_fast_pump_ = 0;  // and of its last look at the events
+    double last_fast_pump_ = 0;  // wall seconds of the fast run's last look at the events
     bool shown_any_ = false;
     bool redraw_ = false;               // the window needs the picture again (resized, exposed)
     bool monitor_blanks_seen_ = false;  // presents wait for the monitor, so skipping is safe

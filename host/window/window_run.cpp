@@ -18,7 +18,6 @@
 #include "host/asset_watch.h"
 #include "host/key_listening.h"
 #include "host/key_script.h"
-#include "host/refresh_pacer.h"
 #include "host/run_lifecycle.h"
 #include "host/run_stop.h"
 #include "host/run_watcher.h"
@@ -156,8 +155,7 @@ struct RunInWindow {
         keys.schedule_timed(machine);
         RunWatcher watcher;
         ScreenPicture picture(*run.font);
-        RefreshPacer pacer(monitor_hz);
-        window::WindowHost host(presenter, picture, pacer, stop, options.window.pause_at, messages,
+        window::WindowHost host(presenter, picture, monitor_hz, stop, options.window.pause_at, messages,
                                 err, restart_wanted);
         machine.add_observer(&stop);
         machine.add_observer(&watcher);

@@ -12,6 +12,8 @@ using Time = uint64_t;  // PIT input clocks x 2^20
 inline constexpr uint32_t kPitHz = 1'193'182;
 inline constexpr int kFractionBits = 20;
 inline constexpr Time kOneClock = Time{1} << kFractionBits;
+// Ticks (clocks x 2^20) in one second.
+inline constexpr Time kTicksPerSecond = Time{kPitHz} << kFractionBits;
 
 inline constexpr Time clocks(uint64_t whole) { return whole << kFractionBits; }
 

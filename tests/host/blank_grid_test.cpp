@@ -7,7 +7,7 @@
 namespace host {
 namespace {
 
-constexpr double kTicksPerSecond = static_cast<double>(uint64_t{pc::kPitHz} << pc::kFractionBits);
+constexpr auto kTicksPerSecond = static_cast<double>(pc::kTicksPerSecond);
 constexpr double kVgaHz = 25'175'000.0 / (800 * 449);
 
 pc::Time period_of(double hz) { return static_cast<pc::Time>(std::llround(kTicksPerSecond / hz)); }

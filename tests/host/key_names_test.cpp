@@ -1,4 +1,5 @@
 #include "host/key_names.h"
+#include "host/key_table.h"
 
 #include <cctype>
 #include <set>
@@ -76,6 +77,26 @@ TEST(KeyNames, CoverTheWholeKeyboard) {
     }
     // 101-key board less Print Screen and Pause, plus the three Windows-era keys.
     EXPECT_EQ(distinct_keys, 102u);
+}
+
+// One row a key position: no USB usage, code or name twice, and each row found again by
+// its usage and code.
+TEST(KeyTable, NamesEachPositionOnce) {
+    std::set<uint16_t> usages;
+    std::set<std::string_view> codes;
+    for (const KeyRow& row : kKeyRows) {
+        EXPECT_TRUE(row.usage != 0 || !row.code.empty()) << row.names[0];
+        if (row.usage != 0) {
+            EXPECT_TRUE(usages.insert(row.usage).second) << "usage " << row.usage;
+            EXPECT_EQ(stroke_for_usage(row.usage)->keys[0].make, row.stroke.keys[0].make);
+        }
+        if (!row.code.empty()) {
+            EXPECT_TRUE(codes.insert(row.code).second) << row.code;
+            EXPECT_EQ(stroke_for_code(row.code)->keys[0].make, row.stroke.keys[0].make);
+        }
+    }
+    EXPECT_FALSE(stroke_for_usage(0));
+    EXPECT_FALSE(stroke_for_code(""));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "checksum/crc32.h"
 #include "image/embedded_image.h"
 
 namespace host {
@@ -106,7 +107,8 @@ TEST(Crc32, IsZlibs) {
 }
 
 // The lengths a trace takes (the framebuffer, the DAC) and the ragged ones around a
-// word-at-a-time loop, from aligned and unaligned starts, against zlib itself.
+// word-at-a-time loop, from aligned and unaligned starts, against zlib itself: the
+// host's and the table form the page and the DOS build use, whole and in two pieces.
 TEST(Crc32, IsZlibsForEveryLengthAndStart) {
     std::vector<uint8_t> bytes(64'000 + 64);
     uint32_t seed = 12345;
@@ -118,8 +120,13 @@ TEST(Crc32, IsZlibsForEveryLengthAndStart) {
         for (const size_t start : {0u, 1u, 5u, 13u}) {
             SCOPED_TRACE(::testing::Message() << length << " bytes from " << start);
             const std::span<const uint8_t> part(bytes.data() + start, length);
-            EXPECT_EQ(crc32_of(part),
-                      crc32(crc32(0, nullptr, 0), part.data(), static_cast<uInt>(part.size())));
+            const auto zlib_crc = static_cast<uint32_t>(
+                crc32(crc32(0, nullptr, 0), part.data(), static_cast<uInt>(part.size())));
+            EXPECT_EQ(crc32_of(part), zlib_crc);
+            checksum::Crc32 table;
+            table.add(part.data(), static_cast<uint32_t>(length / 2));
+            table.add(part.data() + length / 2, static_cast<uint32_t>(length - length / 2));
+            EXPECT_EQ(table.value(), zlib_crc);
         }
     }
 }

@@ -113,6 +113,8 @@ TEST(FolderGraph, LowerLayersReachOnlyBelowThemselves) {
         {"model", {}},
         {"charset", {}},
         {"output", {}},
+        {"checksum", {}},
+        {"music", {}},
         {"effects", {"model", "platform"}},
         {"video", {"model", "platform"}},
         {"keyboard", {"model", "platform"}},
@@ -136,6 +138,19 @@ TEST(FolderGraph, LowerLayersReachOnlyBelowThemselves) {
         if (rule == allowed.end()) continue;
         for (const std::string& target : includes) {
             EXPECT_TRUE(rule->second.count(target)) << folder << " includes from " << target;
+        }
+    }
+}
+
+// The asset generators are programs beside the product, not part of it: only they and
+// the tests include from tools/.
+TEST(FolderGraph, OnlyTheGeneratorsIncludeTools) {
+    for (const auto& [folder, includes] : project_graph()) {
+        const std::string top = folder.substr(0, folder.find('/'));
+        if (top == "tools" || top == "tests") continue;
+        for (const std::string& target : includes) {
+            EXPECT_FALSE(target == "tools" || target.starts_with("tools/"))
+                << folder << " includes from " << target;
         }
     }
 }

@@ -64,19 +64,19 @@ public:
 
 struct MomentCase {
     std::string_view text;
-    std::optional<PauseMoment> expected;
+    std::optional<DumpMoment> expected;
 };
 
 TEST(PauseMoment, IsReadAsTheCommandLineNamesIt) {
     const MomentCase cases[] = {
-        {"pass:1", PauseMoment{PauseMoment::Kind::pass, 1}},
-        {"pass:398", PauseMoment{PauseMoment::Kind::pass, 398}},
-        {"refresh:1", PauseMoment{PauseMoment::Kind::refresh, 1}},
-        {"refresh:70000", PauseMoment{PauseMoment::Kind::refresh, 70000}},
+        {"pass:1", DumpMoment{DumpMoment::Kind::pass, 1}},
+        {"pass:398", DumpMoment{DumpMoment::Kind::pass, 398}},
+        {"refresh:1", DumpMoment{DumpMoment::Kind::refresh, 0, 1}},
+        {"refresh:70000", DumpMoment{DumpMoment::Kind::refresh, 0, 70000}},
         {"refresh:0", std::nullopt},
         {"refresh:x", std::nullopt},
-        {"exit-hold", PauseMoment{PauseMoment::Kind::exit_hold, 0}},
-        {"exit", PauseMoment{PauseMoment::Kind::exit, 0}},
+        {"exit-hold", DumpMoment{DumpMoment::Kind::exit_hold, 0}},
+        {"exit", DumpMoment{DumpMoment::Kind::exit, 0}},
         {"", std::nullopt},
         {"pass:", std::nullopt},
         {"pass:0", std::nullopt},
@@ -87,11 +87,10 @@ TEST(PauseMoment, IsReadAsTheCommandLineNamesIt) {
         {"PASS:1", std::nullopt},
     };
     for (const MomentCase& c : cases) {
-        const std::optional<PauseMoment> moment = parse_pause_moment(c.text);
+        const std::optional<DumpMoment> moment = parse_pause_moment(c.text);
         ASSERT_EQ(moment.has_value(), c.expected.has_value()) << c.text;
         if (moment) {
-            EXPECT_EQ(moment->kind, c.expected->kind) << c.text;
-            EXPECT_EQ(moment->number, c.expected->number) << c.text;
+            EXPECT_EQ(*moment, *c.expected) << c.text;
         }
     }
 }

@@ -16,11 +16,11 @@ struct StrokeCase {
     bool extended;
 };
 
-class PcKeyStrokeTest : public testing::TestWithParam<StrokeCase> {};
+class KeyStrokeTest : public testing::TestWithParam<StrokeCase> {};
 
-TEST_P(PcKeyStrokeTest, SendsTheSetOneMakeCode) {
+TEST_P(KeyStrokeTest, SendsTheSetOneMakeCode) {
     const StrokeCase& c = GetParam();
-    const std::optional<PcKeyStroke> stroke = pc_key_stroke(c.scancode);
+    const std::optional<KeyStroke> stroke = pc_key_stroke(c.scancode);
     ASSERT_TRUE(stroke) << SDL_GetScancodeName(c.scancode);
     ASSERT_EQ(stroke->count, 1);
     EXPECT_EQ(stroke->keys[0].make, c.make) << SDL_GetScancodeName(c.scancode);
@@ -29,7 +29,7 @@ TEST_P(PcKeyStrokeTest, SendsTheSetOneMakeCode) {
 
 // The keys whose codes are shared by an E0h key and a plain one, and one of each block.
 INSTANTIATE_TEST_SUITE_P(
-    SharedCodesAndBlocks, PcKeyStrokeTest,
+    SharedCodesAndBlocks, KeyStrokeTest,
     testing::Values(
         StrokeCase{SDL_SCANCODE_SPACE, 0x39, false}, StrokeCase{SDL_SCANCODE_ESCAPE, 0x01, false},
         StrokeCase{SDL_SCANCODE_1, 0x02, false}, StrokeCase{SDL_SCANCODE_4, 0x05, false},
@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         StrokeCase{SDL_SCANCODE_APPLICATION, 0x5D, true}));
 
 // Print Screen on its own sends E0h 2Ah E0h 37h: two keys, the fake shift first.
-TEST(PcKeyStroke, PrintScreenSendsTheFakeShiftFirst) {
-    const std::optional<PcKeyStroke> stroke = pc_key_stroke(SDL_SCANCODE_PRINTSCREEN);
+TEST(KeyStroke, PrintScreenSendsTheFakeShiftFirst) {
+    const std::optional<KeyStroke> stroke = pc_key_stroke(SDL_SCANCODE_PRINTSCREEN);
     ASSERT_TRUE(stroke);
     ASSERT_EQ(stroke->count, 2);
     EXPECT_EQ(stroke->keys[0].make, 0x2A);
@@ -61,7 +61,7 @@ TEST(PcKeyStroke, PrintScreenSendsTheFakeShiftFirst) {
     EXPECT_TRUE(stroke->keys[1].extended);
 }
 
-TEST(PcKeyStroke, KeysNoPcKeyboardHasSendNothing) {
+TEST(KeyStroke, KeysNoPcKeyboardHasSendNothing) {
     for (SDL_Scancode scancode :
          {SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_F13, SDL_SCANCODE_F24, SDL_SCANCODE_MUTE,
           SDL_SCANCODE_VOLUMEUP, SDL_SCANCODE_AUDIONEXT, SDL_SCANCODE_PAUSE}) {
@@ -72,10 +72,10 @@ TEST(PcKeyStroke, KeysNoPcKeyboardHasSendNothing) {
 // The window's keys and the command line's key names give the same codes: every name
 // has a window key that sends it, and no two window keys send the same code except
 // the two positions of one key (backslash, and the 102-key board's key beside Enter).
-TEST(PcKeyStroke, AgreesWithTheKeyNames) {
+TEST(KeyStroke, AgreesWithTheKeyNames) {
     std::map<std::pair<uint8_t, bool>, std::set<int>> senders;
     for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
-        const std::optional<PcKeyStroke> stroke =
+        const std::optional<KeyStroke> stroke =
             pc_key_stroke(static_cast<SDL_Scancode>(scancode));
         if (stroke && stroke->count == 1)
             senders[{stroke->keys[0].make, stroke->keys[0].extended}].insert(scancode);

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "tools/music/song.h"
+#include "music/song.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Writes the intro's tune as an XM module with its instruments synthesised."};

@@ -1,4 +1,4 @@
-#include "tools/music/xm_module.h"
+#include "music/xm_module.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "tools/music/synth.h"
+#include "music/synth.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include "tools/music/instruments.h"
+#include "music/instruments.h"
 
 #include <cmath>
 
-#include "tools/music/synth.h"
+#include "music/synth.h"
 
 namespace music {
 

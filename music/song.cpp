@@ -1,11 +1,11 @@
-#include "tools/music/song.h"
+#include "music/song.h"
 
 #include <array>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "tools/music/instruments.h"
+#include "music/instruments.h"
 
 namespace music {
 

@@ -3,7 +3,7 @@
 // naturally as it follows the first.
 #pragma once
 
-#include "tools/music/xm_module.h"
+#include "music/xm_module.h"
 
 namespace music {
 

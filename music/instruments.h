@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/music/xm_module.h"
+#include "music/xm_module.h"
 
 namespace music {
 
