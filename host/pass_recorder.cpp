@@ -27,7 +27,7 @@ void PassRecorder::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what,
             pass_.flags = value;
             pass_.refresh = machine.refresh_count();
             pass_.time = pc::to_seconds(machine.now());
-            pass_.framebuffer_crc = crc32_of(machine.framebuffer());
+            pass_.framebuffer_crc = framebuffer_crc_(machine.framebuffer());
             pass_.palette_crc = crc32_of(machine.dac());
             listener_.pass_recorded(machine, pass_);
             break;

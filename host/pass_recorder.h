@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "host/changing_bytes_crc.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -58,6 +59,7 @@ public:
 private:
     RecordListener& listener_;
     PassRecord pass_;
+    ChangingBytesCrc framebuffer_crc_;
 };
 
 }  // namespace host

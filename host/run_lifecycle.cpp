@@ -26,7 +26,8 @@ std::optional<Refusal> load_image(const RunOptions& options,
         run.image_name = "the assets in " + *options.assets_dir;
         if (built_image != nullptr) {
             run.image_bytes = *built_image;
-        } else if (std::optional<Refusal> refusal = pack_assets(*options.assets_dir, run.image_bytes)) {
+        } else if (std::optional<Refusal> refusal =
+                       pack_assets(*options.assets_dir, run.image_bytes)) {
             return refusal;
         }
     } else if (!options.image_path) {

@@ -59,9 +59,9 @@ private:
     RefreshPacer pacer_;
     bool anchored_ = false;
     bool holding_ = false;
-    bool pause_wanted_ = false;  // pause at the end of the next refresh (F9, F8)
-    bool fast_held_ = false;     // F7 is down
-    bool fast_ = false;          // the refreshes run unpaced
+    bool pause_wanted_ = false;             // pause at the end of the next refresh (F9, F8)
+    bool fast_held_ = false;                // F7 is down
+    bool fast_ = false;                     // the refreshes run unpaced
     std::optional<double> last_fast_show_;  // wall seconds of the fast run's last picture
     uint64_t reanchors_ = 0;
 };

@@ -1,7 +1,6 @@
 #include "image/font_asset.h"
 
 #include "image/image.h"
-#include "image/indexed_png.h"
 #include "model/image_layout.h"
 
 namespace image {
@@ -12,9 +11,10 @@ constexpr uint32_t kGlyphWidth = 32;
 constexpr uint32_t kGlyphHeight = 29;
 constexpr uint32_t kGlyphsPerRow = 10;
 constexpr uint32_t kGlyphCount = 40;
-constexpr uint32_t kSheetWidth = kGlyphWidth * kGlyphsPerRow;                    // 320
-constexpr uint32_t kSheetHeight = kGlyphHeight * (kGlyphCount / kGlyphsPerRow);  // 116
-constexpr uint32_t kGlyphBytes = kGlyphWidth * kGlyphHeight;                     // 928
+constexpr uint32_t kSheetWidth = kFontSheetWidth;
+static_assert(kSheetWidth == kGlyphWidth * kGlyphsPerRow &&
+              kFontSheetHeight == kGlyphHeight * (kGlyphCount / kGlyphsPerRow));
+constexpr uint32_t kGlyphBytes = kGlyphWidth * kGlyphHeight;  // 928
 constexpr uint32_t kBlankGlyph = 39;
 
 constexpr bool is_font_index(uint8_t index) {
@@ -23,12 +23,7 @@ constexpr bool is_font_index(uint8_t index) {
 
 }  // namespace
 
-std::vector<uint8_t> read_font_asset(const std::string& path) {
-    return parse_font_asset(read_input_file(path, kAssetPngFile), path);
-}
-
-std::vector<uint8_t> parse_font_asset(std::string_view bytes, const std::string& name) {
-    const IndexedPng sheet = decode_indexed_png(bytes, name, kSheetWidth, kSheetHeight);
+std::vector<uint8_t> font_asset_of(const IndexedPng& sheet, const std::string& name) {
     std::vector<uint8_t> font(retrace::image::kScrollFontSize);
     for (uint32_t glyph = 0; glyph < kGlyphCount; ++glyph) {
         const uint32_t left = glyph % kGlyphsPerRow * kGlyphWidth;

@@ -108,16 +108,6 @@ bool read_rows(png_structp png, png_infop info, std::vector<png_bytep>& rows) {
     return true;
 }
 
-const char* colour_type_name(int colour_type) {
-    switch (colour_type) {
-        case PNG_COLOR_TYPE_GRAY: return "greyscale";
-        case PNG_COLOR_TYPE_RGB: return "RGB";
-        case PNG_COLOR_TYPE_GRAY_ALPHA: return "greyscale with alpha";
-        case PNG_COLOR_TYPE_RGB_ALPHA: return "RGBA";
-        default: return "indexed";
-    }
-}
-
 struct PngWriter {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -206,19 +196,8 @@ IndexedPng decode_indexed_png(std::string_view bytes, const std::string& name, u
     if (!read_header(reader.png, reader.info, source, header, result.palette)) {
         throw ImageError(name + ": damaged PNG (" + error.text + ")");
     }
-    if (header.width != width || header.height != height) {
-        throw ImageError(name + ": " + std::to_string(header.width) + " x " +
-                         std::to_string(header.height) + " pixels; it must be " +
-                         std::to_string(width) + " x " + std::to_string(height));
-    }
-    if (header.colour_type != PNG_COLOR_TYPE_PALETTE) {
-        throw ImageError(name + ": " + colour_type_name(header.colour_type) +
-                         " pixels; it must be an 8-bit indexed PNG (colour type 3)");
-    }
-    if (header.bit_depth != 8) {
-        throw ImageError(name + ": " + std::to_string(header.bit_depth) +
-                         "-bit indexed pixels; it must be an 8-bit indexed PNG (colour type 3)");
-    }
+    check_indexed_png_header(name, header.width, header.height, header.bit_depth,
+                             header.colour_type, width, height);
 
     // The size is known to be the one asked for, so nothing here depends on the file's word.
     result.pixels.resize(size_t{width} * height);

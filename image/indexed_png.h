@@ -28,6 +28,12 @@ IndexedPng read_indexed_png(const std::string& path, uint32_t width, uint32_t he
 IndexedPng decode_indexed_png(std::string_view bytes, const std::string& name, uint32_t width,
                               uint32_t height);
 
+// What the IHDR chunk tells, judged against the size asked for: throws ImageError naming
+// the file when the pixels are not width x height, not indexed (colour type 3) or not 8-bit.
+// decode_indexed_png's judgement, and the page's for a PNG its own reader took apart.
+void check_indexed_png_header(const std::string& name, uint32_t found_width, uint32_t found_height,
+                              int bit_depth, int colour_type, uint32_t width, uint32_t height);
+
 // The bytes of an 8-bit indexed PNG of width x height pixels, with palette as its PLTE
 // (1 to 256 entries) and no other chunk: no time, no text, so the same picture always
 // gives the same bytes. tools/artwork writes data/'s PNG files with the same calls, so

@@ -1,28 +1,20 @@
 #include "image/picture_asset.h"
 
 #include "image/image.h"
-#include "image/indexed_png.h"
 #include "model/dac_level.h"
 
 namespace image {
 
 namespace {
 
-constexpr uint32_t kWidth = 320;
-constexpr uint32_t kHeight = 200;
+constexpr uint32_t kWidth = kPictureWidth;
 // The scroller's band, rows 152 to 180, runs over this black stretch of the picture.
 constexpr uint32_t kFirstBlackRow = 149;
 constexpr uint32_t kLastBlackRow = 182;
 
 }  // namespace
 
-PictureAsset read_picture_asset(const std::string& path) {
-    return parse_picture_asset(read_input_file(path, kAssetPngFile), path);
-}
-
-PictureAsset parse_picture_asset(std::string_view bytes, const std::string& name) {
-    IndexedPng png = decode_indexed_png(bytes, name, kWidth, kHeight);
-
+PictureAsset picture_asset_of(IndexedPng png, const std::string& name) {
     PictureAsset picture;
     for (size_t entry = 0; entry < png.palette.size() && entry < 256; ++entry) {
         for (size_t component = 0; component < 3; ++component) {

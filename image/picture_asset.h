@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "image/indexed_png.h"
 #include "model/image_layout.h"
 
 namespace image {
@@ -16,9 +17,16 @@ struct PictureAsset {
     std::array<uint8_t, retrace::image::kPaletteSize> palette = {};  // DAC levels 0 to 63
 };
 
+inline constexpr uint32_t kPictureWidth = 320;
+inline constexpr uint32_t kPictureHeight = 200;
+
 PictureAsset read_picture_asset(const std::string& path);
 
 // The same from the file's bytes; name stands for the file in messages.
 PictureAsset parse_picture_asset(std::string_view bytes, const std::string& name);
+
+// The same from the PNG's pixels and palette, kPictureWidth x kPictureHeight, by the
+// picture's own rules: entry 0 black, the scroller's band all index 0.
+PictureAsset picture_asset_of(IndexedPng png, const std::string& name);
 
 }  // namespace image

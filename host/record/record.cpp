@@ -336,8 +336,8 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     fit_sound_driver(*run, machine, &track, "", err);
 
     const int played = play_intro(
-        machine, played_run.watcher(), options.run.max_seconds,
-        [&] { return recorder.stopped(); }, err);
+        machine, played_run.watcher(), options.run.max_seconds, [&] { return recorder.stopped(); },
+        err);
     bool whole = recorder.finish() && media.video().finish();
     track.finish();
     if (audio) whole = whole && audio_ok && audio->finish();

@@ -7,13 +7,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
 #include "image/asset_pack.h"
 #include "image/asset_writers.h"
+#include "image/font_asset.h"
 #include "image/image.h"
+#include "image/indexed_png.h"
+#include "image/picture_asset.h"
 #include "image/showcase.h"
 #include "image/utf8_text.h"
 #include "model/image_layout.h"
@@ -26,6 +30,8 @@ extern const unsigned char kStoredCharset[];
 namespace {
 
 std::vector<uint8_t> base;
+std::string base_name;
+std::u32string charset;
 image::AssetContents contents;
 std::vector<uint8_t> built;
 std::string message;
@@ -49,9 +55,10 @@ EMSCRIPTEN_KEEPALIVE int editor_open(const uint8_t* image, const char* name) {
         base.assign(image, image + retrace::image::kSize);
         if (const auto problem = image::check_image(base))
             throw image::ImageError(image::describe_problem(name, *problem));
-        const std::u32string charset = image::parse_font_charset(
+        charset = image::parse_font_charset(
             reinterpret_cast<const char*>(host::web::kStoredCharset), "font-charset.txt");
         contents = image::asset_contents(base, charset, name);
+        base_name = name;
         return 1;
     } catch (const std::exception& error) {
         message = error.what();
@@ -80,6 +87,59 @@ EMSCRIPTEN_KEEPALIVE const int* editor_picture(int which) {
                       static_cast<int>(reinterpret_cast<uintptr_t>(picture.pixels.data())),
                       static_cast<int>(reinterpret_cast<uintptr_t>(palette.data()))};
     return picture_fields.data();
+}
+
+// What the page's PNG reader found in the IHDR of picture.png (0) or font.png (1), judged
+// as `image build` judges the file's header: 1 when it is taken, otherwise 0 and
+// editor_message's one line.
+EMSCRIPTEN_KEEPALIVE int editor_png_header(int which, int width, int height, int bit_depth,
+                                           int colour_type) {
+    try {
+        image::check_indexed_png_header(
+            which == 0 ? "picture.png" : "font.png", static_cast<uint32_t>(width),
+            static_cast<uint32_t>(height), bit_depth, colour_type,
+            which == 0 ? image::kPictureWidth : image::kFontSheetWidth,
+            which == 0 ? image::kPictureHeight : image::kFontSheetHeight);
+        return 1;
+    } catch (const std::exception& error) {
+        message = error.what();
+        return 0;
+    }
+}
+
+// The palette indices of picture.png (0) or font.png (1), of the size editor_png_header
+// took, and its PLTE's entries (3 bytes each), judged by the picture's or the font's rules:
+// 1 and they replace the picture or the font that the texts are packed over (and that the
+// assets are written back with), or 0 and editor_message's one line.
+EMSCRIPTEN_KEEPALIVE int editor_take_png(int which, const uint8_t* pixels, const uint8_t* palette,
+                                         int entries) {
+    namespace layout = retrace::image;
+    try {
+        image::IndexedPng png;
+        const size_t count = which == 0 ? size_t{image::kPictureWidth} * image::kPictureHeight
+                                        : size_t{image::kFontSheetWidth} * image::kFontSheetHeight;
+        png.pixels.assign(pixels, pixels + count);
+        for (int i = 0; i < entries && i < 256; ++i)
+            png.palette.push_back({palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]});
+        if (which == 0) {
+            const image::PictureAsset picture =
+                image::picture_asset_of(std::move(png), "picture.png");
+            std::copy(picture.pixels.begin(), picture.pixels.end(),
+                      base.begin() + layout::kPicture);
+            std::copy(picture.palette.begin(), picture.palette.end(),
+                      base.begin() + layout::kTargetPalette);
+        } else {
+            const std::vector<uint8_t> font = image::font_asset_of(png, "font.png");
+            std::copy(font.begin(), font.end(), base.begin() + layout::kScrollFont);
+        }
+        image::AssetContents written = image::asset_contents(base, charset, base_name);
+        contents.picture = std::move(written.picture);
+        contents.font = std::move(written.font);
+        return 1;
+    } catch (const std::exception& error) {
+        message = error.what();
+        return 0;
+    }
 }
 
 // Packs the texts (a JSON object of file names to texts) over the picture and font of

@@ -158,7 +158,8 @@ void PageHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uin
     if (what == retrace::Checkpoint::pass_begin) ++pass_;
     if (!options_.pause_at || paused_at_moment_) return;
     const DumpMoment& at = *options_.pause_at;
-    if ((what == retrace::Checkpoint::pass_end && at == DumpMoment{DumpMoment::Kind::pass, pass_}) ||
+    if ((what == retrace::Checkpoint::pass_end &&
+         at == DumpMoment{DumpMoment::Kind::pass, pass_}) ||
         (what == retrace::Checkpoint::exit_hold && at.kind == DumpMoment::Kind::exit_hold)) {
         pause(machine, at, machine.refresh_count());
     }

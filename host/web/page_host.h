@@ -147,7 +147,7 @@ private:
     double monitor_hz_;
     std::optional<double> last_frame_;  // the time of the last animation frame waited for
     uint64_t pass_ = 0;
-    bool paused_at_moment_ = false;         // the run came to the moment asked for
+    bool paused_at_moment_ = false;  // the run came to the moment asked for
     uint64_t shown_refresh_ = 0;
     std::vector<std::string> held_;  // codes down on the page, their make sent or queued
     ShortPressHold short_presses_;   // a quick tap's release held until seen

@@ -30,7 +30,7 @@ list(FILTER page_sources EXCLUDE REGEX "/host/web/(page_assets|editor|record|pag
 list(APPEND page_sources ${RETRACE_WEB_ASSETS}
   image/image_check.cpp image/cycle_table.cpp image/number_text.cpp
   host/screen_picture.cpp host/text_screen.cpp host/dac_colours.cpp host/scaling.cpp
-  host/blank_grid.cpp host/pass_recorder.cpp host/trace_lines.cpp
+  host/blank_grid.cpp host/pass_recorder.cpp host/changing_bytes_crc.cpp host/trace_lines.cpp
   host/refresh_pacer.cpp host/run_pace.cpp host/short_press_hold.cpp host/key_table.cpp
   host/moment_text.cpp
   audio/module_driver.cpp audio/xm_module.cpp audio/xm_player.cpp
@@ -72,11 +72,13 @@ add_executable(retrace_editor host/web/editor_main.cpp ${editor_charset}
   image/asset_pack.cpp image/asset_writers.cpp image/intro_config.cpp image/scroll_text_asset.cpp
   image/exit_screen_asset.cpp image/sound_menu_asset.cpp image/utf8_text.cpp image/cycle_table.cpp
   image/number_text.cpp image/image_check.cpp image/image_fields.cpp image/input_file.cpp
-  image/showcase.cpp charset/cp437.cpp)
+  image/showcase.cpp image/picture_asset.cpp image/font_asset.cpp image/indexed_png_header.cpp
+  charset/cp437.cpp)
 target_include_directories(retrace_editor PRIVATE ${PROJECT_SOURCE_DIR})
 target_include_directories(retrace_editor SYSTEM PRIVATE ${json_include})
 target_compile_options(retrace_editor PRIVATE -fexceptions)
-set(editor_exports _editor_open _editor_texts _editor_picture _editor_build _editor_image
+set(editor_exports _editor_open _editor_texts _editor_picture _editor_png_header _editor_take_png
+  _editor_build _editor_image
   _editor_message _editor_showcase _malloc _free)
 list(JOIN editor_exports "," editor_exports)
 target_link_options(retrace_editor PRIVATE -fexceptions
@@ -87,7 +89,7 @@ set_target_properties(retrace_editor PROPERTIES OUTPUT_NAME retrace_editor SUFFI
   RUNTIME_OUTPUT_DIRECTORY ${RETRACE_WEB_OUTPUT})
 
 # The page's own files beside the module, and the whole page in one file.
-set(page_files index.html page.js png_file.js page.css sound_worklet.js editor.js zip_file.js
+set(page_files index.html page.js png_file.js png_reader.js page.css sound_worklet.js editor.js zip_file.js
   video.js webm_file.js)
 set(page_outputs)
 foreach(file ${page_files})

@@ -198,7 +198,10 @@ void WindowHost::poll_restart() {
 }
 
 void WindowHost::show_state() {
-    presenter_.set_state(ended_ ? "ended" : pace_.holding() ? "paused" : pace_.fast() ? "fast" : "");
+    presenter_.set_state(ended_            ? "ended"
+                         : pace_.holding() ? "paused"
+                         : pace_.fast()    ? "fast"
+                                           : "");
     // Presents that wait for the monitor would pace the fast run.
     presenter_.wait_for_monitor(!pace_.fast());
 }

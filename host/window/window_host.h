@@ -15,8 +15,8 @@
 
 #include <SDL.h>
 
-#include "host/run_pace.h"
 #include "host/run_options.h"
+#include "host/run_pace.h"
 #include "host/run_stop.h"
 #include "host/screen_picture.h"
 #include "host/short_press_hold.h"
@@ -43,9 +43,9 @@ public:
     // restart_wanted, when given, is asked every refresh (and while paused) whether the
     // run is to start again; once it says so the run stops and done() is true.
     // monitor_hz: the monitor's rate, as RefreshPacer's.
-    WindowHost(Presenter& presenter, ScreenPicture& picture, double monitor_hz,
-               const RunStop& stop, std::optional<DumpMoment> pause_at, std::ostream& out,
-               std::ostream& err, std::function<bool()> restart_wanted = {});
+    WindowHost(Presenter& presenter, ScreenPicture& picture, double monitor_hz, const RunStop& stop,
+               std::optional<DumpMoment> pause_at, std::ostream& out, std::ostream& err,
+               std::function<bool()> restart_wanted = {});
 
     void on_refresh(pc::Machine& machine, uint64_t number) override;
     void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;

@@ -155,8 +155,8 @@ struct RunInWindow {
         keys.schedule_timed(machine);
         RunWatcher watcher;
         ScreenPicture picture(*run.font);
-        window::WindowHost host(presenter, picture, monitor_hz, stop, options.window.pause_at, messages,
-                                err, restart_wanted);
+        window::WindowHost host(presenter, picture, monitor_hz, stop, options.window.pause_at,
+                                messages, err, restart_wanted);
         machine.add_observer(&stop);
         machine.add_observer(&watcher);
         machine.add_observer(&keys);

@@ -131,5 +131,43 @@ TEST(Crc32, IsZlibsForEveryLengthAndStart) {
     }
 }
 
+// Bytes taken again after changes where the blocks begin and end, in the short last
+// block, everywhere or nowhere, a change undone, and at a new length: each time the
+// CRC of the bytes as they stand, as zlib gives it.
+TEST(ChangingBytesCrc, IsTheCrcOfTheBytesAsTheyStand) {
+    constexpr size_t kBlock = ChangingBytesCrc::kBlockBytes;
+    std::vector<uint8_t> bytes(64'000 + kBlock / 2);
+    uint32_t seed = 777;
+    for (uint8_t& byte : bytes) {
+        seed = seed * 1'103'515'245u + 12'345u;
+        byte = static_cast<uint8_t>(seed >> 16);
+    }
+    struct Change {
+        const char* what;
+        size_t from, count;
+    };
+    const Change changes[] = {
+        {"nothing", 0, 0},
+        {"the first byte", 0, 1},
+        {"the first byte back as it was", 0, 1},
+        {"the last byte of a block", kBlock - 1, 1},
+        {"across a block's end", 2 * kBlock - 3, 6},
+        {"inside the short last block", bytes.size() - 2, 2},
+        {"every byte", 0, bytes.size()},
+    };
+    ChangingBytesCrc crc;
+    const auto zlib_crc = [](std::span<const uint8_t> part) {
+        return crc32(crc32(0, nullptr, 0), part.data(), static_cast<uInt>(part.size()));
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        for (size_t i = change.from; i < change.from + change.count; ++i) bytes[i] ^= 0xA5;
+        EXPECT_EQ(crc(bytes), zlib_crc(bytes));
+    }
+    const std::span<const uint8_t> shorter(bytes.data(), 768);
+    EXPECT_EQ(crc(shorter), zlib_crc(shorter));
+    EXPECT_EQ(crc({}), 0u);
+}
+
 }  // namespace
 }  // namespace host

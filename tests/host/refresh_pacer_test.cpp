@@ -11,7 +11,9 @@ namespace {
 constexpr double kVgaHz = 25'175'000.0 / (800 * 449);  // mode 13h
 constexpr double kTenMinutes = 600;
 
-pc::Time period_of(double hz) { return static_cast<pc::Time>(std::llround(static_cast<double>(pc::kTicksPerSecond) / hz)); }
+pc::Time period_of(double hz) {
+    return static_cast<pc::Time>(std::llround(static_cast<double>(pc::kTicksPerSecond) / hz));
+}
 
 // Which refreshes a run of `seconds` at `emulated_hz` shows, refresh n ending at n periods.
 std::vector<bool> shown_refreshes(const RefreshPacer& pacer, double emulated_hz, double seconds) {

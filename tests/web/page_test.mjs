@@ -81,7 +81,52 @@ function readPng(file) {
     const rgb = type === 3 ? palette.subarray(rows[i] * 3, rows[i] * 3 + 3) : rows.subarray(i * 3, i * 3 + 3);
     rgba.set([rgb[0], rgb[1], rgb[2], 255], i * 4);
   }
-  return { width, height, type, data: rgba };
+  return { width, height, type, data: rgba, indices: type === 3 ? rows : null, palette };
+}
+
+// A PNG file of the given header and 8-bit indices, for the editor's reader: each row's
+// filter chosen by filter(y) (0 to 4), Adam7 when interlaced, the IDAT split in two,
+// and any extra chunks before it; or `raw` as the inflated rows. A header that the image
+// tool refuses needs no rows.
+function pngFile({ width, height, bitDepth = 8, colourType = 3, interlaced = false, palette = null,
+  indices = null, filter = () => 0, extra = [], raw: given = null }) {
+  const chunk = (type, body) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(body.length);
+    head.write(type, 4, 'ascii');
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(zlib.crc32(Buffer.concat([head.subarray(4), body])));
+    return Buffer.concat([head, body, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width);
+  header.writeUInt32BE(height, 4);
+  header.set([bitDepth, colourType, 0, 0, interlaced ? 1 : 0], 8);
+  const passes = interlaced
+    ? [[0, 0, 8, 8], [4, 0, 8, 8], [0, 4, 4, 8], [2, 0, 4, 4], [0, 2, 2, 4], [1, 0, 2, 2], [0, 1, 1, 2]]
+    : [[0, 0, 1, 1]];
+  const raw = [];
+  for (const [x0, y0, dx, dy] of indices ? passes : []) {
+    let above = null;
+    for (let y = y0; y < height; y += dy) {
+      const row = [];
+      for (let x = x0; x < width; x += dx) row.push(indices[y * width + x]);
+      const type = filter(y);
+      const filtered = row.map((value, x) => {
+        const a = x > 0 ? row[x - 1] : 0, b = above ? above[x] : 0, c = x > 0 && above ? above[x - 1] : 0;
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][type];
+        return (value - predicted) & 0xFF;
+      });
+      raw.push(type, ...filtered);
+      above = row;
+    }
+  }
+  const data = zlib.deflateSync(given || Buffer.from(raw));
+  const half = data.length >> 1;
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]), chunk('IHDR', header),
+    ...(palette ? [chunk('PLTE', palette)] : []), ...extra.map(([type, body]) => chunk(type, body)),
+    chunk('IDAT', data.subarray(0, half)), chunk('IDAT', data.subarray(half)), chunk('IEND', Buffer.alloc(0))]);
 }
 
 // "the same" or where the first pixel differs.
@@ -724,7 +769,8 @@ async function phone() {
 
 // The editor: a refused scroll text says the image tool's reason beside its field; the
 // edit that builds plays at once (the headless trace of the downloaded image); the image
-// is `image build --assets` of the downloaded zip, byte for byte; RETRACE.EXE is the
+// is `image build --assets` of the downloaded zip, byte for byte, and again with a
+// picture and a font dropped (assetPngsDropped); RETRACE.EXE is the
 // build's with that image in the image's place, and the image plays in DOSBox as on the
 // emulated PC.
 async function editorAndDownloads() {
@@ -742,6 +788,7 @@ async function editorAndDownloads() {
   const why = await pageState(page, () => document.getElementById('editor-scroll-why').textContent);
   const refused = path.join(work, 'refused');
   execFileSync(retrace, ['image', 'extract', path.join(work, 'stored.img'), refused]);
+  execFileSync(retrace, ['image', 'extract', path.join(work, 'stored.img'), path.join(work, 'stored-assets')]);
   fs.writeFileSync(path.join(refused, 'scroll-text.txt'), 'A TILDE ~ HERE'.padEnd(220) + '\n');
   let nativeWhy = '';
   try {
@@ -772,6 +819,14 @@ async function editorAndDownloads() {
   await page.click('#bar-share', { force: true });
   await waitFor(page, `document.getElementById('share-box').open`, 5);
   const link = await pageState(page, () => document.getElementById('share-link').value);
+  await page.keyboard.press('Escape');
+  const dropped = await assetPngsDropped(page);
+  const again = {};
+  for (const [button, name] of [['image', 'retrace.img'], ['assets', 'retrace-assets.zip']]) {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click(`#editor-get-${button}`)]);
+    again[button] = path.join(work, `dropped-${name}`);
+    await download.saveAs(again[button]);
+  }
   await page.close();
 
   const image = fs.readFileSync(saved.image);
@@ -824,6 +879,17 @@ async function editorAndDownloads() {
   const rebuilt = path.join(work, 'rebuilt.img');
   execFileSync(retrace, ['image', 'build', '--assets', path.join(unpacked, 'retrace-assets'), '-o', rebuilt]);
   check(Buffer.compare(fs.readFileSync(rebuilt), image) === 0, 'the image is image build --assets of the zip, byte for byte');
+  // And with a picture and a font dropped on the editor.
+  const droppedAssets = path.join(work, 'dropped-unpacked');
+  execFileSync('python3', ['-m', 'zipfile', '-e', again.assets, droppedAssets]);
+  const droppedRebuilt = path.join(work, 'dropped-rebuilt.img');
+  execFileSync(retrace, ['image', 'build', '--assets', path.join(droppedAssets, 'retrace-assets'), '-o', droppedRebuilt]);
+  const extracted = path.join(work, 'dropped-extracted');
+  execFileSync(retrace, ['image', 'extract', again.image, extracted]);
+  const holds = ['picture', 'font'].every((asset) =>
+    Buffer.compare(readPng(path.join(extracted, `${asset}.png`)).indices, dropped[asset]) === 0);
+  check(Buffer.compare(fs.readFileSync(droppedRebuilt), fs.readFileSync(again.image)) === 0 && holds,
+    'with a dropped picture and font: the image holds them and is image build --assets of the zip, byte for byte');
 
   if (!dosExe) {
     console.log('skip the DOS program: this build has no RETRACE.EXE');
@@ -849,6 +915,83 @@ async function editorAndDownloads() {
       else check(result.code === 0, `the edited image in DOSBox gives the emulated PC's passes${result.code ? `:\n${result.out}` : ''}`);
     }
   }
+}
+
+// picture.png files dropped on the editor and font.png files chosen in it:
+// each refused in the words of `image build --assets` of a folder holding the same file,
+// the last intro playing on; the good ones, filtered, interlaced, with chunks the tool
+// passes over, restart the intro at once. Gives the indices of the good ones.
+async function assetPngsDropped(page) {
+  const picture = readPng(path.join(work, 'stored-assets', 'picture.png'));
+  const font = readPng(path.join(work, 'stored-assets', 'font.png'));
+  const ownPicture = picture.indices.map((index, i) => (i % 320 === 7 && i < 320 * 140 ? 1 : index));
+  const redBlack = Buffer.from(picture.palette);
+  redBlack[0] = 200;
+  const inBand = Buffer.from(picture.indices);
+  inBand[160 * 320 + 10] = 5;
+  const ownFont = Buffer.from(font.indices.map((index) => (index === 2 ? 3 : index)));
+  const badFont = Buffer.from(font.indices);
+  badFont[5 * 320 + 3] = 7;
+  const stored = fs.readFileSync(path.join(work, 'stored-assets', 'picture.png'));
+  const plteBroken = Buffer.from(stored);
+  plteBroken[8 + 25 + 8 + 4] ^= 1;  // a byte of the PLTE after IHDR
+  const picturePng = (fields) => pngFile({ width: 320, height: 200, palette: picture.palette, indices: picture.indices, ...fields });
+  const cases = [
+    ['picture.png', 'not a PNG', fs.readFileSync(path.join(work, 'stored-assets', 'intro.json'))],
+    ['picture.png', 'past the size bound', Buffer.concat([stored, Buffer.alloc(1 << 20)])],
+    ['picture.png', 'cut short in its IDAT', stored.subarray(0, 2000)],
+    ['picture.png', 'a PLTE with a bad CRC', plteBroken],
+    ['picture.png', 'no IEND', stored.subarray(0, stored.length - 12)],
+    ['picture.png', 'no PLTE', pngFile({ width: 320, height: 200, raw: Buffer.alloc(321 * 200) })],
+    ['picture.png', 'rows for half its height', picturePng({ raw: Buffer.alloc(321 * 100) })],
+    ['picture.png', 'a filter type past 4', picturePng({ raw: Buffer.alloc(321 * 200).fill(7, 321 * 5, 321 * 5 + 1) })],
+    ['picture.png', 'the font sheet', fs.readFileSync(path.join(work, 'stored-assets', 'font.png'))],
+    ['picture.png', 'RGB', pngFile({ width: 320, height: 200, colourType: 2 })],
+    ['picture.png', '4-bit indexed', pngFile({ width: 320, height: 200, bitDepth: 4, palette: picture.palette })],
+    ['picture.png', 'entry 0 not black', picturePng({ palette: redBlack })],
+    ['picture.png', 'a pixel in the scroller\'s band', picturePng({ indices: inBand })],
+    ['font.png', 'an index the font does not use', pngFile({ width: 320, height: 116, palette: font.palette, indices: badFont })],
+    ['picture.png', 'good: every filter, a tRNS and a tEXt', picturePng({ indices: ownPicture, filter: (y) => y % 5,
+      extra: [['tRNS', Buffer.from([255, 0])], ['tEXt', Buffer.from('Comment\0drawn for the test')]] })],
+    ['font.png', 'good: Adam7, every filter', pngFile({ width: 320, height: 116, palette: font.palette, indices: ownFont,
+      interlaced: true, filter: (y) => (y * 3) % 5 })],
+  ];
+  for (const [name, what, bytes] of cases) {
+    const folder = path.join(work, 'dropped', what.replace(/\W+/g, '-'));
+    fs.cpSync(path.join(work, 'stored-assets'), folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, name), bytes);
+    let nativeWhy = '';
+    try {
+      execFileSync(retrace, ['image', 'build', '--assets', folder, '-o', path.join(folder, 'built.img')], { stdio: 'pipe' });
+    } catch (error) {
+      nativeWhy = String(error.stderr).trim();
+    }
+    const before = await pageState(page, () => {
+      retraceEditor.state.refused = null;
+      return { runs: retrace.state.runs, taken: retraceEditor.state.taken };
+    });
+    if (name === 'font.png') {
+      await page.setInputFiles('#editor-font-file', { name, mimeType: 'image/png', buffer: bytes });
+    } else {
+      await page.evaluate((base64) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], 'dropped.png'));
+        document.getElementById('editor-picture-drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer }));
+      }, bytes.toString('base64'));
+    }
+    await waitFor(page, `retraceEditor.state.refused !== null || retrace.state.runs > ${before.runs}`, 10);
+    const said = await pageState(page, () => retraceEditor.state.refused);
+    const after = await pageState(page, () => ({ runs: retrace.state.runs, taken: retraceEditor.state.taken }));
+    if (what.startsWith('good')) {
+      check(nativeWhy === '' && said === null && after.taken === before.taken + 1,
+        `${name} ${what}: taken, the intro restarted, as image build takes it${nativeWhy ? ` (it says "${nativeWhy}")` : ''}`);
+    } else {
+      const same = said !== null && nativeWhy.endsWith(`${folder}/${said}`);
+      check(same && after.runs === before.runs,
+        `${name} ${what}: "${said}", as image build says it${same ? '' : ` ("${nativeWhy}")`}, the intro playing on`);
+    }
+  }
+  return { picture: Buffer.from(ownPicture), font: ownFont };
 }
 
 // The video of a run with sound, paused at a refresh: a frame for every refresh up to it,

@@ -75,8 +75,7 @@ TEST(KeyStroke, KeysNoPcKeyboardHasSendNothing) {
 TEST(KeyStroke, AgreesWithTheKeyNames) {
     std::map<std::pair<uint8_t, bool>, std::set<int>> senders;
     for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
-        const std::optional<KeyStroke> stroke =
-            pc_key_stroke(static_cast<SDL_Scancode>(scancode));
+        const std::optional<KeyStroke> stroke = pc_key_stroke(static_cast<SDL_Scancode>(scancode));
         if (stroke && stroke->count == 1)
             senders[{stroke->keys[0].make, stroke->keys[0].extended}].insert(scancode);
     }

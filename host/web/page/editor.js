@@ -2,7 +2,8 @@
 // The editor beside the picture, loaded when it is first opened: the image's text assets
 // and configuration as fields, packed again at every change by the image tool's own
 // rules in the editor's module (retrace_editor.js and .wasm), the intro restarted with
-// each image that builds, and the downloads: the image, its assets as a zip, the DOS
+// each image that builds, a picture.png or font.png dropped or chosen, judged by the same
+// rules, and the downloads: the image, its assets as a zip, the DOS
 // program with the image inside.
 window.retraceEditor = (() => {
   const kImageSize = 108944;
@@ -33,7 +34,7 @@ window.retraceEditor = (() => {
   let builtFiles = null;  // the text assets it was built from
   let pending = 0;
   const $ = (id) => document.getElementById(id);
-  const editorState = { builds: 0, refused: null, downloads: [] };
+  const editorState = { builds: 0, refused: null, downloads: [], taken: 0 };
 
   function loadScript(src) {
     return new Promise((resolve, reject) => {
@@ -48,7 +49,7 @@ window.retraceEditor = (() => {
     if (module) return module;
     if (location.protocol === 'file:')
       throw new Error('the editor comes with the served page (index.html): the single-file page holds only the player');
-    await Promise.all([loadScript('retrace_editor.js'), loadScript('zip_file.js')]);
+    await Promise.all([loadScript('retrace_editor.js'), loadScript('zip_file.js'), loadScript('png_reader.js')]);
     module = await window.createRetraceEditor({ print: console.log, printErr: console.warn });
     return module;
   }
@@ -107,6 +108,9 @@ window.retraceEditor = (() => {
 #editor table input[type=number] { width: 5.5em; }
 #editor button { font: inherit; margin: 0.15em 0.2em 0.15em 0; }
 #editor progress { width: 100%; }
+#editor .drop { border: 1px dashed #555; padding: 0.3em 0.5em; margin: 0.3em 0; cursor: pointer; }
+#editor .drop.over { border-color: #ccc; background: #222; }
+#editor .drop input { font-size: 0.85em; max-width: 100%; }
 body.editing #screen { right: 26em; }
 #editor { top: 0; right: 0; bottom: 0; width: 26em; border-left: 1px solid #333; }
 @media (max-width: 700px), (max-height: 420px) and (orientation: portrait) {
@@ -148,8 +152,13 @@ body.editing #screen { right: 26em; }
     <label><input type="checkbox" id="editor-sound"> Offer sound: the sound menu asks for a card</label>
     <p class="why" id="editor-sound-why"></p></fieldset>
   <fieldset><legend>Picture and font</legend>
-    <p class="note">The picture and the font are the image's own here. To draw your own, change picture.png
-    and font.png in the downloaded assets and build them with <code>retrace image build --assets</code>.</p></fieldset>
+    <label class="drop" id="editor-picture-drop">picture.png: drop an 8-bit indexed PNG of 320 x 200 here, or
+      <input type="file" id="editor-picture-file" accept="image/png"></label>
+    <label class="drop" id="editor-font-drop">font.png: drop the font sheet, 320 x 116, here, or
+      <input type="file" id="editor-font-file" accept="image/png"></label>
+    <p class="note">The downloaded assets hold both as <code>retrace image extract</code> writes them: draw on
+    those and drop them back; <code>retrace image build --assets</code> takes them by the same rules.</p>
+    <p class="why" id="editor-art-why"></p></fieldset>
   <p class="why" id="editor-why" role="status"></p>
   <fieldset><legend>Take it with you</legend>
     <button type="button" id="editor-get-image">Image (.img)</button>
@@ -198,6 +207,25 @@ body.editing #screen { right: 26em; }
       config.sound_irq = event.target.checked ? own || kSoundIrq : 0;
       changed();
     });
+    for (const [which, kind] of [[0, 'picture'], [1, 'font']]) {
+      const file = $(`editor-${kind}-file`);
+      file.addEventListener('change', () => {
+        if (file.files.length) takePng(which, file.files[0]);
+        file.value = '';
+      });
+      // A drop: marked while a file is over its place, taken when it lands.
+      const drop = $(`editor-${kind}-drop`);
+      const over = (on) => (event) => {
+        event.preventDefault();
+        drop.classList.toggle('over', on);
+      };
+      drop.addEventListener('dragover', over(true));
+      drop.addEventListener('dragleave', over(false));
+      drop.addEventListener('drop', (event) => {
+        over(false)(event);
+        if (event.dataTransfer.files.length) takePng(which, event.dataTransfer.files[0]);
+      });
+    }
     $('editor-get-image').addEventListener('click', () => download(new Blob([built]), 'retrace.img'));
     $('editor-get-assets').addEventListener('click', () => downloadAssets().catch((error) => tell(error.message)));
     $('editor-get-exe').addEventListener('click', () => downloadProgram().catch((error) => tell(error.message)));
@@ -269,6 +297,7 @@ body.editing #screen { right: 26em; }
     if (line.startsWith('intro.json: effect_flags')) return 'editor-effects-why';
     if (line.startsWith('intro.json: exit_options')) return 'editor-options-why';
     if (line.startsWith('intro.json: sound_irq')) return 'editor-sound-why';
+    if (line.startsWith('picture.png') || line.startsWith('font.png')) return 'editor-art-why';
     return 'editor-why';
   }
 
@@ -304,6 +333,35 @@ body.editing #screen { right: 26em; }
     editorState.refused = null;
     editorState.builds += 1;
     makeLinkEdit().catch(() => { linkText = null; }).then(() => page.play(built, 'the edited intro', { edit: linkText }));
+  }
+
+  // picture.png (0) or font.png (1) from a file dropped or chosen: read here, judged by
+  // the image tool's rules in the module; one that is taken replaces the image's own
+  // and the texts are packed over it at once, one that is not says why in one line
+  // while the last intro that built plays on.
+  async function takePng(which, file) {
+    const name = which === 0 ? 'picture.png' : 'font.png';
+    const refused = (line) => {
+      editorState.refused = line;
+      $('editor-art-why').textContent = `${line}. The last intro that built plays on.`;
+    };
+    if (!window.retracePngReader.supported) return refused(`${name}: this browser cannot unpack a PNG (no DecompressionStream)`);
+    let png;
+    try {
+      png = await window.retracePngReader.decodeAsset(file, name, (header) => {
+        if (!module._editor_png_header(which, header.width, header.height, header.bitDepth, header.colourType))
+          throw new Error(text(module._editor_message()));
+      });
+    } catch (error) {
+      return refused(error.message);
+    }
+    const ok = withBytes(png.pixels, (pixels) => withBytes(png.palette,
+      (palette) => module._editor_take_png(which, pixels, palette, png.palette.length / 3)));
+    if (!ok) return refused(text(module._editor_message()));
+    editorState.taken += 1;
+    base.ownArt = true;
+    clearTimeout(pending);
+    rebuild();
   }
 
   // --- downloads: all made here, nothing sent anywhere ---
@@ -410,7 +468,8 @@ body.editing #screen { right: 26em; }
 
   async function makeLinkEdit() {
     linkText = null;
-    if (!base.stored || typeof CompressionStream !== 'function') return;
+    // A link carries texts and settings only: not a picture or font of one's own.
+    if (!base.stored || base.ownArt || typeof CompressionStream !== 'function') return;
     const edit = {
       scroll: $('editor-scroll').value,
       effect_flags: Number(config.effect_flags), exit_options: Number(config.exit_options),
