@@ -296,8 +296,11 @@ void RecordingPc::write_result(uint8_t return_code) {
     Line rate;
     rate.text("sound-rate ").decimal(sound_driver_rate()).end();
     result.write(rate.data(), rate.length());
-    // Last: its presence means the run ended.
     write_byte_lines(result, "port-60", key_bytes_, key_byte_count_);
+    // Last: the record is complete once this line is there.
+    Line last;
+    last.text("end").end();
+    result.write(last.data(), last.length());
     result.close();
 }
 

@@ -18,7 +18,8 @@
 //               real or V86 mode; the driver's, the image's and the program's
 //               segments; how many values the intro wrote to the Preset Row Scan (CRTC
 //               register 08h) and the first 512 of them; the bytes port 60h showed
-//               during the run (written last: its presence means the run ended)
+//               during the run; and last a line "end": the record is complete once
+//               it is there, as this file is written after all the others
 // It adds work between passes and at the end, and a look at what port 60h gives and
 // what goes to the CRTC; the intro's own calls reach the machine as in the release
 // build.

@@ -39,6 +39,14 @@ void timer_install(Pc& pc, const Segments& segments) {
     write_timer_vector(pc, pc.handler_address(timer_isr));
     pc.sti();
 
+    // A control word sets the output high, so one written in the second half of the
+    // square wave's cycle raises IRQ 0; and timer_isr restarts the channel. Taken after
+    // the measured count has started (DOSBox raises it some cycles late, inside the
+    // frame_sync that follows, with interrupts off until its end), it would restart the
+    // count just before the latch. The first restart takes any such interrupt before
+    // the measurement; the second comes less than a frame after it, in the first half
+    // of the cycle, with the output already high.
+    restart_channel0(pc, 0);
     frame_sync(pc, segments);
     restart_channel0(pc, 0);
     frame_sync(pc, segments);

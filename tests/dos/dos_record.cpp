@@ -98,6 +98,11 @@ DosRecord read_dos_record(const std::filesystem::path& folder) {
         }
     }
 
+    if (record.result.count("end") == 0) {
+        throw std::runtime_error(result_path.string() + " ends after " +
+                                 std::to_string(line_number) +
+                                 " lines, before its last line 'end': the record is incomplete");
+    }
     if (segments.size() != 3) {
         throw std::runtime_error(result_path.string() +
                                  ": no line 'segments DRIVER IMAGE PROGRAM'");

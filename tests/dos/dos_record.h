@@ -27,7 +27,9 @@ struct DosRecord {
     std::map<std::string, std::vector<std::string>> result;
 };
 
-// Throws std::runtime_error naming the file and line that is missing or malformed.
+// Throws std::runtime_error naming the file and line that is missing or malformed, and
+// when RESULT.TXT lacks its last line "end" (a run cut short, or its record read before
+// DOSBox had written it whole).
 DosRecord read_dos_record(const std::filesystem::path& folder);
 
 }  // namespace dos_test

@@ -111,11 +111,13 @@ TEST_F(HeadlessSound, WavHoldsOneRefreshOfMusicPerPollTheSameOnEveryRun) {
         if (j.value("event", "") == "timer") reloads.push_back(j["count"]);
     }
     ASSERT_GT(polls, 500u);
-    // Installed: the restart at 65,536, then the measured reload; removed: 65,536 again.
+    // Installed: two restarts at 65,536, the second measured, then the measured reload;
+    // removed: 65,536 again.
     ASSERT_GT(reloads.size(), 100u);
-    EXPECT_EQ(reloads.front(), 0);
+    EXPECT_EQ(reloads[0], 0);
+    EXPECT_EQ(reloads[1], 0);
     EXPECT_EQ(reloads.back(), 0);
-    EXPECT_NEAR(reloads[1], 2 * (pc::kPitHz / 70.086) * 255 / 256, 16);
+    EXPECT_NEAR(reloads[2], 2 * (pc::kPitHz / 70.086) * 255 / 256, 16);
 
     const std::vector<uint8_t> wav = file_bytes(path("a.wav"));
     const auto exact = static_cast<unsigned __int128>(polls) * pc::refresh_period(0x13, 0) *

@@ -82,14 +82,27 @@ TEST(Sound, CallsTheDriverInOrderWithTheTimerBetweenFunctionsFiveAndThree) {
         if (op.starts_with("call") || op.starts_with("out 4") || op == "in 40")
             calls_and_timer.push_back(op);
     }
-    EXPECT_EQ(
-        calls_and_timer,
-        (std::vector<std::string>{
-            entry + " ax=0000 bx=0501 cx=0220 dx=3E80", entry + " ax=0005 bx=0000 cx=0000 dx=0000",
-            "out 43 36", "out 40 00", "out 40 00", "out 43 00", "in 40", "in 40", "out 43 36",
-            "out 40 A6", "out 40 84", entry + " ax=0003 bx=0001 cx=0000 dx=0000",
-            entry + " ax=0001 bx=1FFF cx=0000 dx=0000", entry + " ax=0004 bx=0000 cx=0000 dx=0000",
-            entry + " ax=0002 bx=0000 cx=0000 dx=0000", "out 43 36", "out 40 00", "out 40 00"}));
+    EXPECT_EQ(calls_and_timer, (std::vector<std::string>{entry + " ax=0000 bx=0501 cx=0220 dx=3E80",
+                                                         entry + " ax=0005 bx=0000 cx=0000 dx=0000",
+                                                         "out 43 36",
+                                                         "out 40 00",
+                                                         "out 40 00",
+                                                         "out 43 36",
+                                                         "out 40 00",
+                                                         "out 40 00",
+                                                         "out 43 00",
+                                                         "in 40",
+                                                         "in 40",
+                                                         "out 43 36",
+                                                         "out 40 A6",
+                                                         "out 40 84",
+                                                         entry + " ax=0003 bx=0001 cx=0000 dx=0000",
+                                                         entry + " ax=0001 bx=1FFF cx=0000 dx=0000",
+                                                         entry + " ax=0004 bx=0000 cx=0000 dx=0000",
+                                                         entry + " ax=0002 bx=0000 cx=0000 dx=0000",
+                                                         "out 43 36",
+                                                         "out 40 00",
+                                                         "out 40 00"}));
 }
 
 // --- whole runs on the emulated PC ---

@@ -56,7 +56,7 @@ TEST_P(Install, MeasuresTheFrameAndStartsChannelZeroWithItsReload) {
     const std::string high = ScriptedPc::hex(c.reload >> 8, 2);
     EXPECT_EQ(
         pc.log,
-        concat({{"cli", "sti"},
+        concat({{"cli", "sti", "out 43 36", "out 40 00", "out 40 00"},
                 kFrameSync,
                 {"out 43 36", "out 40 00", "out 40 00"},
                 kFrameSync,
@@ -158,6 +158,28 @@ TEST_P(MeasuredFrame, IsOneFrameOfInputClocksModulo32768) {
 
 INSTANTIATE_TEST_SUITE_P(Timer, MeasuredFrame,
                          ::testing::Values(70.0, 60.0, 70.086, 50.0, 36.5, 30.0, 20.0));
+
+// A control word sets channel 0's output high; written in the second half of a cycle it
+// raises IRQ 0, and timer_isr restarts the channel. The count that is measured is
+// started less than half a cycle of 65,536 after the one before it, while the output is
+// high, so that no interrupt of its own control word can restart it before the latch:
+// whatever the phase of the BIOS's count when the install begins.
+TEST_F(OnTheMachine, TheMeasuredCountStartsWhileTheOutputIsHigh) {
+    for (const double since_power_on : {0.0, 20'000.0, 40'000.0, 60'000.0}) {
+        start(70);
+        busy(since_power_on);
+        events_.counts.clear();
+        events_.times.clear();
+        retrace::timer_install(machine(), segments_);
+        ASSERT_EQ(events_.counts.size(), 3u) << since_power_on;
+        EXPECT_EQ(events_.counts[0], 0);
+        EXPECT_EQ(events_.counts[1], 0);
+        EXPECT_EQ(events_.counts[2], reload());
+        const double apart =
+            static_cast<double>(events_.times[1] - events_.times[0]) / pc::kOneClock;
+        EXPECT_LT(apart, 32'768) << since_power_on << " clocks after power-on";
+    }
+}
 
 // Every service restarts the count, and the period is 2 frames less about 131 clocks:
 // a service in the steps comes that much earlier in the frame each period, until it
