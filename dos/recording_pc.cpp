@@ -1,6 +1,7 @@
 #include "dos/recording_pc.h"
 
 #include "dos/crc32.h"
+#include "dos/interrupt_vectors.h"
 #include "dos/services.h"
 #include "dos/sound_driver.h"
 #include "model/image_layout.h"
@@ -83,11 +84,6 @@ bool in_v86_mode() {
     uint16_t msw;
     asm volatile("smsw %0" : "=r"(msw));
     return (msw & 1) != 0;
-}
-
-retrace::FarPtr read_vector(retrace::Memory& memory, uint8_t vector) {
-    return {memory.peek16(0, static_cast<uint16_t>(vector * 4)),
-            memory.peek16(0, static_cast<uint16_t>(vector * 4 + 2))};
 }
 
 }  // namespace

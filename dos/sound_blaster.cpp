@@ -1,5 +1,7 @@
 #include "dos/sound_blaster.h"
 
+#include "dos/interrupt_vectors.h"
+
 namespace dos {
 
 namespace {
@@ -59,16 +61,6 @@ void card_interrupt(retrace::Pc& pc) {
     pc.in(static_cast<uint16_t>(line.port + kReadStatus));
     pc.out(kMasterCommand, kEndOfInterrupt);
     line.interrupts = static_cast<uint16_t>(line.interrupts + 1);
-}
-
-retrace::FarPtr read_vector(retrace::Pc& pc, uint8_t vector) {
-    return {pc.peek16(0, static_cast<uint16_t>(vector * 4)),
-            pc.peek16(0, static_cast<uint16_t>(vector * 4 + 2))};
-}
-
-void write_vector(retrace::Pc& pc, uint8_t vector, retrace::FarPtr to) {
-    pc.poke16(0, static_cast<uint16_t>(vector * 4), to.offset);
-    pc.poke16(0, static_cast<uint16_t>(vector * 4 + 2), to.segment);
 }
 
 }  // namespace
