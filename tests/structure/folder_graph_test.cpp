@@ -219,7 +219,9 @@ TEST(FolderGraph, TheDisplayReachesOnlyTheMachineAndPlainLibraries) {
 // The option parser compiles slowly and belongs to the program: in the product, only
 // the command line includes it.
 TEST(FolderGraph, OnlyTheCommandLineIncludesTheOptionParser) {
-    for (const std::string& folder : folders_including(RETRACE_SOURCE_DIR, "CLI/")) {
+    const std::set<std::string> folders = folders_including(RETRACE_SOURCE_DIR, "CLI/");
+    ASSERT_TRUE(folders.count("host/command_line")) << "the parser's includes were not found";
+    for (const std::string& folder : folders) {
         const std::string top = top_folder(folder);
         EXPECT_TRUE(folder == "host/command_line" || top == "tools" || top == "tests")
             << folder << " includes CLI11";
