@@ -11,7 +11,8 @@ std::optional<KeyStroke> stroke_for_usage(uint16_t usage) {
 }
 
 Shortcut shortcut_for_usage(uint16_t usage, bool alt, std::span<const ShortcutRow> own) {
-    for (const std::span<const ShortcutRow> rows : {own, std::span<const ShortcutRow>(kShortcutRows)}) {
+    for (const std::span<const ShortcutRow> rows :
+         {own, std::span<const ShortcutRow>(kShortcutRows)}) {
         for (const ShortcutRow& row : rows) {
             if (row.usage == usage && (alt || !row.alt)) return row.shortcut;
         }

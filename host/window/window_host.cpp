@@ -238,8 +238,7 @@ void WindowHost::handle(pc::Machine& machine, const SDL_Event& event) {
             break;
         case SDL_KEYDOWN: key_down(machine, event.key); break;
         case SDL_KEYUP:
-            if (host_shortcut(event.key.keysym.scancode, event.key.keysym.mod) ==
-                Shortcut::fast)
+            if (host_shortcut(event.key.keysym.scancode, event.key.keysym.mod) == Shortcut::fast)
                 pace_.fast_key(false);
             key_up(machine, event.key.keysym.scancode);
             break;

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "image/embedded_image.h"
-#include "tests/case_name.h"
 #include "pc/machine.h"
+#include "tests/case_name.h"
 
 namespace host::web {
 namespace {
