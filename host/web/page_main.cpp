@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/pass_recorder.h"
 #include "host/scaling.h"
 #include "host/web/page_assets.h"
 #include "host/web/page_host.h"
@@ -172,6 +173,11 @@ EMSCRIPTEN_KEEPALIVE void page_host_key(int role, int down) {
 
 EMSCRIPTEN_KEEPALIVE void page_release_keys() {
     if (page_host) page_host->release_keys();
+}
+
+// The CRC-32 of count bytes at bytes, for the page's PNG files (host/web/page/png_file.js).
+EMSCRIPTEN_KEEPALIVE uint32_t page_crc32(const uint8_t* bytes, int count) {
+    return host::crc32_of({bytes, static_cast<size_t>(count)});
 }
 
 EMSCRIPTEN_KEEPALIVE void page_set_monitor_hz(double hz) {
