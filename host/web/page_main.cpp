@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/pass_recorder.h"
-#include "host/scaling.h"
+#include "host/display/scaling.h"
+#include "host/trace/pass_recorder.h"
 #include "host/web/page_assets.h"
 #include "host/web/page_host.h"
 #include "host/web/page_run.h"
