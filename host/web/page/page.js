@@ -830,7 +830,9 @@
   async function saveFrame() {
     const frame = shownFrame();
     if (!frame) return say('Nothing is on the screen yet to save.');
-    const blob = await window.retracePng.encode(frame);
+    const { module } = run;
+    const crc32 = (bytes) => withBytes(module, bytes, (at) => module._page_crc32(at, bytes.length) >>> 0);
+    const blob = await window.retracePng.encode(frame, crc32);
     const name = `retrace-refresh-${frame.refresh}.png`;
     state.saved = name;
     const link = Object.assign(document.createElement('a'), { href: URL.createObjectURL(blob), download: name });
