@@ -49,7 +49,8 @@ window.retraceEditor = (() => {
     if (module) return module;
     if (location.protocol === 'file:')
       throw new Error('the editor comes with the served page (index.html): the single-file page holds only the player');
-    await Promise.all([loadScript('retrace_editor.js'), loadScript('zip_file.js'), loadScript('png_reader.js')]);
+    await Promise.all([loadScript('retrace_editor.js'), loadScript('zip_file.js'), loadScript('png_reader.js'),
+      window.retracePng ? null : loadScript('png_file.js')]);
     module = await window.createRetraceEditor({ print: console.log, printErr: console.warn });
     return module;
   }
