@@ -30,7 +30,8 @@ list(FILTER page_sources EXCLUDE REGEX "/host/web/(page_assets|editor|record|pag
 list(APPEND page_sources ${RETRACE_WEB_ASSETS}
   image/image_check.cpp image/cycle_table.cpp image/number_text.cpp
   host/screen_picture.cpp host/text_screen.cpp host/dac_colours.cpp host/scaling.cpp
-  host/blank_grid.cpp host/pass_recorder.cpp host/changing_bytes_crc.cpp host/trace_lines.cpp
+  host/blank_grid.cpp host/pass_recorder.cpp host/changing_bytes_crc.cpp host/crc32_shift.cpp
+  host/trace_lines.cpp
   host/refresh_pacer.cpp host/run_pace.cpp host/short_press_hold.cpp host/key_table.cpp
   host/moment_text.cpp
   audio/module_driver.cpp audio/xm_module.cpp audio/xm_player.cpp
