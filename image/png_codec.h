@@ -1,7 +1,7 @@
 // The PNG files, through libpng: the indexed asset pictures decoded and encoded, and RGB
 // pictures encoded. Linked in everywhere but in the program itself, which reaches libpng
-// through its plugin (host/png_plugin.h) only when a picture is read or written, so that a
-// run that makes none maps neither libpng nor what it brings.
+// through its plugin (host/plugin/png_plugin.h) only when a picture is read or written,
+// so that a run that makes none maps neither libpng nor what it brings.
 #pragma once
 
 #include <array>

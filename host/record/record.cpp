@@ -7,7 +7,7 @@
 #include <ostream>
 #include <thread>
 
-#include "host/key_script.h"
+#include "host/display/screen_picture.h"
 #include "host/record/audio_encoder.h"
 #include "host/record/audio_track.h"
 #include "host/record/formats.h"
@@ -20,10 +20,10 @@
 #include "host/record/recorder.h"
 #include "host/record/run_survey.h"
 #include "host/record/video_encoder.h"
-#include "host/refusal.h"
-#include "host/run_lifecycle.h"
-#include "host/run_watcher.h"
-#include "host/screen_picture.h"
+#include "host/run/key_script.h"
+#include "host/run/refusal.h"
+#include "host/run/run_lifecycle.h"
+#include "host/run/run_watcher.h"
 #include "output/output_file.h"
 
 extern "C" {

@@ -1,6 +1,6 @@
 // The trace's CRC-32s in the browser build, which has neither zlib nor libdeflate.
 #include "checksum/crc32.h"
-#include "host/pass_recorder.h"
+#include "host/trace/pass_recorder.h"
 
 namespace host {
 

@@ -1,6 +1,6 @@
 // The page's keyboard: the browser's KeyboardEvent.code (a key's position on the
 // keyboard, whatever the layout) to what a PC keyboard sends for the same key
-// (host/key_table), and the few keys the page keeps for itself, as the window does with
+// (host/run/key_table), and the few keys the page keeps for itself, as the window does with
 // SDL's scan codes.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "host/key_table.h"
+#include "host/run/key_table.h"
 
 namespace host::web {
 

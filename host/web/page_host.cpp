@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/trace_lines.h"
+#include "host/trace/trace_lines.h"
 
 namespace host::web {
 namespace {

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "host/moment_text.h"
-#include "host/pass_recorder.h"
-#include "host/run_pace.h"
-#include "host/screen_picture.h"
-#include "host/short_press_hold.h"
+#include "host/display/run_pace.h"
+#include "host/display/screen_picture.h"
+#include "host/run/short_press_hold.h"
+#include "host/trace/moment_text.h"
+#include "host/trace/pass_recorder.h"
 #include "host/web/key_codes.h"
 #include "pc/machine.h"
 
@@ -96,7 +96,7 @@ public:
 
     // From the browser, between refreshes: they reach the PC at the next refresh's end,
     // a release no sooner than a refresh and a quarter after its make, however short
-    // the press was (host/short_press_hold), so that every press reaches the intro.
+    // the press was (host/run/short_press_hold), so that every press reaches the intro.
     void key(std::string_view code, bool down);
     // F9 pauses at the end of the refresh and resumes, F8 runs one refresh and pauses,
     // F7 runs the PC unpaced while it is down. They never reach the PC.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/scaling.h"
+#include "host/display/scaling.h"
 #include "host/web/page_assets.h"
 #include "host/web/page_host.h"
 #include "host/web/page_run.h"

@@ -29,11 +29,11 @@ file(GLOB page_sources CONFIGURE_DEPENDS
 list(FILTER page_sources EXCLUDE REGEX "/host/web/(page_assets|editor|record|page)_main\\.cpp$")
 list(APPEND page_sources ${RETRACE_WEB_ASSETS}
   image/image_check.cpp image/cycle_table.cpp image/number_text.cpp
-  host/screen_picture.cpp host/text_screen.cpp host/dac_colours.cpp host/scaling.cpp
-  host/blank_grid.cpp host/pass_recorder.cpp host/changing_bytes_crc.cpp host/crc32_shift.cpp
-  host/trace_lines.cpp
-  host/refresh_pacer.cpp host/run_pace.cpp host/short_press_hold.cpp host/key_table.cpp
-  host/moment_text.cpp
+  host/display/screen_picture.cpp host/display/text_screen.cpp host/display/dac_colours.cpp
+  host/display/scaling.cpp host/display/blank_grid.cpp host/display/refresh_pacer.cpp
+  host/display/run_pace.cpp host/trace/pass_recorder.cpp host/trace/changing_bytes_crc.cpp
+  host/trace/crc32_shift.cpp host/trace/trace_lines.cpp host/trace/moment_text.cpp
+  host/run/short_press_hold.cpp host/run/key_table.cpp
   audio/module_driver.cpp audio/xm_module.cpp audio/xm_player.cpp
   music/instruments.cpp music/song.cpp music/synth.cpp music/xm_module.cpp)
 

@@ -1,5 +1,5 @@
 // The window's keyboard: SDL's scan codes (positions on the keyboard, whatever the
-// layout) to what a PC keyboard sends for the same key (host/key_table), and the few
+// layout) to what a PC keyboard sends for the same key (host/run/key_table), and the few
 // key combinations that the window keeps for itself.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <SDL_keyboard.h>
 #include <SDL_scancode.h>
 
-#include "host/key_table.h"
+#include "host/run/key_table.h"
 
 namespace host::window {
 

@@ -1,4 +1,4 @@
-#include "host/run_options.h"
+#include "host/command_line/run_options_parser.h"
 
 #include <sstream>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/version_text.h"
+#include "host/command_line/version_text.h"
 
 namespace host {
 namespace {

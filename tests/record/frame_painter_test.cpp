@@ -9,8 +9,8 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "host/display/screen_picture.h"
 #include "host/record/frame_pool.h"
-#include "host/screen_picture.h"
 #include "tests/case_name.h"
 
 namespace record_test {

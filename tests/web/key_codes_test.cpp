@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/key_names.h"
+#include "host/run/key_names.h"
 
 namespace host::web {
 namespace {
