@@ -3,6 +3,7 @@
 #include "host/plugin/png_plugin.h"
 
 #include <array>
+#include <span>
 #include <stdexcept>
 
 #include "host/command_line/plugin_file.h"
@@ -35,6 +36,18 @@ void append_file(void* file, const uint8_t* bytes, size_t size) {
     static_cast<std::string*>(file)->append(reinterpret_cast<const char*>(bytes), size);
 }
 
+// The call of a job on width x height pixels, from `bytes`.
+PngPluginCall job_call(PngJob job, uint32_t width, uint32_t height,
+                       std::span<const uint8_t> bytes) {
+    PngPluginCall call;
+    call.job = job;
+    call.width = width;
+    call.height = height;
+    call.bytes = bytes.data();
+    call.size = bytes.size();
+    return call;
+}
+
 std::string encoded(PngPluginCall& call) {
     std::string file;
     call.take_file = append_file;
@@ -53,12 +66,9 @@ IndexedPng decode_indexed_png(std::string_view bytes, const std::string& name, u
     IndexedPng png;
     png.pixels.resize(size_t{width} * height);
     std::array<uint8_t, 256 * 3> palette{};
-    host::PngPluginCall call;
-    call.job = host::PngJob::decode_indexed;
-    call.width = width;
-    call.height = height;
-    call.bytes = reinterpret_cast<const uint8_t*>(bytes.data());
-    call.size = bytes.size();
+    host::PngPluginCall call =
+        host::job_call(host::PngJob::decode_indexed, width, height,
+                       {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
     call.name = name.c_str();
     call.pixels_found = png.pixels.data();
     call.palette_found = palette.data();
@@ -70,12 +80,7 @@ IndexedPng decode_indexed_png(std::string_view bytes, const std::string& name, u
 
 std::string encode_indexed_png(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
                                std::span<const std::array<uint8_t, 3>> palette) {
-    host::PngPluginCall call;
-    call.job = host::PngJob::encode_indexed;
-    call.width = width;
-    call.height = height;
-    call.bytes = pixels.data();
-    call.size = pixels.size();
+    host::PngPluginCall call = host::job_call(host::PngJob::encode_indexed, width, height, pixels);
     // std::array<uint8_t, 3> holds its three bytes and nothing else.
     static_assert(sizeof(std::array<uint8_t, 3>) == 3);
     call.palette = reinterpret_cast<const uint8_t*>(palette.data());
@@ -84,12 +89,7 @@ std::string encode_indexed_png(uint32_t width, uint32_t height, std::span<const 
 }
 
 std::string encode_rgb_png(uint32_t width, uint32_t height, std::span<const uint8_t> rgb) {
-    host::PngPluginCall call;
-    call.job = host::PngJob::encode_rgb;
-    call.width = width;
-    call.height = height;
-    call.bytes = rgb.data();
-    call.size = rgb.size();
+    host::PngPluginCall call = host::job_call(host::PngJob::encode_rgb, width, height, rgb);
     return host::encoded(call);
 }
 
