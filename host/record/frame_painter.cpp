@@ -234,35 +234,38 @@ void FramePainter::paint_video_levels(std::span<const uint32_t> pixels, const Pl
         }
     }
 
-    // One row of the frame from the widened rows: a bar, a copy or a blend.
+    // One row of the frame from the widened rows: a bar or a blend of two of them, made
+    // in `scratch`, or one of them as it is; where it is.
     const auto frame_row = [&](int line, const std::vector<uint8_t>& rows, size_t row_width,
-                               uint8_t bar, uint8_t* out) {
+                               uint8_t bar, uint8_t* scratch) -> const uint8_t* {
         if (line < place.y || line >= place.y + place.height) {
-            std::memset(out, bar, row_width);
-            return;
+            std::memset(scratch, bar, row_width);
+            return scratch;
         }
         const Tap& tap = placement.rows[static_cast<size_t>(line - place.y)];
         const uint8_t* first = rows.data() + static_cast<size_t>(tap.first) * row_width;
-        if (tap.next_weight == 0) {
-            std::memcpy(out, first, row_width);
-            return;
-        }
+        if (tap.next_weight == 0) return first;
         const uint8_t* next = first + row_width;
         const unsigned keep = 256u - static_cast<unsigned>(tap.next_weight),
                        take = static_cast<unsigned>(tap.next_weight);
         for (size_t x = 0; x < row_width; ++x)
-            out[x] = static_cast<uint8_t>((first[x] * keep + next[x] * take) >> 8);
+            scratch[x] = static_cast<uint8_t>((first[x] * keep + next[x] * take) >> 8);
+        return scratch;
     };
     for (int y = 0; y < frame_.height; ++y) {
-        frame_row(y, luma_rows, width, 16,
-                  frame.data[0] + static_cast<ptrdiff_t>(y) * frame.linesize[0]);
+        uint8_t* const out = frame.data[0] + static_cast<ptrdiff_t>(y) * frame.linesize[0];
+        const uint8_t* const row = frame_row(y, luma_rows, width, 16, out);
+        if (row != out) std::memcpy(out, row, width);
     }
+    // Each Cb and Cr row the average of two frame rows'; of one row twice, that row.
     for (int y = 0; y < frame_.height / 2; ++y) {
         const auto halve_down = [&](const std::vector<uint8_t>& rows, uint8_t* out) {
-            uint8_t* const up = upper.data();
-            uint8_t* const down = lower.data();
-            frame_row(2 * y, rows, half_width, 128, up);
-            frame_row(2 * y + 1, rows, half_width, 128, down);
+            const uint8_t* const up = frame_row(2 * y, rows, half_width, 128, upper.data());
+            const uint8_t* const down = frame_row(2 * y + 1, rows, half_width, 128, lower.data());
+            if (up == down) {
+                std::memcpy(out, up, half_width);
+                return;
+            }
             for (size_t x = 0; x < half_width; ++x)
                 out[x] = static_cast<uint8_t>((up[x] + down[x] + 1) >> 1);
         };
