@@ -1,4 +1,5 @@
 #include "host/command_line/plugin_file.h"
+#include "host/run/refusal.h"
 
 #include <dlfcn.h>
 
@@ -63,7 +64,7 @@ void* open_plugin_entry(const PluginEntryPoint& plugin, const char* what, const 
                         std::ostream& err) {
     std::string why;
     void* entry = load_plugin_entry(plugin, what, why);
-    if (entry == nullptr) err << "retrace: " << why << advice << "\n";
+    if (entry == nullptr) note(err) << why << advice << "\n";
     return entry;
 }
 

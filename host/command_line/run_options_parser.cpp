@@ -12,6 +12,7 @@
 #include "host/command_line/settings_file.h"
 #include "host/command_line/version_text.h"
 #include "host/run/key_names.h"
+#include "host/run/refusal.h"
 
 namespace host {
 namespace {
@@ -220,9 +221,9 @@ std::optional<RunOptions> RunOptionsReader::read(bool headless, const std::strin
     if (*f.refresh) {
         if (f.refresh_text == kRefreshFromMonitor) {
             if (headless) {
-                err << "retrace: --refresh host needs the window's monitor; give a rate in Hz"
-                    << (command == "retrace" ? " with --headless" : "") << "\n"
-                    << "Run '" << command << " --help' for usage.\n";
+                note(err) << "--refresh host needs the window's monitor; give a rate in Hz"
+                          << (command == "retrace" ? " with --headless" : "") << "\n"
+                          << "Run '" << command << " --help' for usage.\n";
                 return std::nullopt;
             }
             options.refresh_from_monitor = true;
@@ -267,12 +268,12 @@ std::optional<int> parse_arguments(CLI::App& app, int argc, const char* const ar
         // A word the program does not take may be a command misspelt.
         if (command == "retrace" && dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr &&
             !app.remaining().empty() && !app.remaining().front().starts_with("-")) {
-            err << "retrace: " << app.remaining().front()
-                << " is neither an option nor a command (the commands: image, record, "
-                   "storyboard, timeline)\nRun 'retrace --help' for usage.\n";
+            note(err) << app.remaining().front()
+                      << " is neither an option nor a command (the commands: image, record, "
+                         "storyboard, timeline)\nRun 'retrace --help' for usage.\n";
             return kExitUsage;
         }
-        err << "retrace: " << error.what() << "\nRun '" << command << " --help' for usage.\n";
+        note(err) << error.what() << "\nRun '" << command << " --help' for usage.\n";
         return kExitUsage;
     }
     return std::nullopt;

@@ -1,4 +1,5 @@
 #include "host/command_line/settings_file.h"
+#include "host/run/refusal.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -88,7 +89,7 @@ bool read_settings(CLI::App& settings, const SettingsChoice& choice, const std::
         std::error_code error;
         // The default file is there only once someone has made it.
         if (choice.file.empty() && !std::filesystem::exists(file, error)) return true;
-        err << "retrace: " << file.string() << ": the settings file cannot be read\n";
+        note(err) << file.string() << ": the settings file cannot be read\n";
         return false;
     }
     const CLI::ConfigINI reader;
@@ -116,7 +117,7 @@ bool read_settings(CLI::App& settings, const SettingsChoice& choice, const std::
             }
         }
         if (!problem.empty()) {
-            err << "retrace: " << file.string() << ":" << number << ": " << problem << "\n";
+            note(err) << file.string() << ":" << number << ": " << problem << "\n";
             return false;
         }
     }

@@ -12,6 +12,7 @@
 #include "host/plugin/study_commands.h"
 #include "host/record/record_options.h"
 #include "host/record/study_options.h"
+#include "host/run/refusal.h"
 
 namespace host {
 namespace {
@@ -39,8 +40,8 @@ bool err_is_terminal(const std::ostream& err) {
 // The study commands play the run silently: they have no sound to write.
 bool without_sound_file(const RunOptions& run, std::ostream& err) {
     if (!run.audio_out_path) return true;
-    err << "retrace: --audio-out writes the sound of a run that plays it: give it to retrace "
-           "record or retrace --headless\n";
+    note(err) << "--audio-out writes the sound of a run that plays it: give it to retrace "
+                 "record or retrace --headless\n";
     return false;
 }
 

@@ -220,20 +220,20 @@ ProgressStyle progress_style(bool quiet, bool terminal) {
 }
 
 void say_lossless(std::ostream& err, const RecordOptions& options, Size size) {
-    err << "retrace: recording " << options.output << " at " << size.width << "x" << size.height
-        << ", nearest scaling, every pixel exact"
-        << (size == kLosslessFrameSize ? " (mode 13h's pixels 5 x 6 each)" : "") << "\n";
+    note(err) << "recording " << options.output << " at " << size.width << "x" << size.height
+              << ", nearest scaling, every pixel exact"
+              << (size == kLosslessFrameSize ? " (mode 13h's pixels 5 x 6 each)" : "") << "\n";
 }
 
 // The recording made: its refreshes, length, size, scaling, codecs and bytes.
 void say_recorded(std::ostream& out, const std::string& path, const Settled& settled,
                   uint64_t refreshes, double seconds, bool with_sound) {
     std::error_code ignored;
-    out << "retrace: recorded " << path << ": " << refreshes << " refreshes, " << std::fixed
-        << std::setprecision(2) << seconds << " s, " << settled.size.width << "x"
-        << settled.size.height << " " << scaling_name(settled.scaling) << " "
-        << describe(settled.format, with_sound) << ", "
-        << size_text(std::filesystem::file_size(path, ignored)) << "\n";
+    note(out) << "recorded " << path << ": " << refreshes << " refreshes, " << std::fixed
+              << std::setprecision(2) << seconds << " s, " << settled.size.width << "x"
+              << settled.size.height << " " << scaling_name(settled.scaling) << " "
+              << describe(settled.format, with_sound) << ", "
+              << size_text(std::filesystem::file_size(path, ignored)) << "\n";
 }
 
 }  // namespace
@@ -293,7 +293,7 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     }
 
     if (gif && run->music)
-        err << "retrace: a GIF holds no sound: " << options.output << " has the picture alone\n";
+        note(err) << "a GIF holds no sound: " << options.output << " has the picture alone\n";
 
     // A GIF shows nothing shorter than 2/100 s: 50 frames a second unless told otherwise.
     const int fps = options.fps.value_or(gif ? 50 : 0);
@@ -304,7 +304,7 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     av_log_set_level(AV_LOG_QUIET);
     Media media(*settled, plan, painter, output->path_for_writer(), run->music && !gif);
     if (!media.start()) {
-        err << "retrace: cannot record " << options.output << ": " << media.failure() << "\n";
+        note(err) << "cannot record " << options.output << ": " << media.failure() << "\n";
         return kExitWriteFailed;
     }
     if (!open_outputs(*run, err)) {
@@ -344,14 +344,14 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     progress.finish();
     if (recorder.interrupted() || Interruption::signal() != 0) {
         output->abandon();
-        err << "retrace: interrupted: " << options.output << " was not written\n";
+        note(err) << "interrupted: " << options.output << " was not written\n";
         return finish_run(*run, Interruption::exit_code(), interruption.stop(), out, err);
     }
     whole = media.file().finish() && whole;
     if (!whole) {
         std::string reason = media.failure();
         if (reason.empty()) reason = "the recording was cut short";
-        err << "retrace: cannot write " << options.output << ": " << reason << "\n";
+        note(err) << "cannot write " << options.output << ": " << reason << "\n";
         output->abandon();
         return finish_run(*run, kExitWriteFailed, interruption.stop(), out, err);
     }

@@ -13,6 +13,7 @@
 #include "host/record/study_moments.h"
 #include "host/record/study_options.h"
 #include "host/record/study_output.h"
+#include "host/run/refusal.h"
 
 namespace host::record {
 namespace {
@@ -78,7 +79,7 @@ int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err
     Interruption interruption;
     if (std::optional<std::string> problem =
             study_output_problem(options.output, ".png", "a storyboard is a PNG picture")) {
-        err << "retrace: " << *problem << "\n";
+        note(err) << *problem << "\n";
         return kExitUsage;
     }
     std::optional<PreparedRun> run =
@@ -132,10 +133,10 @@ int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err
     std::string error;
     if (!write_rgb_png(options.output, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                        rgb, error)) {
-        err << "retrace: " << error << "\n";
+        note(err) << error << "\n";
         return kExitWriteFailed;
     }
-    out << "retrace: storyboard " << options.output << ": " << moments.size() << " moments\n";
+    note(out) << "storyboard " << options.output << ": " << moments.size() << " moments\n";
     for (const StudyMoment& moment : moments)
         out << "  " << when_label(moment) << ": " << moment.what << "\n";
     return finish_run(*run, 0, interruption.stop(), out, err);

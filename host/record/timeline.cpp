@@ -14,6 +14,7 @@
 #include "host/record/study_moments.h"
 #include "host/record/study_options.h"
 #include "host/record/study_output.h"
+#include "host/run/refusal.h"
 #include "host/trace/trace_writer.h"
 #include "output/output_file.h"
 
@@ -223,7 +224,7 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
     Interruption interruption;
     if (std::optional<std::string> problem =
             study_output_problem(options.output, ".svg", "a timeline is an SVG drawing")) {
-        err << "retrace: " << *problem << "\n";
+        note(err) << *problem << "\n";
         return kExitUsage;
     }
     std::optional<PreparedRun> run =
@@ -265,11 +266,11 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
     try {
         output::write_file(options.output, document.str());
     } catch (const output::OutputError& error) {
-        err << "retrace: " << error.what() << "\n";
+        note(err) << error.what() << "\n";
         return kExitWriteFailed;
     }
-    out << "retrace: timeline " << options.output << ": " << survey.passes.size() << " passes, "
-        << moments.size() << " moments marked\n";
+    note(out) << "timeline " << options.output << ": " << survey.passes.size() << " passes, "
+              << moments.size() << " moments marked\n";
     return finish_run(*run, 0, interruption.stop(), out, err);
 }
 

@@ -8,6 +8,7 @@
 #include "audio/embedded_music.h"
 #include "host/display/psf_font.h"
 #include "host/run/music_library.h"
+#include "host/run/refusal.h"
 #include "image/embedded_image.h"
 #include "image/image.h"
 #include "model/image_layout.h"
@@ -92,7 +93,7 @@ public:
         : reason_(std::move(reason)), err_(err) {}
     void on_event(pc::Machine&, const pc::MachineEvent& event) override {
         if (event.kind != pc::MachineEvent::Kind::sound_call || said_) return;
-        err_ << "retrace: sound is on, but " << reason_ << ": the intro runs silent\n";
+        note(err_) << "sound is on, but " << reason_ << ": the intro runs silent\n";
         said_ = true;
     }
 
@@ -262,7 +263,7 @@ bool open_outputs(PreparedRun& run, std::ostream& err) {
         try {
             run.audio_out = std::make_unique<audio::WavWriter>(*run.audio_out_path);
         } catch (const audio::AudioOutputError& error) {
-            err << "retrace: " << error.what() << "\n";
+            note(err) << error.what() << "\n";
             return false;
         }
         return true;
@@ -272,7 +273,7 @@ bool open_outputs(PreparedRun& run, std::ostream& err) {
         try {
             run.trace = std::make_unique<TraceWriter>(*run.trace_path);
         } catch (const TraceError& error) {
-            err << "retrace: " << error.what() << "\n";
+            note(err) << error.what() << "\n";
             return false;
         }
         return true;
@@ -295,18 +296,17 @@ int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<do
     try {
         retrace::run_intro(machine);
         if (machine.exited()) return machine.return_code();
-        err << "retrace: the intro returned without ending the program\n";
+        note(err) << "the intro returned without ending the program\n";
         return kExitMachineFault;
     } catch (const pc::RunStopped& stop) {
         if (host_stopped && host_stopped()) return 0;
         // A run stopped at its limit stands at the limit; a fault happens before it.
         if (!machine.exited() && limit_seconds && machine.now() >= limit) {
-            err << "retrace: stopped after " << *limit_seconds
-                << " emulated seconds (--max-seconds): " << describe_wait(watcher.progress(machine))
-                << "\n";
+            note(err) << "stopped after " << *limit_seconds << " emulated seconds (--max-seconds): "
+                      << describe_wait(watcher.progress(machine)) << "\n";
             return kExitTimeLimit;
         }
-        err << "retrace: " << stop.what() << "\n";
+        note(err) << stop.what() << "\n";
         return kExitMachineFault;
     }
 }
@@ -322,9 +322,8 @@ void fit_sound_driver(PreparedRun& run, pc::Machine& machine, audio::AudioSink* 
         return;
     }
     run.sound_driver = std::make_unique<MusicOnFirstCall>(
-        run.music->bytes(), run.music->name, *sink, [&err](const std::string& reason) {
-            err << "retrace: " << reason << ": the intro runs silent\n";
-        });
+        run.music->bytes(), run.music->name, *sink,
+        [&err](const std::string& reason) { note(err) << reason << ": the intro runs silent\n"; });
     machine.set_sound_driver(run.sound_driver.get());
 }
 
@@ -344,19 +343,22 @@ int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostrea
     const bool ran_to_its_end = exit_code == 0 && !stop.requested() && !run.ended_by_host;
     bool every_picture = true;
     if (run.dumper) {
-        every_picture = run.dumper->report(out, ran_to_its_end ? err : out) || !ran_to_its_end;
+        note(out) << run.dumper->written() << "\n";
+        const std::vector<std::string> unreached = run.dumper->unreached();
+        for (const std::string& line : unreached) note(ran_to_its_end ? err : out) << line << "\n";
+        every_picture = unreached.empty() || !ran_to_its_end;
         if (run.dumper->problem()) problems.push_back(*run.dumper->problem());
     }
-    for (const std::string& problem : problems) err << "retrace: " << problem << "\n";
+    for (const std::string& problem : problems) note(err) << problem << "\n";
     // A signal says why the run ended even when an output, its reader stalled, could not
     // take the rest.
     if (!problems.empty() && stop.signal() == 0) return kExitWriteFailed;
     if (const auto& reason = stop.host_reason(); reason && problems.empty()) {
-        err << "retrace: " << reason->first << "\n";
+        note(err) << reason->first << "\n";
         return reason->second;
     }
     if (const int signal = stop.signal()) {
-        err << "retrace: stopped by " << signal_name(signal);
+        note(err) << "stopped by " << signal_name(signal);
         if (stop.stopped_at()) err << " after " << *stop.stopped_at() << " emulated seconds";
         err << "\n";
         return kExitSignalBase + signal;

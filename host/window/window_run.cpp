@@ -19,6 +19,7 @@
 #include "host/run/asset_watch.h"
 #include "host/run/key_listening.h"
 #include "host/run/key_script.h"
+#include "host/run/refusal.h"
 #include "host/run/run_lifecycle.h"
 #include "host/run/run_stop.h"
 #include "host/run/run_watcher.h"
@@ -79,7 +80,7 @@ private:
 
 void report_pacing(const PacingFigures& figures, const Presenter& presenter, double monitor_hz,
                    std::chrono::steady_clock::time_point program_start, std::ostream& out) {
-    out << "retrace: pacing: " << presenter.drawing_name() << ", monitor at ";
+    note(out) << "pacing: " << presenter.drawing_name() << ", monitor at ";
     if (monitor_hz > 0) {
         out << monitor_hz << " Hz";
     } else {
@@ -145,8 +146,8 @@ struct RunInWindow {
             if (monitor_hz > 0) {
                 config.refresh_hz = monitor_hz;
             } else {
-                err << "retrace: the monitor does not say its refresh rate; the VGA's own is "
-                       "used\n";
+                note(err) << "the monitor does not say its refresh rate; the VGA's own is "
+                             "used\n";
             }
         }
         pc::Machine machine(config, run.image());
@@ -187,8 +188,8 @@ struct RunInWindow {
             machine, watcher, limit, [&] { return host.done(); }, err);
         listening.report(machine, options, host.done(), err);
         if (options.window.pause_at && !host.paused() && !host.done()) {
-            messages << "retrace: did not pause at " << moment_label(*options.window.pause_at)
-                     << ": the run never came to that moment\n";
+            note(messages) << "did not pause at " << moment_label(*options.window.pause_at)
+                           << ": the run never came to that moment\n";
         }
         if (options.window.pacing_report) {
             report_pacing(host.figures(), presenter, monitor_hz, program_start, messages);
@@ -206,18 +207,18 @@ struct RunInWindow {
             std::_Exit(outcome.exit_code);
         }
         if (wait_after && !host.done() && outcome.exit_code != kExitWriteFailed) {
-            messages << "retrace: the run ended; watching " << *options.assets_dir
-                     << " for changes, close the window to end" << std::endl;
+            note(messages) << "the run ended; watching " << *options.assets_dir
+                           << " for changes, close the window to end" << std::endl;
             host.wait_after_run(machine);
             // The outputs are finished: what stopped the wait is only said.
             if (const auto& reason = stop.host_reason()) {
-                err << "retrace: " << reason->first << "\n";
+                note(err) << reason->first << "\n";
                 messages.flush();
                 err.flush();
                 std::_Exit(reason->second);
             }
             if (const int signal = stop.signal()) {
-                err << "retrace: stopped by " << signal_name(signal) << "\n";
+                note(err) << "stopped by " << signal_name(signal) << "\n";
                 outcome.exit_code = kExitSignalBase + signal;
             }
         }
@@ -232,8 +233,8 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
                   std::chrono::steady_clock::time_point program_start) {
     SdlVideo video;
     if (video.problem()) {
-        err << "retrace: no display to open a window on (" << *video.problem()
-            << "); run with --headless to play without one\n";
+        note(err) << "no display to open a window on (" << *video.problem()
+                  << "); run with --headless to play without one\n";
         return kExitUsage;
     }
 
@@ -251,7 +252,7 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
     try {
         presenter.emplace(settings);
     } catch (const WindowError& error) {
-        err << "retrace: " << error.what() << "\n";
+        note(err) << error.what() << "\n";
         return kExitUsage;
     }
     if (!open_outputs(*run, err)) return kExitUsage;
@@ -269,7 +270,7 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
                     run ? finish_run(*run, 0, stop, messages, err) : kExitSignalBase + SIGHUP;
             } else if (watch) {
                 // Lost while the window waited for a change, its run's outputs finished.
-                err << "retrace: " << what << "\n";
+                note(err) << what << "\n";
                 finished_code = kExitSignalBase + SIGHUP;
             }
             out.flush();
@@ -292,8 +293,7 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
                 err << line << " (the last run that built goes on)" << std::endl;
                 return false;
             }
-            messages << "retrace: " << watch->folder() << " changed: the run starts again"
-                     << std::endl;
+            note(messages) << watch->folder() << " changed: the run starts again" << std::endl;
             return true;
         };
     }
