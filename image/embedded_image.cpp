@@ -1,5 +1,10 @@
 #include "image/embedded_image.h"
 
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "image/image.h"
@@ -22,6 +27,29 @@ std::u32string embedded_font_charset() {
         retrace_embedded_charset_bytes,
         static_cast<size_t>(retrace_embedded_charset_end - retrace_embedded_charset_bytes));
     return parse_font_charset(text, "the embedded font-charset.txt");
+}
+
+std::vector<uint8_t> build_from_embedded_assets(BuildOptions options) {
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error) throw ImageError("no folder for temporary files: " + error.message());
+    std::string pattern = (temporary / "retrace-assets-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw ImageError(temporary.string() + ": cannot be written (" + std::strerror(errno) + ")");
+    // Removed with what it holds however the build ends.
+    struct Removed {
+        std::filesystem::path folder;
+        ~Removed() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } const staged{pattern};
+
+    ExtractOptions extract;
+    extract.charset = embedded_font_charset();
+    extract_image(embedded_image(), "the built-in image", staged.folder.string(), extract);
+    options.assets_dir = staged.folder.string();
+    return build_image(options);
 }
 
 }  // namespace image

@@ -184,7 +184,8 @@ TEST_F(ImageCommand, ExeWrapsTheCheckedImageInTheDosProgram) {
     std::filesystem::remove(exe);
     result = run({"exe", output, "-o", exe});
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.err, output + ": StarSpawnState.NextSpeed at 0144h is 9; allowed: 1 to 6\n");
+    EXPECT_EQ(result.err, "retrace image exe: " + output +
+                              ": StarSpawnState.NextSpeed at 0144h is 9; allowed: 1 to 6\n");
     EXPECT_FALSE(std::filesystem::exists(exe));
 }
 
