@@ -304,12 +304,13 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     av_log_set_level(AV_LOG_QUIET);
     Media media(*settled, plan, painter, output->path_for_writer(), run->music && !gif);
     if (!media.start()) {
-        note(err) << "cannot record " << options.output << ": " << media.failure() << "\n";
+        say(err, {"cannot record " + options.output + ": " + media.failure(), kExitWriteFailed});
         return kExitWriteFailed;
     }
-    if (!open_outputs(*run, err)) {
+    if (const std::optional<Refusal> refusal = open_outputs(*run)) {
         output->abandon();
-        return kExitUsage;
+        say(err, *refusal);
+        return refusal->exit_code;
     }
 
     if (settled->format.lossless && !gif && !options.quiet) say_lossless(err, options, size);

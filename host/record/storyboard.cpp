@@ -91,7 +91,10 @@ int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err
     const std::vector<StudyMoment> moments = study_moments(survey);
 
     PictureTaker taker(moments, *run->font);
-    if (!open_outputs(*run, err)) return kExitUsage;
+    if (const std::optional<Refusal> refusal = open_outputs(*run)) {
+        say(err, *refusal);
+        return refusal->exit_code;
+    }
     std::vector<pc::Observer*> observers{&taker};
     if (run->trace) observers.push_back(run->trace.get());
     if (run->dumper) observers.push_back(run->dumper.get());

@@ -229,7 +229,11 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
     }
     std::optional<PreparedRun> run =
         prepare_run(options.run, false, err, nullptr, {{"", options.output}});
-    if (!run || !open_outputs(*run, err)) return kExitUsage;
+    if (!run) return kExitUsage;
+    if (const std::optional<Refusal> refusal = open_outputs(*run)) {
+        say(err, *refusal);
+        return refusal->exit_code;
+    }
     std::vector<pc::Observer*> writers;
     if (run->trace) writers.push_back(run->trace.get());
     if (run->dumper) writers.push_back(run->dumper.get());

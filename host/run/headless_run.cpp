@@ -13,7 +13,10 @@ namespace host {
 int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err) {
     std::optional<PreparedRun> run = prepare_run(options, false, err);
     if (!run) return kExitUsage;
-    if (!open_outputs(*run, err)) return kExitUsage;
+    if (const std::optional<Refusal> refusal = open_outputs(*run)) {
+        say(err, *refusal);
+        return refusal->exit_code;
+    }
     RunStop stop([&run] { return run->output_went_wrong(); });
 
     pc::MachineConfig config;

@@ -257,36 +257,35 @@ std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_d
     return run;
 }
 
-bool open_outputs(PreparedRun& run, std::ostream& err) {
-    const auto open_audio = [&] {
-        if (!run.audio_out_path) return true;
+std::optional<Refusal> open_outputs(PreparedRun& run) {
+    const auto open_audio = [&]() -> std::optional<Refusal> {
+        if (!run.audio_out_path) return std::nullopt;
         try {
             run.audio_out = std::make_unique<audio::WavWriter>(*run.audio_out_path);
         } catch (const audio::AudioOutputError& error) {
-            note(err) << error.what() << "\n";
-            return false;
+            return Refusal{error.what()};
         }
-        return true;
+        return std::nullopt;
     };
-    const auto open_trace = [&] {
-        if (!run.trace_path) return true;
+    const auto open_trace = [&]() -> std::optional<Refusal> {
+        if (!run.trace_path) return std::nullopt;
         try {
-            run.trace = std::make_unique<TraceWriter>(*run.trace_path);
-        } catch (const TraceError& error) {
-            note(err) << error.what() << "\n";
-            return false;
+            run.trace = std::make_unique<TraceWriter>(output::OutputFile(*run.trace_path));
+        } catch (const output::OutputError& error) {
+            return Refusal{error.what()};
         }
-        return true;
+        return std::nullopt;
     };
     // Opening a pipe waits for its reader: that comes first, so that a program killed
     // while it waits leaves no temporary file behind.
-    const bool opened = waits_for_reader(run.trace_path) ? open_trace() && open_audio()
-                                                         : open_audio() && open_trace();
-    if (!opened) {
+    const bool trace_first = waits_for_reader(run.trace_path);
+    std::optional<Refusal> refusal = trace_first ? open_trace() : open_audio();
+    if (!refusal) refusal = trace_first ? open_audio() : open_trace();
+    if (refusal) {
         run.trace.reset();
         run.audio_out.reset();
     }
-    return opened;
+    return refusal;
 }
 
 int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<double> limit_seconds,

@@ -87,9 +87,9 @@ std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_d
                                        const std::vector<uint8_t>* built_image = nullptr,
                                        const std::vector<output::RunFile>& command_outputs = {});
 
-// Creates the trace and audio files, once the run is sure to start; false, with one line
-// on err and nothing left behind, when one cannot be.
-bool open_outputs(PreparedRun& run, std::ostream& err);
+// Creates the trace and audio files, once the run is sure to start; why not, with nothing
+// left behind, when one cannot be.
+std::optional<Refusal> open_outputs(PreparedRun& run);
 
 // Fits the sound driver into the machine, playing the run's music into `sink`. With no
 // sink (or no music) the intro runs as chosen and silent: when sound is chosen, its first

@@ -233,8 +233,8 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
                   std::chrono::steady_clock::time_point program_start) {
     SdlVideo video;
     if (video.problem()) {
-        note(err) << "no display to open a window on (" << *video.problem()
-                  << "); run with --headless to play without one\n";
+        say(err, {"no display to open a window on (" + *video.problem() +
+                  "); run with --headless to play without one"});
         return kExitUsage;
     }
 
@@ -248,14 +248,13 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
     settings.scaling = options.window.scaling;
     settings.shape = {options.window.square_pixels, options.window.integer_scale};
     settings.fullscreen = options.window.fullscreen;
-    std::optional<Presenter> presenter;
-    try {
-        presenter.emplace(settings);
-    } catch (const WindowError& error) {
-        note(err) << error.what() << "\n";
-        return kExitUsage;
+    Presenter presenter(settings);
+    std::optional<Refusal> refusal = presenter.open();
+    if (!refusal) refusal = open_outputs(*run);
+    if (refusal) {
+        say(err, *refusal);
+        return refusal->exit_code;
     }
-    if (!open_outputs(*run, err)) return kExitUsage;
     std::ostream& messages = run->output_on_standard_output ? err : out;
     RunStop stop([&run] { return run && run->output_went_wrong(); });
     // A window destroyed from outside stops the run as a hangup would; a broken
@@ -297,7 +296,7 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
             return true;
         };
     }
-    RunInWindow window_run{options, *presenter,    stop,           messages,
+    RunInWindow window_run{options, presenter,     stop,           messages,
                            err,     program_start, restart_wanted, finished_code};
     for (;;) {
         const RunInWindow::Outcome outcome = window_run.play(*run, watch.has_value());
@@ -305,7 +304,11 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
         finished_code.reset();
         run.reset();
         run = prepare_run(options, true, err, &*next_image);
-        if (!run || !open_outputs(*run, err)) return kExitUsage;
+        if (!run) return kExitUsage;
+        if (const std::optional<Refusal> not_opened = open_outputs(*run)) {
+            say(err, *not_opened);
+            return not_opened->exit_code;
+        }
     }
 }
 
