@@ -34,30 +34,32 @@ namespace host::record {
 namespace {
 
 // What a first check of the options finds wrong, before the run: one line, exit code 2.
-std::optional<std::string> option_problem(const RecordOptions& options, const Format& format,
-                                          Size size, Scaling scaling) {
+std::optional<Refusal> option_problem(const RecordOptions& options, const Format& format, Size size,
+                                      Scaling scaling) {
     if (size.width % 2 != 0 || size.height % 2 != 0 || size.width < kSmallestSide ||
         size.height < kSmallestSide || size.width > kLargestSide || size.height > kLargestSide) {
-        return "--size " + std::to_string(size.width) + "x" + std::to_string(size.height) +
-               " cannot be recorded: give even numbers from " + std::to_string(kSmallestSide) +
-               " to " + std::to_string(kLargestSide);
+        return Refusal{"--size " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                       " cannot be recorded: give even numbers from " +
+                       std::to_string(kSmallestSide) + " to " + std::to_string(kLargestSide)};
     }
     if (format.container == Container::gif && options.scaling &&
         *options.scaling != Scaling::nearest) {
-        return "a GIF keeps the screen's own colours, which only --scaling nearest leaves as "
-               "they are";
+        return Refusal{
+            "a GIF keeps the screen's own colours, which only --scaling nearest leaves as "
+            "they are"};
     }
     if (format.lossless && format.container != Container::gif &&
         FramePainter(size, scaling, PixelLayout::bgr0).blends()) {
-        return std::string("--lossless keeps every pixel exact, which --scaling ") +
-               scaling_name(scaling) + " at " + std::to_string(size.width) + "x" +
-               std::to_string(size.height) +
-               " blends: scale with nearest, the default with --lossless (at any --size; without "
-               "one 1600x1200, mode 13h's pixels 5 x 6 each)";
+        return Refusal{
+            std::string("--lossless keeps every pixel exact, which --scaling ") +
+            scaling_name(scaling) + " at " + std::to_string(size.width) + "x" +
+            std::to_string(size.height) +
+            " blends: scale with nearest, the default with --lossless (at any --size; without "
+            "one 1600x1200, mode 13h's pixels 5 x 6 each)"};
     }
     if (options.from && options.to && comes_before(*options.to, *options.from)) {
-        return "--to " + moment_label(*options.to) + " comes before --from " +
-               moment_label(*options.from);
+        return Refusal{"--to " + moment_label(*options.to) + " comes before --from " +
+                       moment_label(*options.from)};
     }
     return std::nullopt;
 }
@@ -102,21 +104,20 @@ struct Settled {
 
 // The options settled and checked, and the recording's place: nothing is run yet.
 std::optional<Refusal> settle(const RecordOptions& options, std::optional<Settled>& settled) {
-    std::string problem;
-    const std::optional<Format> format = format_for(options.output, options.lossless, problem);
-    if (!format) return Refusal{problem, kExitUsage};
+    const Result<Format> format = format_for(options.output, options.lossless);
+    if (!format) return format.refusal();
     const bool gif = format->container == Container::gif;
     const Size size =
         options.size.value_or(format->lossless && !gif ? kLosslessFrameSize : kDefaultFrameSize);
     const Scaling scaling =
         options.scaling.value_or(gif || format->lossless ? Scaling::nearest : Scaling::sharp);
-    std::optional<std::string> trouble = option_problem(options, *format, size, scaling);
+    std::optional<Refusal> trouble = option_problem(options, *format, size, scaling);
     if (!trouble) trouble = missing_codec(*format, options.output);
     if (!trouble) {
         if (std::optional<output::OutputError> unwritable = output::check_output(options.output))
-            trouble = unwritable->what();
+            trouble = Refusal{unwritable->what()};
     }
-    if (trouble) return Refusal{*trouble, kExitUsage};
+    if (trouble) return trouble;
     settled = Settled{*format, size, scaling, gif};
     return std::nullopt;
 }
@@ -136,9 +137,13 @@ std::optional<Refusal> survey_span(const RecordOptions& options, std::ostream& e
     if (Interruption::signal() != 0)
         return Refusal{"interrupted: " + options.output + " was not written",
                        Interruption::exit_code()};
-    std::string problem;
-    span = span_of(survey, options.from, options.to, problem);
-    if (!span) return Refusal{problem, survey.exit_code != 0 ? survey.exit_code : kExitUsage};
+    Result<RecordingSpan> surveyed = span_of(survey, options.from, options.to);
+    if (!surveyed) {
+        Refusal refusal = surveyed.refusal();
+        if (survey.exit_code != 0) refusal.exit_code = survey.exit_code;
+        return refusal;
+    }
+    span = *surveyed;
     return std::nullopt;
 }
 
@@ -352,7 +357,7 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     if (!whole) {
         std::string reason = media.failure();
         if (reason.empty()) reason = "the recording was cut short";
-        note(err) << "cannot write " << options.output << ": " << reason << "\n";
+        say(err, {"cannot write " + options.output + ": " + reason, kExitWriteFailed});
         output->abandon();
         return finish_run(*run, kExitWriteFailed, interruption.stop(), out, err);
     }

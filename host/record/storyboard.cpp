@@ -77,10 +77,10 @@ void draw_thumbnail(Canvas sheet, int x, int y, const std::vector<uint32_t>& pix
 
 int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err) {
     Interruption interruption;
-    if (std::optional<std::string> problem =
+    if (const std::optional<Refusal> refusal =
             study_output_problem(options.output, ".png", "a storyboard is a PNG picture")) {
-        note(err) << *problem << "\n";
-        return kExitUsage;
+        say(err, *refusal);
+        return refusal->exit_code;
     }
     std::optional<PreparedRun> run =
         prepare_run(options.run, true, err, nullptr, {{"", options.output}});
@@ -136,7 +136,7 @@ int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err
     std::string error;
     if (!write_rgb_png(options.output, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                        rgb, error)) {
-        note(err) << error << "\n";
+        say(err, {error, kExitWriteFailed});
         return kExitWriteFailed;
     }
     note(out) << "storyboard " << options.output << ": " << moments.size() << " moments\n";

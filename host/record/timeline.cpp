@@ -222,10 +222,10 @@ std::string axis_of(const Plot& plot, const RunSurvey& survey, double lanes_top,
 
 int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) {
     Interruption interruption;
-    if (std::optional<std::string> problem =
+    if (const std::optional<Refusal> refusal =
             study_output_problem(options.output, ".svg", "a timeline is an SVG drawing")) {
-        note(err) << *problem << "\n";
-        return kExitUsage;
+        say(err, *refusal);
+        return refusal->exit_code;
     }
     std::optional<PreparedRun> run =
         prepare_run(options.run, false, err, nullptr, {{"", options.output}});
@@ -270,7 +270,7 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
     try {
         output::write_file(options.output, document.str());
     } catch (const output::OutputError& error) {
-        note(err) << error.what() << "\n";
+        say(err, {error.what(), kExitWriteFailed});
         return kExitWriteFailed;
     }
     note(out) << "timeline " << options.output << ": " << survey.passes.size() << " passes, "

@@ -6,12 +6,33 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 namespace host {
 
 struct Refusal {
     std::string message;  // empty: said already, or shown otherwise; only the code is left
     int exit_code = 2;    // bad options or input, found before anything runs
+};
+
+// What a step gives back: its value, or the refusal in its place.
+template <typename T>
+class Result {
+public:
+    Result(T value) : held_(std::move(value)) {}
+    Result(Refusal refusal) : held_(std::move(refusal)) {}
+
+    explicit operator bool() const { return std::holds_alternative<T>(held_); }
+    T& operator*() { return std::get<T>(held_); }
+    const T& operator*() const { return std::get<T>(held_); }
+    T* operator->() { return &std::get<T>(held_); }
+    const T* operator->() const { return &std::get<T>(held_); }
+    // Only when there is no value.
+    const Refusal& refusal() const { return std::get<Refusal>(held_); }
+
+private:
+    std::variant<T, Refusal> held_;
 };
 
 // The start of one line the program says: "retrace: ", or "retrace image build: " for

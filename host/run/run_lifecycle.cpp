@@ -233,16 +233,6 @@ std::optional<Refusal> pack_assets(const std::string& folder, std::vector<uint8_
     return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> build_from_assets(const std::string& folder,
-                                                      std::ostream& err) {
-    std::vector<uint8_t> image;
-    if (const std::optional<Refusal> refusal = pack_assets(folder, image)) {
-        say(err, *refusal);
-        return std::nullopt;
-    }
-    return image;
-}
-
 std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
                                        std::ostream& err, const std::vector<uint8_t>* built_image,
                                        const std::vector<output::RunFile>& command_outputs) {

@@ -70,8 +70,6 @@ struct PreparedRun {
 // Packs the image from an assets folder into `image`; what is wrong (no such folder, an
 // asset that breaks a rule) when it does not build.
 std::optional<Refusal> pack_assets(const std::string& folder, std::vector<uint8_t>& image);
-// The same, the refusal said on err as one line.
-std::optional<std::vector<uint8_t>> build_from_assets(const std::string& folder, std::ostream& err);
 
 // Checks the image (built_image, when given, is the one packed from --assets already;
 // with --sound, the run's copy is made to offer sound), the music, the dump folder, the

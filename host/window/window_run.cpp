@@ -8,7 +8,6 @@
 #include <functional>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -279,17 +278,15 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
 
     // A change to the assets starts the run again only once they build; until then the
     // run that built goes on.
-    std::optional<std::vector<uint8_t>> next_image;
+    std::vector<uint8_t> next_image;
     std::function<bool()> restart_wanted;
     if (watch) {
         restart_wanted = [&] {
             if (!watch->changed(AssetWatch::Clock::now())) return false;
-            std::ostringstream problem;
-            next_image = build_from_assets(watch->folder(), problem);
-            if (!next_image) {
-                std::string line = problem.str();
-                if (!line.empty() && line.back() == '\n') line.pop_back();
-                err << line << " (the last run that built goes on)" << std::endl;
+            if (std::optional<Refusal> unbuilt = pack_assets(watch->folder(), next_image)) {
+                unbuilt->message += " (the last run that built goes on)";
+                say(err, *unbuilt);
+                err.flush();
                 return false;
             }
             note(messages) << watch->folder() << " changed: the run starts again" << std::endl;
@@ -303,7 +300,7 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
         if (!outcome.restarting || outcome.exit_code == kExitWriteFailed) return outcome.exit_code;
         finished_code.reset();
         run.reset();
-        run = prepare_run(options, true, err, &*next_image);
+        run = prepare_run(options, true, err, &next_image);
         if (!run) return kExitUsage;
         if (const std::optional<Refusal> not_opened = open_outputs(*run)) {
             say(err, *not_opened);
