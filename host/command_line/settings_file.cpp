@@ -1,5 +1,4 @@
 #include "host/command_line/settings_file.h"
-#include "host/run/refusal.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +7,8 @@
 #include <system_error>
 
 #include <CLI/CLI.hpp>
+
+#include "host/run/refusal.h"
 
 namespace host {
 namespace {

@@ -1,10 +1,11 @@
 #include "host/record/progress.h"
-#include "host/run/refusal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+
+#include "host/run/refusal.h"
 
 namespace host::record {
 namespace {
