@@ -123,16 +123,15 @@ std::optional<Refusal> settle(const RecordOptions& options, std::optional<Settle
     return std::nullopt;
 }
 
-// The first play tells the recording's length and moments; it writes nothing. A refusal
-// with no message has been said already.
+// The first play tells the recording's length and moments; it writes nothing.
 std::optional<Refusal> survey_span(const RecordOptions& options, std::ostream& err,
                                    std::optional<RecordingSpan>& span) {
     RunOptions survey_options = options.run;
     survey_options.trace_path.reset();
     survey_options.dump_dir.reset();
     survey_options.audio_out_path.reset();
-    std::optional<PreparedRun> survey_run_files = prepare_run(survey_options, true, err);
-    if (!survey_run_files) return Refusal{{}, kExitUsage};
+    Result<PreparedRun> survey_run_files = prepare_run(survey_options, true);
+    if (!survey_run_files) return survey_run_files.refusal();
     const RunSurvey survey =
         survey_run(*survey_run_files, options.run, enough_for(options.to), err);
     if (Interruption::signal() != 0)
@@ -291,12 +290,14 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
 
     // Everything the run reads and writes, the recording among them, checked before the
     // first play.
-    std::optional<PreparedRun> run =
-        prepare_run(options.run, true, err, nullptr, {{"", options.output}});
-    if (!run) return kExitUsage;
+    Result<PreparedRun> run = prepare_run(options.run, true, nullptr, {{"", options.output}});
+    if (!run) {
+        say(err, run.refusal());
+        return run.refusal().exit_code;
+    }
     std::optional<RecordingSpan> span;
     if (const std::optional<Refusal> refusal = survey_span(options, err, span)) {
-        if (!refusal->message.empty()) say(err, *refusal);
+        say(err, *refusal);
         return refusal->exit_code;
     }
 

@@ -82,9 +82,11 @@ int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err
         say(err, *refusal);
         return refusal->exit_code;
     }
-    std::optional<PreparedRun> run =
-        prepare_run(options.run, true, err, nullptr, {{"", options.output}});
-    if (!run) return kExitUsage;
+    Result<PreparedRun> run = prepare_run(options.run, true, nullptr, {{"", options.output}});
+    if (!run) {
+        say(err, run.refusal());
+        return run.refusal().exit_code;
+    }
     const RunSurvey survey = survey_run(*run, options.run, {}, err);
     if (Interruption::signal() != 0) return Interruption::exit_code();
     if (survey.exit_code != 0) return survey.exit_code;

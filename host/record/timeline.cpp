@@ -227,9 +227,11 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
         say(err, *refusal);
         return refusal->exit_code;
     }
-    std::optional<PreparedRun> run =
-        prepare_run(options.run, false, err, nullptr, {{"", options.output}});
-    if (!run) return kExitUsage;
+    Result<PreparedRun> run = prepare_run(options.run, false, nullptr, {{"", options.output}});
+    if (!run) {
+        say(err, run.refusal());
+        return run.refusal().exit_code;
+    }
     if (const std::optional<Refusal> refusal = open_outputs(*run)) {
         say(err, *refusal);
         return refusal->exit_code;

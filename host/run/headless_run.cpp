@@ -11,8 +11,11 @@
 namespace host {
 
 int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err) {
-    std::optional<PreparedRun> run = prepare_run(options, false, err);
-    if (!run) return kExitUsage;
+    Result<PreparedRun> run = prepare_run(options, false);
+    if (!run) {
+        say(err, run.refusal());
+        return run.refusal().exit_code;
+    }
     if (const std::optional<Refusal> refusal = open_outputs(*run)) {
         say(err, *refusal);
         return refusal->exit_code;

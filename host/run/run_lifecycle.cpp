@@ -233,15 +233,13 @@ std::optional<Refusal> pack_assets(const std::string& folder, std::vector<uint8_
     return std::nullopt;
 }
 
-std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
-                                       std::ostream& err, const std::vector<uint8_t>* built_image,
-                                       const std::vector<output::RunFile>& command_outputs) {
+Result<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
+                                const std::vector<uint8_t>* built_image,
+                                const std::vector<output::RunFile>& command_outputs) {
     PreparedRun run;
-    if (const std::optional<Refusal> refusal =
-            check_run(options, display_draws_text, built_image, command_outputs, run)) {
-        say(err, *refusal);
-        return std::nullopt;
-    }
+    if (std::optional<Refusal> refusal =
+            check_run(options, display_draws_text, built_image, command_outputs, run))
+        return std::move(*refusal);
     run.trace_path = options.trace_path;
     run.audio_out_path = options.audio_out_path;
     return run;
@@ -251,10 +249,12 @@ std::optional<Refusal> open_outputs(PreparedRun& run) {
     const auto open_audio = [&]() -> std::optional<Refusal> {
         if (!run.audio_out_path) return std::nullopt;
         try {
-            run.audio_out = std::make_unique<audio::WavWriter>(*run.audio_out_path);
-        } catch (const audio::AudioOutputError& error) {
+            run.audio_out =
+                std::make_unique<audio::WavWriter>(output::OutputFile(*run.audio_out_path));
+        } catch (const output::OutputError& error) {
             return Refusal{error.what()};
         }
+        if (const auto& problem = run.audio_out->problem()) return Refusal{*problem};
         return std::nullopt;
     };
     const auto open_trace = [&]() -> std::optional<Refusal> {

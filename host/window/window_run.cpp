@@ -240,8 +240,13 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
     // With --watch the assets are watched from the moment they are first read.
     std::optional<AssetWatch> watch;
     if (options.window.watch) watch.emplace(*options.assets_dir);
-    std::optional<PreparedRun> run = prepare_run(options, true, err);
-    if (!run) return kExitUsage;
+    std::optional<PreparedRun> run;
+    if (Result<PreparedRun> prepared = prepare_run(options, true)) {
+        run.emplace(std::move(*prepared));
+    } else {
+        say(err, prepared.refusal());
+        return prepared.refusal().exit_code;
+    }
 
     PresenterSettings settings;
     settings.scaling = options.window.scaling;
@@ -300,8 +305,12 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
         if (!outcome.restarting || outcome.exit_code == kExitWriteFailed) return outcome.exit_code;
         finished_code.reset();
         run.reset();
-        run = prepare_run(options, true, err, &next_image);
-        if (!run) return kExitUsage;
+        Result<PreparedRun> prepared = prepare_run(options, true, &next_image);
+        if (!prepared) {
+            say(err, prepared.refusal());
+            return prepared.refusal().exit_code;
+        }
+        run.emplace(std::move(*prepared));
         if (const std::optional<Refusal> not_opened = open_outputs(*run)) {
             say(err, *not_opened);
             return not_opened->exit_code;
