@@ -313,11 +313,13 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
         const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
         if (std::none_of(commands.begin(), commands.end(),
                          [name](const CLI::App* command) { return command->get_name() == name; })) {
-            host::note(err, "retrace image")
-                << (name.empty() ? "a command is needed"
-                                 : "there is no command '" + std::string(name) + "'")
-                << "; the commands are build, check, show, extract and exe\n"
-                   "Run 'retrace image --help' for usage.\n";
+            const std::string wrong = name.empty()
+                                          ? "a command is needed"
+                                          : "there is no command '" + std::string(name) + "'";
+            host::say(err,
+                      {wrong + "; the commands are build, check, show, extract and exe\n"
+                               "Run 'retrace image --help' for usage."},
+                      "retrace image");
             return kExitFailure;
         }
     }
@@ -330,7 +332,7 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
         const auto selected = app.get_subcommands();
         const std::string command =
             selected.empty() ? "retrace image" : "retrace image " + selected.front()->get_name();
-        host::note(err, command) << error.what() << "\nRun '" << command << " --help' for usage.\n";
+        host::say(err, {error.what() + ("\nRun '" + command + " --help' for usage.")}, command);
         return kExitFailure;
     }
 

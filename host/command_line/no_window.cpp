@@ -7,7 +7,7 @@
 namespace host {
 
 int run_window(const RunOptions&, std::ostream&, std::ostream& err) {
-    note(err) << "this build has no window (it was made without SDL2); run with --headless\n";
+    say(err, {"this build has no window (it was made without SDL2); run with --headless"});
     return kExitUsage;
 }
 

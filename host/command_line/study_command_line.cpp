@@ -38,11 +38,18 @@ bool err_is_terminal(const std::ostream& err) {
 }
 
 // The study commands play the run silently: they have no sound to write.
-bool without_sound_file(const RunOptions& run, std::ostream& err) {
-    if (!run.audio_out_path) return true;
-    note(err) << "--audio-out writes the sound of a run that plays it: give it to retrace "
-                 "record or retrace --headless\n";
-    return false;
+std::optional<Refusal> sound_file_refused(const RunOptions& run) {
+    if (!run.audio_out_path) return std::nullopt;
+    return Refusal{
+        "--audio-out writes the sound of a run that plays it: give it to retrace record or "
+        "retrace --headless"};
+}
+
+// The run's options, refused as one line on err.
+std::optional<RunOptions> said(Result<RunOptions> run, std::ostream& err) {
+    if (run) return std::move(*run);
+    say(err, run.refusal());
+    return std::nullopt;
 }
 
 }  // namespace
@@ -99,8 +106,13 @@ int run_record_command(int argc, const char* const argv[], std::ostream& out, st
     settings.add_option("--scaling", set_scaling)->check(scaling_check);
     if (std::optional<int> code = parse_arguments(app, argc, argv, "retrace record", out, err))
         return *code;
-    std::optional<RunOptions> run = run_options.read(true, "retrace record", err);
-    if (!run || !read_settings(settings, settings_choice, kRecordSettings, err)) return kExitUsage;
+    std::optional<RunOptions> run = said(run_options.read(true, "retrace record"), err);
+    if (!run) return kExitUsage;
+    if (const std::optional<Refusal> refusal =
+            read_settings(settings, settings_choice, kRecordSettings)) {
+        say(err, *refusal);
+        return refusal->exit_code;
+    }
     if (size.empty()) size = set_size;
     if (fps.empty()) fps = set_fps;
     if (scaling.empty()) scaling = set_scaling;
@@ -127,8 +139,12 @@ int run_storyboard_command(int argc, const char* const argv[], std::ostream& out
     const RunOptionsReader run_options(app);
     if (std::optional<int> code = parse_arguments(app, argc, argv, "retrace storyboard", out, err))
         return *code;
-    std::optional<RunOptions> run = run_options.read(true, "retrace storyboard", err);
-    if (!run || !without_sound_file(*run, err)) return kExitUsage;
+    std::optional<RunOptions> run = said(run_options.read(true, "retrace storyboard"), err);
+    if (!run) return kExitUsage;
+    if (const std::optional<Refusal> refusal = sound_file_refused(*run)) {
+        say(err, *refusal);
+        return refusal->exit_code;
+    }
     options.run = std::move(*run);
     return record::storyboard(options, out, err);
 }
@@ -144,8 +160,12 @@ int run_timeline_command(int argc, const char* const argv[], std::ostream& out, 
     const RunOptionsReader run_options(app);
     if (std::optional<int> code = parse_arguments(app, argc, argv, "retrace timeline", out, err))
         return *code;
-    std::optional<RunOptions> run = run_options.read(true, "retrace timeline", err);
-    if (!run || !without_sound_file(*run, err)) return kExitUsage;
+    std::optional<RunOptions> run = said(run_options.read(true, "retrace timeline"), err);
+    if (!run) return kExitUsage;
+    if (const std::optional<Refusal> refusal = sound_file_refused(*run)) {
+        say(err, *refusal);
+        return refusal->exit_code;
+    }
     options.run = std::move(*run);
     return record::timeline(options, out, err);
 }

@@ -16,8 +16,8 @@ extern "C" __attribute__((visibility("default"))) int retrace_study_run(
     const host::StudyPluginCall& call) {
     host::PluginOutputStream out(call.out), err(call.err);
     if (call.interface_version != host::kStudyPluginInterface) {
-        host::note(err) << "the recorder's plugin comes from another build of retrace; "
-                           "install the two together\n";
+        host::say(err, {"the recorder's plugin comes from another build of retrace; install the "
+                        "two together"});
         return host::kExitUsage;
     }
     const std::string_view command = call.argc > 0 ? call.argv[0] : "";

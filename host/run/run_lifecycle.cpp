@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 
 #include "audio/embedded_music.h"
 #include "host/display/psf_font.h"
@@ -285,17 +286,19 @@ int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<do
     try {
         retrace::run_intro(machine);
         if (machine.exited()) return machine.return_code();
-        note(err) << "the intro returned without ending the program\n";
+        say(err, {"the intro returned without ending the program", kExitMachineFault});
         return kExitMachineFault;
     } catch (const pc::RunStopped& stop) {
         if (host_stopped && host_stopped()) return 0;
         // A run stopped at its limit stands at the limit; a fault happens before it.
         if (!machine.exited() && limit_seconds && machine.now() >= limit) {
-            note(err) << "stopped after " << *limit_seconds << " emulated seconds (--max-seconds): "
-                      << describe_wait(watcher.progress(machine)) << "\n";
+            std::ostringstream line;
+            line << "stopped after " << *limit_seconds << " emulated seconds (--max-seconds): "
+                 << describe_wait(watcher.progress(machine));
+            say(err, {line.str(), kExitTimeLimit});
             return kExitTimeLimit;
         }
-        note(err) << stop.what() << "\n";
+        say(err, {stop.what(), kExitMachineFault});
         return kExitMachineFault;
     }
 }
@@ -338,18 +341,19 @@ int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostrea
         every_picture = unreached.empty() || !ran_to_its_end;
         if (run.dumper->problem()) problems.push_back(*run.dumper->problem());
     }
-    for (const std::string& problem : problems) note(err) << problem << "\n";
+    for (const std::string& problem : problems) say(err, {problem, kExitWriteFailed});
     // A signal says why the run ended even when an output, its reader stalled, could not
     // take the rest.
     if (!problems.empty() && stop.signal() == 0) return kExitWriteFailed;
     if (const auto& reason = stop.host_reason(); reason && problems.empty()) {
-        note(err) << reason->first << "\n";
+        say(err, {reason->first, reason->second});
         return reason->second;
     }
     if (const int signal = stop.signal()) {
-        note(err) << "stopped by " << signal_name(signal);
-        if (stop.stopped_at()) err << " after " << *stop.stopped_at() << " emulated seconds";
-        err << "\n";
+        std::ostringstream line;
+        line << "stopped by " << signal_name(signal);
+        if (stop.stopped_at()) line << " after " << *stop.stopped_at() << " emulated seconds";
+        say(err, {line.str(), kExitSignalBase + signal});
         return kExitSignalBase + signal;
     }
     // Music that would not load has been said already; the run played silent.

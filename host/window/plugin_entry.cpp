@@ -15,8 +15,8 @@ extern "C" __attribute__((visibility("default"))) int retrace_window_run(
     host::PluginOutputStream out(call.out), err(call.err);
     if (call.interface_version != host::kWindowPluginInterface ||
         call.options_size != sizeof(host::RunOptions)) {
-        host::note(err) << "the window's plugin comes from another build of retrace; run with "
-                           "--headless or install the two together\n";
+        host::say(err, {"the window's plugin comes from another build of retrace; run with "
+                        "--headless or install the two together"});
         return host::kExitUsage;
     }
     return host::window::run_in_window(*call.options, out, err, call.program_start);

@@ -211,13 +211,13 @@ struct RunInWindow {
             host.wait_after_run(machine);
             // The outputs are finished: what stopped the wait is only said.
             if (const auto& reason = stop.host_reason()) {
-                note(err) << reason->first << "\n";
+                say(err, {reason->first, reason->second});
                 messages.flush();
                 err.flush();
                 std::_Exit(reason->second);
             }
             if (const int signal = stop.signal()) {
-                note(err) << "stopped by " << signal_name(signal) << "\n";
+                say(err, {"stopped by " + signal_name(signal), kExitSignalBase + signal});
                 outcome.exit_code = kExitSignalBase + signal;
             }
         }
@@ -273,7 +273,7 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
                     run ? finish_run(*run, 0, stop, messages, err) : kExitSignalBase + SIGHUP;
             } else if (watch) {
                 // Lost while the window waited for a change, its run's outputs finished.
-                note(err) << what << "\n";
+                say(err, {what, kExitSignalBase + SIGHUP});
                 finished_code = kExitSignalBase + SIGHUP;
             }
             out.flush();
