@@ -27,7 +27,8 @@ constexpr int kExitDone = 0;
 constexpr int kExitFailure = 2;
 
 // What a command ends with: nothing when it is done, otherwise why not, said by the one
-// place after the command's name ("retrace image build: ...").
+// place after the command's name ("retrace image build: ..."). The image library's
+// readers and packers throw image::ImageError, which that place takes as a refusal.
 using Outcome = std::optional<Refusal>;
 
 // A configuration byte as written on the command line: 0-255, decimal or 0x-hex.
@@ -139,13 +140,9 @@ struct BuildCommand {
                            problem->reason() + ")"};
         }
         if (const auto clash = output::find_clash(inputs, {{"-o", output}})) return Refusal{*clash};
-        std::vector<uint8_t> image;
-        try {
-            image = assets.empty() ? image::build_from_embedded_assets(options)
-                                   : image::build_image(options);
-        } catch (const image::ImageError& error) {
-            return Refusal{error.what()};
-        }
+        const std::vector<uint8_t> image = assets.empty()
+                                               ? image::build_from_embedded_assets(options)
+                                               : image::build_image(options);
         // A write that fails (a full disk) is exit code 1, as a run's is.
         try {
             image::write_image_file(output, image);
@@ -157,44 +154,31 @@ struct BuildCommand {
 };
 
 Outcome run_check(const std::string& file, std::ostream& out) {
-    try {
-        const std::vector<uint8_t> bytes = image::read_image_file(file);
-        if (const auto problem = image::check_image(bytes))
-            return Refusal{image::describe_problem(file, *problem)};
-        out << file << ": valid intro image\n";
-        return std::nullopt;
-    } catch (const image::ImageError& error) {
-        return Refusal{error.what()};
-    }
+    const std::vector<uint8_t> bytes = image::read_image_file(file);
+    if (const auto problem = image::check_image(bytes))
+        return Refusal{image::describe_problem(file, *problem)};
+    out << file << ": valid intro image\n";
+    return std::nullopt;
 }
 
 Outcome run_show(const std::string& file, const std::string& assets, std::ostream& out) {
-    try {
-        const std::vector<uint8_t> bytes = image::read_image_file(file);
-        // The image holds glyph indices only; the charset turns them back into text: the
-        // folder's, or the one the built-in image was packed with.
-        const std::u32string charset =
-            assets.empty() ? image::embedded_font_charset()
-                           : image::read_font_charset(
-                                 (std::filesystem::path(assets) / "font-charset.txt").string());
-        out << image::describe_image(bytes, charset);
-        // The description ends with the image's problem, said there; a script sees it as
-        // check does.
-        if (image::check_image(bytes)) return Refusal{{}, kExitFailure};
-        return std::nullopt;
-    } catch (const image::ImageError& error) {
-        return Refusal{error.what()};
-    }
+    const std::vector<uint8_t> bytes = image::read_image_file(file);
+    // The image holds glyph indices only; the charset turns them back into text: the
+    // folder's, or the one the built-in image was packed with.
+    const std::u32string charset =
+        assets.empty() ? image::embedded_font_charset()
+                       : image::read_font_charset(
+                             (std::filesystem::path(assets) / "font-charset.txt").string());
+    out << image::describe_image(bytes, charset);
+    // The description ends with the image's problem, said there; a script sees it as
+    // check does.
+    if (image::check_image(bytes)) return Refusal{{}, kExitFailure};
+    return std::nullopt;
 }
 
 // `image exe FILE -o OUT.EXE`: the DOS program around the image, checked first.
 Outcome run_exe(const std::string& file, const std::string& output) {
-    std::vector<uint8_t> bytes;
-    try {
-        bytes = image::read_image_file(file);
-    } catch (const image::ImageError& error) {
-        return Refusal{error.what()};
-    }
+    const std::vector<uint8_t> bytes = image::read_image_file(file);
     if (const auto problem = image::check_image(bytes))
         return Refusal{image::describe_problem(file, *problem)};
     if (dos::built_program().empty()) {
@@ -245,19 +229,15 @@ struct ExtractCommand {
     }
 
     Outcome run() const {
-        try {
-            const std::vector<uint8_t> bytes = image::read_image_file(file);
-            image::ExtractOptions options;
-            options.charset = charset.empty() ? image::embedded_font_charset()
-                                              : image::read_font_charset(charset);
-            options.force = force;
-            options.inputs.push_back({"the image", file});
-            if (!charset.empty()) options.inputs.push_back({"--charset", charset});
-            image::extract_image(bytes, file, folder, options);
-            return std::nullopt;
-        } catch (const image::ImageError& error) {
-            return Refusal{error.what()};
-        }
+        const std::vector<uint8_t> bytes = image::read_image_file(file);
+        image::ExtractOptions options;
+        options.charset =
+            charset.empty() ? image::embedded_font_charset() : image::read_font_charset(charset);
+        options.force = force;
+        options.inputs.push_back({"the image", file});
+        if (!charset.empty()) options.inputs.push_back({"--charset", charset});
+        image::extract_image(bytes, file, folder, options);
+        return std::nullopt;
     }
 };
 
@@ -339,16 +319,20 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
     const CLI::App* chosen = app.get_subcommands().front();
     const std::string& command = chosen->get_name();
     Outcome outcome;
-    if (command == "build") {
-        outcome = build.run();
-    } else if (command == "check") {
-        outcome = run_check(check_file, out);
-    } else if (command == "extract") {
-        outcome = extract.run();
-    } else if (command == "exe") {
-        outcome = run_exe(exe_file, exe_output);
-    } else {
-        outcome = run_show(show_file, show_assets, out);
+    try {
+        if (command == "build") {
+            outcome = build.run();
+        } else if (command == "check") {
+            outcome = run_check(check_file, out);
+        } else if (command == "extract") {
+            outcome = extract.run();
+        } else if (command == "exe") {
+            outcome = run_exe(exe_file, exe_output);
+        } else {
+            outcome = run_show(show_file, show_assets, out);
+        }
+    } catch (const image::ImageError& error) {
+        outcome = Refusal{error.what()};
     }
     if (!outcome) return kExitDone;
     host::say(err, *outcome, "retrace image " + command);
