@@ -1,12 +1,10 @@
 #include "image/embedded_image.h"
 
-#include <stdlib.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
+#include <map>
 #include <string_view>
 
+#include "image/asset_pack.h"
+#include "image/asset_writers.h"
 #include "image/image.h"
 
 extern "C" const uint8_t retrace_embedded_image_bytes[];
@@ -29,27 +27,17 @@ std::u32string embedded_font_charset() {
     return parse_font_charset(text, "the embedded font-charset.txt");
 }
 
-std::vector<uint8_t> build_from_embedded_assets(BuildOptions options) {
-    std::error_code error;
-    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    if (error) throw ImageError("no folder for temporary files: " + error.message());
-    std::string pattern = (temporary / "retrace-assets-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw ImageError(temporary.string() + ": cannot be written (" + std::strerror(errno) + ")");
-    // Removed with what it holds however the build ends.
-    struct Removed {
-        std::filesystem::path folder;
-        ~Removed() {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
-    } const staged{pattern};
-
-    ExtractOptions extract;
-    extract.charset = embedded_font_charset();
-    extract_image(embedded_image(), "the built-in image", staged.folder.string(), extract);
-    options.assets_dir = staged.folder.string();
-    return build_image(options);
+std::vector<uint8_t> build_from_embedded_assets(const BuildOptions& options) {
+    const std::span<const uint8_t> stored = embedded_image();
+    std::map<std::string, std::string> texts;
+    for (const AssetFile& file :
+         asset_contents(stored, embedded_font_charset(), "the built-in image").texts)
+        texts[file.name] = file.contents;
+    return build_image_over(
+        stored,
+        {texts.at("intro.json"), texts.at("font-charset.txt"), texts.at("scroll-text.txt"),
+         texts.at("exit-screen.txt"), texts.at("sound-menu.txt")},
+        "", options);
 }
 
 }  // namespace image

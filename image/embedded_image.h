@@ -18,9 +18,8 @@ std::span<const uint8_t> embedded_image();
 std::u32string embedded_font_charset();
 
 // Packs an image as build_image does, from the embedded image's own assets in place of a
-// folder's (options.assets_dir is not read): they are written back into a temporary
-// folder, removed again, so that a program installed without the source tree's data/
-// builds just as one in it. Throws ImageError.
-std::vector<uint8_t> build_from_embedded_assets(BuildOptions options);
+// folder's (options.assets_dir is not read), so that a program installed without the
+// source tree's data/ builds just as one in it. Throws ImageError.
+std::vector<uint8_t> build_from_embedded_assets(const BuildOptions& options);
 
 }  // namespace image
