@@ -335,6 +335,5 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
         outcome = Refusal{error.what()};
     }
     if (!outcome) return kExitDone;
-    host::say(err, *outcome, "retrace image " + command);
-    return outcome->exit_code;
+    return host::refuse(err, *outcome, "retrace image " + command);
 }

@@ -269,13 +269,11 @@ std::optional<int> parse_arguments(CLI::App& app, int argc, const char* const ar
         // A word the program does not take may be a command misspelt.
         if (command == "retrace" && dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr &&
             !app.remaining().empty() && !app.remaining().front().starts_with("-")) {
-            say(err, {app.remaining().front() +
-                      " is neither an option nor a command (the commands: image, record, "
-                      "storyboard, timeline)\nRun 'retrace --help' for usage."});
-            return kExitUsage;
+            return refuse(err, {app.remaining().front() +
+                                " is neither an option nor a command (the commands: image, record, "
+                                "storyboard, timeline)\nRun 'retrace --help' for usage."});
         }
-        say(err, {error.what() + ("\nRun '" + command + " --help' for usage.")});
-        return kExitUsage;
+        return refuse(err, {error.what() + ("\nRun '" + command + " --help' for usage.")});
     }
     return std::nullopt;
 }

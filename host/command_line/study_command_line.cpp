@@ -109,10 +109,8 @@ int run_record_command(int argc, const char* const argv[], std::ostream& out, st
     std::optional<RunOptions> run = said(run_options.read(true, "retrace record"), err);
     if (!run) return kExitUsage;
     if (const std::optional<Refusal> refusal =
-            read_settings(settings, settings_choice, kRecordSettings)) {
-        say(err, *refusal);
-        return refusal->exit_code;
-    }
+            read_settings(settings, settings_choice, kRecordSettings))
+        return refuse(err, *refusal);
     if (size.empty()) size = set_size;
     if (fps.empty()) fps = set_fps;
     if (scaling.empty()) scaling = set_scaling;
@@ -141,10 +139,8 @@ int run_storyboard_command(int argc, const char* const argv[], std::ostream& out
         return *code;
     std::optional<RunOptions> run = said(run_options.read(true, "retrace storyboard"), err);
     if (!run) return kExitUsage;
-    if (const std::optional<Refusal> refusal = sound_file_refused(*run)) {
-        say(err, *refusal);
-        return refusal->exit_code;
-    }
+    if (const std::optional<Refusal> refusal = sound_file_refused(*run))
+        return refuse(err, *refusal);
     options.run = std::move(*run);
     return record::storyboard(options, out, err);
 }
@@ -162,10 +158,8 @@ int run_timeline_command(int argc, const char* const argv[], std::ostream& out, 
         return *code;
     std::optional<RunOptions> run = said(run_options.read(true, "retrace timeline"), err);
     if (!run) return kExitUsage;
-    if (const std::optional<Refusal> refusal = sound_file_refused(*run)) {
-        say(err, *refusal);
-        return refusal->exit_code;
-    }
+    if (const std::optional<Refusal> refusal = sound_file_refused(*run))
+        return refuse(err, *refusal);
     options.run = std::move(*run);
     return record::timeline(options, out, err);
 }

@@ -16,8 +16,7 @@ int run_in_plugin(int argc, const char* const argv[], std::ostream& out, std::os
         {kStudyPluginFile, kStudyPluginEntry, kStudyPluginInterfaceSymbol, kStudyPluginInterface},
         "recorder");
     if (!loaded) {
-        say(err, loaded.refusal());
-        return kExitUsage;
+        return refuse(err, loaded.refusal());
     }
     const auto entry = reinterpret_cast<StudyPluginEntry>(*loaded);
     StudyPluginCall call;

@@ -272,10 +272,8 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     // nothing half made (the check's probe among them) is left behind.
     Interruption interruption;
     std::optional<Settled> settled;
-    if (const std::optional<Refusal> refusal = settle(options, settled)) {
-        say(err, *refusal);
-        return refusal->exit_code;
-    }
+    if (const std::optional<Refusal> refusal = settle(options, settled))
+        return refuse(err, *refusal);
     const bool gif = settled->gif;
     const Size size = settled->size;
     // Made before anything runs, so that a place the system will not create a file in
@@ -284,22 +282,17 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     try {
         output.emplace(options.output);
     } catch (const output::OutputError& error) {
-        say(err, {error.what()});
+        return refuse(err, {error.what()});
         return kExitUsage;
     }
 
     // Everything the run reads and writes, the recording among them, checked before the
     // first play.
     Result<PreparedRun> run = prepare_run(options.run, true, nullptr, {{"", options.output}});
-    if (!run) {
-        say(err, run.refusal());
-        return run.refusal().exit_code;
-    }
+    if (!run) return refuse(err, run.refusal());
     std::optional<RecordingSpan> span;
-    if (const std::optional<Refusal> refusal = survey_span(options, err, span)) {
-        say(err, *refusal);
-        return refusal->exit_code;
-    }
+    if (const std::optional<Refusal> refusal = survey_span(options, err, span))
+        return refuse(err, *refusal);
 
     if (gif && run->music)
         note(err) << "a GIF holds no sound: " << options.output << " has the picture alone\n";
@@ -314,12 +307,10 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     Media media(*settled, plan, painter, output->path_for_writer(), run->music && !gif);
     if (!media.start()) {
         say(err, {"cannot record " + options.output + ": " + media.failure(), kExitWriteFailed});
-        return kExitWriteFailed;
     }
     if (const std::optional<Refusal> refusal = open_outputs(*run)) {
         output->abandon();
-        say(err, *refusal);
-        return refusal->exit_code;
+        return refuse(err, *refusal);
     }
 
     if (settled->format.lossless && !gif && !options.quiet) say_lossless(err, options, size);
@@ -370,8 +361,7 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         return finish_run(*run, played, interruption.stop(), out, err);
     }
     if (!output->commit()) {
-        say(err, {output->error()->what()});
-        return kExitWriteFailed;
+        return refuse(err, {output->error()->what(), kExitWriteFailed});
     }
     say_recorded(out, options.output, *settled, recorder.refreshes(), seconds, audio != nullptr);
     return finish_run(*run, 0, interruption.stop(), out, err);

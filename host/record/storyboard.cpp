@@ -78,25 +78,17 @@ void draw_thumbnail(Canvas sheet, int x, int y, const std::vector<uint32_t>& pix
 int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err) {
     Interruption interruption;
     if (const std::optional<Refusal> refusal =
-            study_output_problem(options.output, ".png", "a storyboard is a PNG picture")) {
-        say(err, *refusal);
-        return refusal->exit_code;
-    }
+            study_output_problem(options.output, ".png", "a storyboard is a PNG picture"))
+        return refuse(err, *refusal);
     Result<PreparedRun> run = prepare_run(options.run, true, nullptr, {{"", options.output}});
-    if (!run) {
-        say(err, run.refusal());
-        return run.refusal().exit_code;
-    }
+    if (!run) return refuse(err, run.refusal());
     const RunSurvey survey = survey_run(*run, options.run, {}, err);
     if (Interruption::signal() != 0) return Interruption::exit_code();
     if (survey.exit_code != 0) return survey.exit_code;
     const std::vector<StudyMoment> moments = study_moments(survey);
 
     PictureTaker taker(moments, *run->font);
-    if (const std::optional<Refusal> refusal = open_outputs(*run)) {
-        say(err, *refusal);
-        return refusal->exit_code;
-    }
+    if (const std::optional<Refusal> refusal = open_outputs(*run)) return refuse(err, *refusal);
     std::vector<pc::Observer*> observers{&taker};
     if (run->trace) observers.push_back(run->trace.get());
     if (run->dumper) observers.push_back(run->dumper.get());
@@ -138,8 +130,7 @@ int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err
     std::string error;
     if (!write_rgb_png(options.output, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                        rgb, error)) {
-        say(err, {error, kExitWriteFailed});
-        return kExitWriteFailed;
+        return refuse(err, {error, kExitWriteFailed});
     }
     note(out) << "storyboard " << options.output << ": " << moments.size() << " moments\n";
     for (const StudyMoment& moment : moments)

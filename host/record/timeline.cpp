@@ -223,19 +223,11 @@ std::string axis_of(const Plot& plot, const RunSurvey& survey, double lanes_top,
 int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) {
     Interruption interruption;
     if (const std::optional<Refusal> refusal =
-            study_output_problem(options.output, ".svg", "a timeline is an SVG drawing")) {
-        say(err, *refusal);
-        return refusal->exit_code;
-    }
+            study_output_problem(options.output, ".svg", "a timeline is an SVG drawing"))
+        return refuse(err, *refusal);
     Result<PreparedRun> run = prepare_run(options.run, false, nullptr, {{"", options.output}});
-    if (!run) {
-        say(err, run.refusal());
-        return run.refusal().exit_code;
-    }
-    if (const std::optional<Refusal> refusal = open_outputs(*run)) {
-        say(err, *refusal);
-        return refusal->exit_code;
-    }
+    if (!run) return refuse(err, run.refusal());
+    if (const std::optional<Refusal> refusal = open_outputs(*run)) return refuse(err, *refusal);
     std::vector<pc::Observer*> writers;
     if (run->trace) writers.push_back(run->trace.get());
     if (run->dumper) writers.push_back(run->dumper.get());
@@ -272,8 +264,7 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
     try {
         output::write_file(options.output, document.str());
     } catch (const output::OutputError& error) {
-        say(err, {error.what(), kExitWriteFailed});
-        return kExitWriteFailed;
+        return refuse(err, {error.what(), kExitWriteFailed});
     }
     note(out) << "timeline " << options.output << ": " << survey.passes.size() << " passes, "
               << moments.size() << " moments marked\n";

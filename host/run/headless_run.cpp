@@ -12,14 +12,8 @@ namespace host {
 
 int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err) {
     Result<PreparedRun> run = prepare_run(options, false);
-    if (!run) {
-        say(err, run.refusal());
-        return run.refusal().exit_code;
-    }
-    if (const std::optional<Refusal> refusal = open_outputs(*run)) {
-        say(err, *refusal);
-        return refusal->exit_code;
-    }
+    if (!run) return refuse(err, run.refusal());
+    if (const std::optional<Refusal> refusal = open_outputs(*run)) return refuse(err, *refusal);
     RunStop stop([&run] { return run->output_went_wrong(); });
 
     pc::MachineConfig config;

@@ -43,6 +43,9 @@ std::ostream& note(std::ostream& out, std::string_view command = "retrace");
 // nothing for a refusal with no message.
 void say(std::ostream& err, const Refusal& refusal, std::string_view command = "retrace");
 
+// say(), then the refusal's exit code: a command's last words.
+int refuse(std::ostream& err, const Refusal& refusal, std::string_view command = "retrace");
+
 // The same line as text, for a host that shows it rather than writing it to a stream.
 std::string said(const Refusal& refusal, std::string_view command = "retrace");
 

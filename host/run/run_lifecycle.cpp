@@ -286,8 +286,7 @@ int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<do
     try {
         retrace::run_intro(machine);
         if (machine.exited()) return machine.return_code();
-        say(err, {"the intro returned without ending the program", kExitMachineFault});
-        return kExitMachineFault;
+        return refuse(err, {"the intro returned without ending the program", kExitMachineFault});
     } catch (const pc::RunStopped& stop) {
         if (host_stopped && host_stopped()) return 0;
         // A run stopped at its limit stands at the limit; a fault happens before it.
@@ -295,11 +294,9 @@ int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<do
             std::ostringstream line;
             line << "stopped after " << *limit_seconds << " emulated seconds (--max-seconds): "
                  << describe_wait(watcher.progress(machine));
-            say(err, {line.str(), kExitTimeLimit});
-            return kExitTimeLimit;
+            return refuse(err, {line.str(), kExitTimeLimit});
         }
-        say(err, {stop.what(), kExitMachineFault});
-        return kExitMachineFault;
+        return refuse(err, {stop.what(), kExitMachineFault});
     }
 }
 

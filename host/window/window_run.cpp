@@ -244,8 +244,7 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
     if (Result<PreparedRun> prepared = prepare_run(options, true)) {
         run.emplace(std::move(*prepared));
     } else {
-        say(err, prepared.refusal());
-        return prepared.refusal().exit_code;
+        return refuse(err, prepared.refusal());
     }
 
     PresenterSettings settings;
@@ -256,8 +255,7 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
     std::optional<Refusal> refusal = presenter.open();
     if (!refusal) refusal = open_outputs(*run);
     if (refusal) {
-        say(err, *refusal);
-        return refusal->exit_code;
+        return refuse(err, *refusal);
     }
     std::ostream& messages = run->output_on_standard_output ? err : out;
     RunStop stop([&run] { return run && run->output_went_wrong(); });
@@ -306,15 +304,10 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
         finished_code.reset();
         run.reset();
         Result<PreparedRun> prepared = prepare_run(options, true, &next_image);
-        if (!prepared) {
-            say(err, prepared.refusal());
-            return prepared.refusal().exit_code;
-        }
+        if (!prepared) return refuse(err, prepared.refusal());
         run.emplace(std::move(*prepared));
-        if (const std::optional<Refusal> not_opened = open_outputs(*run)) {
-            say(err, *not_opened);
-            return not_opened->exit_code;
-        }
+        if (const std::optional<Refusal> not_opened = open_outputs(*run))
+            return refuse(err, *not_opened);
     }
 }
 
