@@ -312,8 +312,8 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
         const auto selected = app.get_subcommands();
         const std::string command =
             selected.empty() ? "retrace image" : "retrace image " + selected.front()->get_name();
-        host::say(err, {error.what() + ("\nRun '" + command + " --help' for usage.")}, command);
-        return kExitFailure;
+        return host::refuse(err, {error.what() + ("\nRun '" + command + " --help' for usage.")},
+                            command);
     }
 
     const CLI::App* chosen = app.get_subcommands().front();

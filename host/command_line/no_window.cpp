@@ -7,8 +7,8 @@
 namespace host {
 
 int run_window(const RunOptions&, std::ostream&, std::ostream& err) {
-    say(err, {"this build has no window (it was made without SDL2); run with --headless"});
-    return kExitUsage;
+    return refuse(err,
+                  {"this build has no window (it was made without SDL2); run with --headless"});
 }
 
 }  // namespace host

@@ -22,8 +22,7 @@ int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) 
                            kWindowPluginInterface},
                           "window");
     if (!loaded) {
-        say(err, {loaded.refusal().message + "; run with --headless"});
-        return kExitUsage;
+        return refuse(err, {loaded.refusal().message + "; run with --headless"});
     }
     const auto entry = reinterpret_cast<WindowPluginEntry>(*loaded);
     WindowPluginCall call;

@@ -343,15 +343,13 @@ int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostrea
     // take the rest.
     if (!problems.empty() && stop.signal() == 0) return kExitWriteFailed;
     if (const auto& reason = stop.host_reason(); reason && problems.empty()) {
-        say(err, {reason->first, reason->second});
-        return reason->second;
+        return refuse(err, {reason->first, reason->second});
     }
     if (const int signal = stop.signal()) {
         std::ostringstream line;
         line << "stopped by " << signal_name(signal);
         if (stop.stopped_at()) line << " after " << *stop.stopped_at() << " emulated seconds";
-        say(err, {line.str(), kExitSignalBase + signal});
-        return kExitSignalBase + signal;
+        return refuse(err, {line.str(), kExitSignalBase + signal});
     }
     // Music that would not load has been said already; the run played silent.
     if (run.sound_driver && run.sound_driver->failed() && exit_code == 0)

@@ -232,9 +232,8 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
                   std::chrono::steady_clock::time_point program_start) {
     SdlVideo video;
     if (video.problem()) {
-        say(err, {"no display to open a window on (" + *video.problem() +
-                  "); run with --headless to play without one"});
-        return kExitUsage;
+        return refuse(err, {"no display to open a window on (" + *video.problem() +
+                            "); run with --headless to play without one"});
     }
 
     // With --watch the assets are watched from the moment they are first read.
@@ -254,9 +253,7 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
     Presenter presenter(settings);
     std::optional<Refusal> refusal = presenter.open();
     if (!refusal) refusal = open_outputs(*run);
-    if (refusal) {
-        return refuse(err, *refusal);
-    }
+    if (refusal) return refuse(err, *refusal);
     std::ostream& messages = run->output_on_standard_output ? err : out;
     RunStop stop([&run] { return run && run->output_went_wrong(); });
     // A window destroyed from outside stops the run as a hangup would; a broken
