@@ -283,7 +283,6 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         output.emplace(options.output);
     } catch (const output::OutputError& error) {
         return refuse(err, {error.what()});
-        return kExitUsage;
     }
 
     // Everything the run reads and writes, the recording among them, checked before the
@@ -305,9 +304,9 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     // The libraries' own chatter stays out of the way; their errors come back in words.
     av_log_set_level(AV_LOG_QUIET);
     Media media(*settled, plan, painter, output->path_for_writer(), run->music && !gif);
-    if (!media.start()) {
-        say(err, {"cannot record " + options.output + ": " + media.failure(), kExitWriteFailed});
-    }
+    if (!media.start())
+        return refuse(
+            err, {"cannot record " + options.output + ": " + media.failure(), kExitWriteFailed});
     if (const std::optional<Refusal> refusal = open_outputs(*run)) {
         output->abandon();
         return refuse(err, *refusal);
