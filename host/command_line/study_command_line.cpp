@@ -45,13 +45,6 @@ std::optional<Refusal> sound_file_refused(const RunOptions& run) {
         "retrace --headless"};
 }
 
-// The run's options, refused as one line on err.
-std::optional<RunOptions> said(Result<RunOptions> run, std::ostream& err) {
-    if (run) return std::move(*run);
-    say(err, run.refusal());
-    return std::nullopt;
-}
-
 }  // namespace
 
 int run_record_command(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
@@ -106,8 +99,8 @@ int run_record_command(int argc, const char* const argv[], std::ostream& out, st
     settings.add_option("--scaling", set_scaling)->check(scaling_check);
     if (std::optional<int> code = parse_arguments(app, argc, argv, "retrace record", out, err))
         return *code;
-    std::optional<RunOptions> run = said(run_options.read(true, "retrace record"), err);
-    if (!run) return kExitUsage;
+    Result<RunOptions> run = run_options.read(true, "retrace record");
+    if (!run) return refuse(err, run.refusal());
     if (const std::optional<Refusal> refusal =
             read_settings(settings, settings_choice, kRecordSettings))
         return refuse(err, *refusal);
@@ -137,8 +130,8 @@ int run_storyboard_command(int argc, const char* const argv[], std::ostream& out
     const RunOptionsReader run_options(app);
     if (std::optional<int> code = parse_arguments(app, argc, argv, "retrace storyboard", out, err))
         return *code;
-    std::optional<RunOptions> run = said(run_options.read(true, "retrace storyboard"), err);
-    if (!run) return kExitUsage;
+    Result<RunOptions> run = run_options.read(true, "retrace storyboard");
+    if (!run) return refuse(err, run.refusal());
     if (const std::optional<Refusal> refusal = sound_file_refused(*run))
         return refuse(err, *refusal);
     options.run = std::move(*run);
@@ -156,8 +149,8 @@ int run_timeline_command(int argc, const char* const argv[], std::ostream& out, 
     const RunOptionsReader run_options(app);
     if (std::optional<int> code = parse_arguments(app, argc, argv, "retrace timeline", out, err))
         return *code;
-    std::optional<RunOptions> run = said(run_options.read(true, "retrace timeline"), err);
-    if (!run) return kExitUsage;
+    Result<RunOptions> run = run_options.read(true, "retrace timeline");
+    if (!run) return refuse(err, run.refusal());
     if (const std::optional<Refusal> refusal = sound_file_refused(*run))
         return refuse(err, *refusal);
     options.run = std::move(*run);
