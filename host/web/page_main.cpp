@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/display/scaling.h"
+#include "host/run/refusal.h"
 #include "host/trace/pass_recorder.h"
 #include "host/web/page_assets.h"
 #include "host/web/page_host.h"
@@ -108,9 +109,9 @@ EMSCRIPTEN_KEEPALIVE const char* page_check_image(const uint8_t* bytes, int byte
     const std::span<const uint8_t> image(bytes, size_t(byte_count));
     if (file_size != retrace::image::kSize || image.size() != retrace::image::kSize) {
         const auto size = static_cast<unsigned long long>(file_size);
-        message = "retrace: " + image::describe_wrong_size(name, std::to_string(size));
+        message = host::said({image::describe_wrong_size(name, std::to_string(size))});
     } else if (const std::optional<image::Problem> problem = image::check_image(image)) {
-        message = "retrace: " + image::describe_problem(name, *problem);
+        message = host::said({image::describe_problem(name, *problem)});
     } else {
         return nullptr;
     }
