@@ -48,22 +48,8 @@ void Raster::reset(Time now, Time period) {
     state_.retrace_end = line_offset(period, kRetraceStartLine + kRetraceLines);
 }
 
-// The frame of the last retrace start, or the next one, holds every time the machine
-// asks about between events; it is found from the count of retrace starts without a
-// division, which a poll would otherwise pay on every read.
-Time Raster::phase(Time now) const {
-    const Time since = now - state_.origin;
-    const Time last_frame = state_.retraces == 0 ? 0 : (state_.retraces - 1) * state_.period;
-    if (since >= last_frame) {
-        const Time phase = since - last_frame;
-        if (phase < state_.period) return phase;
-        if (phase - state_.period < state_.period) return phase - state_.period;
-    }
-    return since % state_.period;
-}
-
 uint8_t Raster::read(Time now) const {
-    const Time phase = this->phase(now);
+    const Time phase = (now - state_.origin) % state_.period;
     uint8_t status = 0;
     if (phase >= state_.display_end) status |= kDisplayDisabled;
     if (phase >= state_.retrace_start && phase < state_.retrace_end) status |= kVerticalRetrace;
@@ -71,7 +57,7 @@ uint8_t Raster::read(Time now) const {
 }
 
 Time Raster::next_status_change(Time now) const {
-    const Time phase = this->phase(now);
+    const Time phase = (now - state_.origin) % state_.period;
     const Time frame_start = now - phase;
     for (const Time boundary : {state_.display_end, state_.retrace_start, state_.retrace_end}) {
         if (phase < boundary) return frame_start + boundary;

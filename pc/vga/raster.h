@@ -62,8 +62,6 @@ public:
     const State& state() const { return state_; }
 
 private:
-    Time phase(Time now) const;  // from the start of the frame `now` falls in
-
     State state_;
 };
 
