@@ -63,7 +63,6 @@ public:
     void checkpoint(retrace::Checkpoint what, uint8_t value) override;
 
     const ProgramSegments& segments() const { return segments_; }
-    bool driver_present(uint16_t segment);
 
 protected:
     // Every byte goes through a segment register: the bytes are never offered as flat
@@ -72,6 +71,8 @@ protected:
     void write8(uint16_t segment, uint16_t offset, uint8_t value) override;
 
 private:
+    bool driver_present(uint16_t segment);
+
     ProgramSegments segments_;
 };
 

@@ -12,7 +12,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
-#include "host/screen_picture.h"
+#include "host/display/screen_picture.h"
 
 namespace host::record {
 namespace {

@@ -1,6 +1,6 @@
-// A recording's frame: the picture of one refresh (host/screen_picture's pixels) fitted
+// A recording's frame: the picture of one refresh (host/display/screen_picture's pixels) fitted
 // into the frame in the 4:3 shape the window shows it in, black bars where the shapes
-// differ, scaled with the window's scaling modes (host/processor_scaler's taps), in the
+// differ, scaled with the window's scaling modes (host/display/processor_scaler's taps), in the
 // pixel format its encoder takes.
 //
 // For the lossy codecs the picture is turned into BT.709 video levels before it is
@@ -14,9 +14,9 @@
 #include <span>
 #include <vector>
 
-#include "host/processor_scaler.h"
-#include "host/scaling.h"
-#include "host/scaling_mode.h"
+#include "host/display/processor_scaler.h"
+#include "host/display/scaling.h"
+#include "host/display/scaling_mode.h"
 
 struct AVFrame;
 

@@ -7,12 +7,12 @@
 // rate as its own). At a steady rate (60, 50 or 30 frames a second) frame k shows the
 // refresh on the screen at k / rate seconds into the recording: at 60 against
 // 70.086 Hz one refresh in seven is left out at even intervals, as a 60 Hz monitor under
-// the window leaves it out (host/blank_grid counts both).
+// the window leaves it out (host/display/blank_grid counts both).
 #pragma once
 
 #include <cstdint>
 
-#include "host/blank_grid.h"
+#include "host/display/blank_grid.h"
 #include "host/record/recording_span.h"
 #include "pc/time/clock.h"
 

@@ -3,7 +3,7 @@
 // written and exits with 128 plus the signal's number, as a shell expects.
 #pragma once
 
-#include "host/run_stop.h"
+#include "host/run/run_stop.h"
 
 namespace host::record {
 

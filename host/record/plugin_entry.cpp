@@ -1,12 +1,12 @@
 // The recorder plugin's two exported symbols, its interface version and its entry
-// (host/study_plugin.h); everything else in retrace-record.so is hidden, the host and
+// (host/plugin/study_plugin.h); everything else in retrace-record.so is hidden, the host and
 // machine it carries included.
 #include <cstdint>
 #include <string_view>
 
-#include "host/run_options.h"
-#include "host/study_commands.h"
-#include "host/study_plugin.h"
+#include "host/plugin/study_commands.h"
+#include "host/plugin/study_plugin.h"
+#include "host/run/run_options.h"
 
 extern "C" __attribute__((visibility("default"))) const uint32_t retrace_study_interface =
     host::kStudyPluginInterface;

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "host/display/scaling.h"
+#include "host/display/scaling_mode.h"
 #include "host/record/recording_span.h"
-#include "host/run_options.h"
-#include "host/scaling.h"
-#include "host/scaling_mode.h"
+#include "host/run/run_options.h"
 
 namespace host::record {
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/display/screen_picture.h"
 #include "host/record/frame_painter.h"
 #include "host/record/frame_pipeline.h"
 #include "host/record/frame_plan.h"
@@ -18,7 +19,6 @@
 #include "host/record/gif_timing.h"
 #include "host/record/progress.h"
 #include "host/record/recording_span.h"
-#include "host/screen_picture.h"
 #include "pc/machine.h"
 
 namespace host::record {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/run_options.h"
+#include "host/run/run_options.h"
 
 namespace host::record {
 

@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "host/record/run_survey.h"
-#include "host/run_options.h"
+#include "host/run/run_options.h"
 
 namespace host::record {
 
-// A moment as --dump-at names it (host/moment_text's DumpMoment): pass:N (the refresh
+// A moment as --dump-at names it (host/trace/moment_text's DumpMoment): pass:N (the refresh
 // whose palette pass N uploaded, the first to show what it drew), exit-hold, exit, or
 // emulated seconds from power-on; refresh:N is not taken.
 using SpanMoment = DumpMoment;

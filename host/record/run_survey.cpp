@@ -4,9 +4,9 @@
 
 #include "audio/module_driver.h"
 #include "audio/music_player.h"
-#include "host/key_script.h"
 #include "host/record/interruption.h"
-#include "host/run_watcher.h"
+#include "host/run/key_script.h"
+#include "host/run/run_watcher.h"
 
 namespace host::record {
 namespace {

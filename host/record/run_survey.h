@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "host/pass_recorder.h"
-#include "host/run_lifecycle.h"
+#include "host/run/run_lifecycle.h"
+#include "host/trace/pass_recorder.h"
 #include "pc/machine.h"
 
 namespace host::record {

@@ -4,15 +4,15 @@
 #include <map>
 #include <ostream>
 
-#include "host/png_writer.h"
-#include "host/processor_scaler.h"
+#include "host/display/png_writer.h"
+#include "host/display/processor_scaler.h"
+#include "host/display/screen_picture.h"
 #include "host/record/interruption.h"
 #include "host/record/run_survey.h"
 #include "host/record/sheet_text.h"
 #include "host/record/study_moments.h"
 #include "host/record/study_options.h"
 #include "host/record/study_output.h"
-#include "host/screen_picture.h"
 
 namespace host::record {
 namespace {

@@ -4,7 +4,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "host/run_options.h"
+#include "host/run/run_options.h"
 
 namespace host::record {
 

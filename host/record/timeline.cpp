@@ -14,7 +14,7 @@
 #include "host/record/study_moments.h"
 #include "host/record/study_options.h"
 #include "host/record/study_output.h"
-#include "host/trace_writer.h"
+#include "host/trace/trace_writer.h"
 #include "output/output_file.h"
 
 namespace host::record {

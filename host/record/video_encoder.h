@@ -7,11 +7,11 @@
 #include <map>
 #include <string>
 
+#include "host/display/scaling.h"
 #include "host/record/av_error.h"
 #include "host/record/formats.h"
 #include "host/record/frame_plan.h"
 #include "host/record/media_file.h"
-#include "host/scaling.h"
 
 namespace host::record {
 

@@ -2,8 +2,8 @@
 // zlib's way of moving a CRC along (crc32_combine): multiplying polynomials over GF(2),
 // bit-reflected as the CRC is.
 #include "checksum/crc32.h"
-#include "host/changing_bytes_crc.h"
-#include "host/pass_recorder.h"
+#include "host/trace/changing_bytes_crc.h"
+#include "host/trace/pass_recorder.h"
 
 namespace host {
 namespace {

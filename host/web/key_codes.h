@@ -1,6 +1,6 @@
 // The page's keyboard: the browser's KeyboardEvent.code (a key's position on the
 // keyboard, whatever the layout) to what a PC keyboard sends for the same key
-// (host/key_table), and the few keys the page keeps for itself, as the window does with
+// (host/run/key_table), and the few keys the page keeps for itself, as the window does with
 // SDL's scan codes.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "host/key_table.h"
+#include "host/run/key_table.h"
 
 namespace host::web {
 
@@ -17,15 +17,14 @@ namespace host::web {
 // make and break.
 std::optional<KeyStroke> pc_key_stroke(std::string_view code);
 
-enum class PageKey : uint8_t {
-    none,               // a key for the emulated PC (or for nobody)
-    toggle_fullscreen,  // F11, Alt+Enter
-    browser,            // F12: the browser's own (its tools), never the PC's
-    pause,              // F9, Pause: pauses and resumes the emulated PC
-    step,               // F8: one refresh, then paused
-    fast,               // F7, while held: the PC runs unpaced
+// The page's own keys beside the hosts' shortcuts (kShortcutRows): F12 is left to the
+// browser (its tools).
+inline constexpr ShortcutRow kPageShortcuts[] = {
+    {usage_of("F12"), false, Shortcut::browser},
 };
 
-PageKey page_key(std::string_view code, bool alt);
+// What the page does itself with the key at this code (kShortcutRows, kPageShortcuts):
+// the emulated PC never sees these keys.
+Shortcut page_key(std::string_view code, bool alt);
 
 }  // namespace host::web

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/psf_font.h"
+#include "host/display/psf_font.h"
 #include "image/embedded_image.h"
 #include "image/showcase.h"
 #include "output/output_file.h"

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "host/moment_text.h"
-#include "host/pass_recorder.h"
-#include "host/run_pace.h"
-#include "host/screen_picture.h"
-#include "host/short_press_hold.h"
+#include "host/display/run_pace.h"
+#include "host/display/screen_picture.h"
+#include "host/run/short_press_hold.h"
+#include "host/trace/moment_text.h"
+#include "host/trace/pass_recorder.h"
 #include "host/web/key_codes.h"
 #include "pc/machine.h"
 
@@ -96,11 +96,11 @@ public:
 
     // From the browser, between refreshes: they reach the PC at the next refresh's end,
     // a release no sooner than a refresh and a quarter after its make, however short
-    // the press was (host/short_press_hold), so that every press reaches the intro.
+    // the press was (host/run/short_press_hold), so that every press reaches the intro.
     void key(std::string_view code, bool down);
     // F9 pauses at the end of the refresh and resumes, F8 runs one refresh and pauses,
     // F7 runs the PC unpaced while it is down. They never reach the PC.
-    void host_key(PageKey key, bool down);
+    void host_key(Shortcut key, bool down);
     // The page lost the focus: every key held comes up.
     void release_keys();
     // The monitor's rate as the animation frames show it, once it is known.
@@ -128,8 +128,9 @@ private:
 
     void draw(pc::Machine& machine, uint64_t number);
     void apply_keys(pc::Machine& machine);
-    // Shows refresh `refresh` and holds it.
-    void pause(pc::Machine& machine, const DumpMoment& moment, uint64_t refresh);
+    // Where the run is (refresh N's end, pass N's end, the exit hold, the exit) is the
+    // moment asked to pause at, the first time: shows refresh `refresh` and holds it.
+    bool pause_if_asked(pc::Machine& machine, const DumpMoment& here, uint64_t refresh);
     // The fast run's refresh: shown and the keys taken at about the monitor's rate.
     void run_fast(pc::Machine& machine, uint64_t number);
     // Emulation stands still inside this call until F9 resumes or F8 steps; the page

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "host/screen_picture.h"
+#include "host/display/screen_picture.h"
 #include "pc/machine.h"
 
 namespace host::web {

@@ -29,15 +29,16 @@ file(GLOB page_sources CONFIGURE_DEPENDS
 list(FILTER page_sources EXCLUDE REGEX "/host/web/(page_assets|editor|record|page)_main\\.cpp$")
 list(APPEND page_sources ${RETRACE_WEB_ASSETS}
   image/image_check.cpp image/cycle_table.cpp image/number_text.cpp
-  host/screen_picture.cpp host/text_screen.cpp host/dac_colours.cpp host/scaling.cpp
-  host/blank_grid.cpp host/pass_recorder.cpp host/changing_bytes_crc.cpp host/trace_lines.cpp
-  host/refresh_pacer.cpp host/run_pace.cpp host/short_press_hold.cpp host/key_table.cpp
-  host/moment_text.cpp
+  host/display/screen_picture.cpp host/display/text_screen.cpp host/display/dac_colours.cpp
+  host/display/scaling.cpp host/display/blank_grid.cpp host/display/refresh_pacer.cpp
+  host/display/run_pace.cpp host/trace/pass_recorder.cpp host/trace/changing_bytes_crc.cpp
+  host/trace/trace_lines.cpp host/trace/moment_text.cpp host/run/short_press_hold.cpp
+  host/run/key_table.cpp
   audio/module_driver.cpp audio/xm_module.cpp audio/xm_player.cpp
   music/instruments.cpp music/song.cpp music/synth.cpp music/xm_module.cpp)
 
 set(page_exports _page_run _page_check_image _page_offers_sound _page_key _page_key_role _page_release_keys
-  _page_host_key _page_set_monitor_hz _page_fit _page_frame _page_keys_valid _page_stored_image _malloc
+  _page_host_key _page_set_monitor_hz _page_fit _page_frame _page_keys_valid _page_stored_image _page_crc32 _malloc
   _free)
 list(JOIN page_exports "," page_exports)
 # The player's module, and the video's (host/web/record_main), which plays a run again as
@@ -79,7 +80,7 @@ target_include_directories(retrace_editor SYSTEM PRIVATE ${json_include})
 target_compile_options(retrace_editor PRIVATE -fexceptions)
 set(editor_exports _editor_open _editor_texts _editor_picture _editor_png_header _editor_take_png
   _editor_build _editor_image
-  _editor_message _editor_showcase _malloc _free)
+  _editor_message _editor_showcase _editor_crc32 _malloc _free)
 list(JOIN editor_exports "," editor_exports)
 target_link_options(retrace_editor PRIVATE -fexceptions
   -sMODULARIZE=1 -sEXPORT_NAME=createRetraceEditor -sENVIRONMENT=web

@@ -1,5 +1,5 @@
 // The window's keyboard: SDL's scan codes (positions on the keyboard, whatever the
-// layout) to what a PC keyboard sends for the same key (host/key_table), and the few
+// layout) to what a PC keyboard sends for the same key (host/run/key_table), and the few
 // key combinations that the window keeps for itself.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <SDL_keyboard.h>
 #include <SDL_scancode.h>
 
-#include "host/key_table.h"
+#include "host/run/key_table.h"
 
 namespace host::window {
 
@@ -17,12 +17,14 @@ namespace host::window {
 // have (media keys, F13 and up) and for Pause, whose E1h sequence has no make and break.
 std::optional<KeyStroke> pc_key_stroke(SDL_Scancode scancode);
 
-enum class HostShortcut : uint8_t { none, toggle_fullscreen, screenshot, pause, step, fast };
+// The window's own keys beside the hosts' shortcuts (kShortcutRows): F12 takes a
+// screenshot.
+inline constexpr ShortcutRow kWindowShortcuts[] = {
+    {usage_of("F12"), false, Shortcut::screenshot},
+};
 
-// Alt+Enter and F11 switch full screen on and off, F12 takes a screenshot; F9 (or
-// Pause) pauses and resumes the emulated PC, F8 steps it one refresh, F7 runs it as
-// fast as it goes while held. The window takes these keys; the emulated PC never sees
-// them.
-HostShortcut host_shortcut(SDL_Scancode scancode, uint16_t modifiers);
+// What the window does itself with the key (kShortcutRows, kWindowShortcuts): the
+// emulated PC never sees these keys.
+Shortcut host_shortcut(SDL_Scancode scancode, uint16_t modifiers);
 
 }  // namespace host::window

@@ -1,10 +1,10 @@
 // The window plugin's two exported symbols, its interface version and its entry
-// (host/window_plugin.h); everything else in retrace-window.so is hidden, the host and
+// (host/plugin/window_plugin.h); everything else in retrace-window.so is hidden, the host and
 // machine it carries included.
 #include <ostream>
 
+#include "host/plugin/window_plugin.h"
 #include "host/window/window_run.h"
-#include "host/window_plugin.h"
 
 extern "C" __attribute__((visibility("default"))) const uint32_t retrace_window_interface =
     host::kWindowPluginInterface;

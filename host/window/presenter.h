@@ -1,5 +1,5 @@
 // The window and what it shows: one SDL window and the picture of the current refresh
-// scaled into it (host/scaling.h says where and how), drawn by a graphics
+// scaled into it (host/display/scaling.h says where and how), drawn by a graphics
 // processor through an SDL renderer, or by the processor (host/window/drawing_choice).
 #pragma once
 
@@ -9,10 +9,10 @@
 
 #include <SDL.h>
 
-#include "host/processor_scaler.h"
-#include "host/scaling.h"
-#include "host/scaling_mode.h"
-#include "host/screen_picture.h"
+#include "host/display/processor_scaler.h"
+#include "host/display/scaling.h"
+#include "host/display/scaling_mode.h"
+#include "host/display/screen_picture.h"
 #include "host/window/surface_drawing.h"
 
 namespace host::window {

@@ -1,6 +1,6 @@
 // The window drawn by the processor straight into its own pixels (SDL's window
 // surface, shared memory with the X server), with no renderer: sharp scaling by
-// host/processor_scaler, which draws again only the rows that changed, and only
+// host/display/processor_scaler, which draws again only the rows that changed, and only
 // those rows sent to the display.
 #pragma once
 
@@ -8,9 +8,9 @@
 
 #include <SDL.h>
 
-#include "host/processor_scaler.h"
-#include "host/scaling.h"
-#include "host/screen_picture.h"
+#include "host/display/processor_scaler.h"
+#include "host/display/scaling.h"
+#include "host/display/screen_picture.h"
 
 namespace host::window {
 

@@ -15,11 +15,11 @@
 
 #include <SDL.h>
 
-#include "host/run_options.h"
-#include "host/run_pace.h"
-#include "host/run_stop.h"
-#include "host/screen_picture.h"
-#include "host/short_press_hold.h"
+#include "host/display/run_pace.h"
+#include "host/display/screen_picture.h"
+#include "host/run/run_options.h"
+#include "host/run/run_stop.h"
+#include "host/run/short_press_hold.h"
 #include "host/window/presenter.h"
 #include "pc/machine.h"
 

@@ -15,13 +15,13 @@
 
 #include <SDL.h>
 
-#include "host/asset_watch.h"
-#include "host/key_listening.h"
-#include "host/key_script.h"
-#include "host/run_lifecycle.h"
-#include "host/run_stop.h"
-#include "host/run_watcher.h"
-#include "host/screen_picture.h"
+#include "host/display/screen_picture.h"
+#include "host/run/asset_watch.h"
+#include "host/run/key_listening.h"
+#include "host/run/key_script.h"
+#include "host/run/run_lifecycle.h"
+#include "host/run/run_stop.h"
+#include "host/run/run_watcher.h"
 #include "host/window/audio_output.h"
 #include "host/window/display_loss.h"
 #include "host/window/presenter.h"
@@ -41,7 +41,7 @@ public:
         const bool x11 = SDL_getenv("DISPLAY") != nullptr;
         const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr;
         const char* requested = SDL_getenv("SDL_VIDEODRIVER");
-        // The run catches the signals itself (host/run_stop), the same in a window as
+        // The run catches the signals itself (host/run/run_stop), the same in a window as
         // headless.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // retrace reads keys, never text, so Xlib's input method need not read the

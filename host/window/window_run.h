@@ -1,11 +1,11 @@
 // The run in a window, in real time: what the window's plugin does with the run
-// options (host/window_plugin.h); host/window_run.h says what it does.
+// options (host/plugin/window_plugin.h); host/command_line/window_run.h says what it does.
 #pragma once
 
 #include <chrono>
 #include <iosfwd>
 
-#include "host/run_options.h"
+#include "host/run/run_options.h"
 
 namespace host::window {
 

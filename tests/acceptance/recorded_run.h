@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "host/pass_recorder.h"
+#include "host/trace/pass_recorder.h"
 #include "pc/machine.h"
 
 namespace acceptance {

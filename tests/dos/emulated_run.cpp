@@ -1,6 +1,6 @@
 #include "emulated_run.h"
 
-#include "host/pass_recorder.h"
+#include "host/trace/pass_recorder.h"
 #include "model/image_layout.h"
 #include "pc/machine.h"
 #include "runner/intro.h"

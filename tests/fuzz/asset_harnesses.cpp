@@ -2,7 +2,7 @@
 // bytes of its file.
 #include <string_view>
 
-#include "host/psf_font.h"
+#include "host/display/psf_font.h"
 #include "image/embedded_image.h"
 #include "image/exit_screen_asset.h"
 #include "image/font_asset.h"

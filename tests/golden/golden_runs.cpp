@@ -3,8 +3,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "host/command_line.h"
-#include "host/image_commands.h"
+#include "host/command_line/command_line.h"
+#include "host/command_line/image_commands.h"
 
 namespace golden {
 namespace {

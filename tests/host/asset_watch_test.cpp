@@ -1,4 +1,4 @@
-#include "host/asset_watch.h"
+#include "host/run/asset_watch.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "host/blank_grid.h"
+#include "host/display/blank_grid.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "host/dumps.h"
+#include "host/trace/dumps.h"
 
 #include <filesystem>
 #include <fstream>

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/headless_run.h"
-#include "host/run_options.h"
+#include "host/run/headless_run.h"
+#include "host/run/run_options.h"
 #include "tests/scratch_folder.h"
 
 namespace host {

@@ -1,5 +1,5 @@
 // Whole runs of the built-in intro and of altered images through the headless host.
-#include "host/headless_run.h"
+#include "host/run/headless_run.h"
 
 #include <png.h>
 #include <sys/stat.h>
@@ -17,8 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/embedded_music.h"
-#include "host/command_line.h"
-#include "host/run_lifecycle.h"
+#include "host/command_line/command_line.h"
+#include "host/run/run_lifecycle.h"
 #include "image/embedded_image.h"
 #include "image/image.h"
 #include "model/image_layout.h"

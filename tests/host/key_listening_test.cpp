@@ -1,5 +1,5 @@
 // Scripted keys judged against when the intro listened for them.
-#include "host/key_listening.h"
+#include "host/run/key_listening.h"
 
 #include <string>
 #include <vector>

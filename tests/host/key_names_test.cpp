@@ -1,5 +1,5 @@
-#include "host/key_names.h"
-#include "host/key_table.h"
+#include "host/run/key_names.h"
+#include "host/run/key_table.h"
 
 #include <cctype>
 #include <set>

@@ -1,4 +1,4 @@
-#include "host/pass_recorder.h"
+#include "host/trace/pass_recorder.h"
 
 #include <string>
 #include <vector>

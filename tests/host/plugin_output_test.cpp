@@ -1,6 +1,6 @@
 // The program's output streams as a plugin writes to them: everything written, in order
 // and at once, text, numbers and single characters alike, and every flush passed on.
-#include "host/plugin_output.h"
+#include "host/plugin/plugin_output.h"
 
 #include <gtest/gtest.h>
 

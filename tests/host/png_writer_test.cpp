@@ -1,4 +1,4 @@
-#include "host/png_writer.h"
+#include "host/display/png_writer.h"
 
 #include <png.h>
 
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/dac_colours.h"
+#include "host/display/dac_colours.h"
 #include "tests/scratch_folder.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "host/processor_scaler.h"
+#include "host/display/processor_scaler.h"
 #include "tests/case_name.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "host/refresh_pacer.h"
+#include "host/display/refresh_pacer.h"
 
 #include <cmath>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "host/run_options.h"
+#include "host/command_line/run_options_parser.h"
 
 #include <sstream>
 #include <string>

@@ -24,8 +24,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "host/headless_run.h"
-#include "host/run_lifecycle.h"
+#include "host/run/headless_run.h"
+#include "host/run/run_lifecycle.h"
 #include "image/embedded_image.h"
 #include "model/image_layout.h"
 #include "tests/host/headless_fixture.h"

@@ -1,4 +1,4 @@
-#include "host/run_watcher.h"
+#include "host/run/run_watcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/scaling.h"
+#include "host/display/scaling.h"
 
 #include <gtest/gtest.h>
 

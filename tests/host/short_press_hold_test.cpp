@@ -1,13 +1,13 @@
 // A key tapped within one refresh, as a window or a page gets it, against the stored
 // intro waiting for Space: held, the release lets the intro see the press.
-#include "host/short_press_hold.h"
+#include "host/run/short_press_hold.h"
 
 #include <sstream>
 
 #include <gtest/gtest.h>
 
-#include "host/run_lifecycle.h"
-#include "host/run_watcher.h"
+#include "host/run/run_lifecycle.h"
+#include "host/run/run_watcher.h"
 #include "image/embedded_image.h"
 #include "pc/machine.h"
 

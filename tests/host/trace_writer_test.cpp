@@ -1,4 +1,4 @@
-#include "host/trace_writer.h"
+#include "host/trace/trace_writer.h"
 
 #include <array>
 #include <filesystem>

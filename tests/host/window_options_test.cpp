@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/run_options.h"
+#include "host/command_line/run_options_parser.h"
 
 namespace host {
 namespace {

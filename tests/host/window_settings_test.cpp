@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/run_options.h"
+#include "host/command_line/run_options_parser.h"
 #include "tests/scratch_folder.h"
 
 namespace host {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/image_commands.h"
+#include "host/command_line/image_commands.h"
 #include "tests/case_name.h"
 #include "tests/image/fixtures.h"
 

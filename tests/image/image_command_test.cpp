@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dos/dos_program.h"
-#include "host/image_commands.h"
+#include "host/command_line/image_commands.h"
 #include "image/embedded_image.h"
 #include "image/image.h"
 #include "image/image_bytes.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/processor_scaler.h"
+#include "host/display/processor_scaler.h"
 
 namespace record_test {
 

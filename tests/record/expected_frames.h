@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/scaling.h"
-#include "host/scaling_mode.h"
+#include "host/display/scaling.h"
+#include "host/display/scaling_mode.h"
 
 namespace record_test {
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "host/study_commands.h"
+#include "host/plugin/study_commands.h"
 #include "tests/scratch_folder.h"
 
 namespace record_test {

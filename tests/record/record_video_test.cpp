@@ -2,7 +2,7 @@
 // and what they show against the headless host's pictures of the same moments.
 #include <cmath>
 
-#include "host/screen_picture.h"
+#include "host/display/screen_picture.h"
 #include "tests/case_name.h"
 #include "tests/record/expected_frames.h"
 #include "tests/record/media_reader.h"

@@ -3,7 +3,7 @@
 // run's own trace, and what they show of them.
 #include <regex>
 
-#include "host/screen_picture.h"
+#include "host/display/screen_picture.h"
 #include "image/embedded_image.h"
 #include "model/flags.h"
 #include "model/image_layout.h"

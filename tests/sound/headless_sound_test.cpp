@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "audio/module_driver.h"
-#include "host/headless_run.h"
+#include "host/run/headless_run.h"
 #include "image/embedded_image.h"
 #include "model/image_layout.h"
 #include "pc/vga/raster.h"

@@ -1,7 +1,7 @@
 // The driver of a run with somewhere to play: its music loaded at the first call, the
 // same audio as a driver whose music was loaded before, and music that does not load
 // told once and silent.
-#include "host/music_on_first_call.h"
+#include "host/run/music_on_first_call.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // it must be black. From a window of whole-number nearest scaling every source pixel
 // must be a block of identical screen pixels; with --sharp (a window of sharp scaling
 // drawn by the processor) the picture must be the plain form of the sharp scaling,
-// host/processor_scaler's scale_pixels, pixel for pixel.
+// host/display/processor_scaler's scale_pixels, pixel for pixel.
 //   window_capture_check CAPTURE.png PICTURE.png [--square-pixels] [--sharp]
 // Exit code 0 when they agree, 1 with the first difference otherwise, 2 for bad input.
 #include <png.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "host/processor_scaler.h"
-#include "host/scaling.h"
+#include "host/display/processor_scaler.h"
+#include "host/display/scaling.h"
 
 namespace {
 

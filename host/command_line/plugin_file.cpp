@@ -1,0 +1,70 @@
+#include "host/command_line/plugin_file.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <ostream>
+#include <system_error>
+
+namespace host {
+
+std::vector<std::filesystem::path> plugin_places(const char* file) {
+    std::vector<std::filesystem::path> places;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path folder = program.parent_path();
+        places = {folder / file, (folder / RETRACE_PLUGIN_FOLDER / file).lexically_normal()};
+    }
+    for (const char* installed : {RETRACE_INSTALLED_PLUGIN_FOLDERS}) {
+        const std::filesystem::path place = std::filesystem::path(installed) / file;
+        if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+    }
+    return places;
+}
+
+std::filesystem::path find_plugin(const char* file) {
+    for (const std::filesystem::path& place : plugin_places(file)) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(place, error)) return place;
+    }
+    return {};
+}
+
+void* load_plugin_entry(const PluginEntryPoint& plugin, const char* what, std::string& why) {
+    const std::filesystem::path path = find_plugin(plugin.file);
+    if (path.empty()) {
+        std::string folders;
+        for (const std::filesystem::path& place : plugin_places(plugin.file))
+            folders += (folders.empty() ? "" : ", ") + place.parent_path().string();
+        why = std::string("this installation has no ") + what + " (" + plugin.file +
+              " is in none of " + folders + ")";
+        return nullptr;
+    }
+    // Never closed: the plugin's libraries and its objects end with the process.
+    void* opened = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* entry = opened == nullptr ? nullptr : dlsym(opened, plugin.entry);
+    if (entry == nullptr) {
+        const char* reason = dlerror();
+        why = std::string("the ") + what + " cannot be loaded (" +
+              (reason ? reason : path.c_str()) + ")";
+        return nullptr;
+    }
+    const auto* version = static_cast<const uint32_t*>(dlsym(opened, plugin.interface));
+    if (version == nullptr || *version != plugin.version) {
+        why = std::string("the ") + what + "'s plugin (" + path.string() +
+              ") comes from another build of retrace; install the two together";
+        return nullptr;
+    }
+    return entry;
+}
+
+void* open_plugin_entry(const PluginEntryPoint& plugin, const char* what, const char* advice,
+                        std::ostream& err) {
+    std::string why;
+    void* entry = load_plugin_entry(plugin, what, why);
+    if (entry == nullptr) err << "retrace: " << why << advice << "\n";
+    return entry;
+}
+
+}  // namespace host

@@ -1,0 +1,20 @@
+// The picture as a PNG file, apart from the picture itself: builds without libpng (the
+// page) take pictures but write none.
+#include "host/display/png_writer.h"
+#include "host/display/screen_picture.h"
+
+namespace host {
+
+bool ScreenPicture::write_png(const std::string& path, std::string& error) const {
+    if (!taken_) {
+        error = path + ": nothing has been shown yet";
+        return false;
+    }
+    if (text_mode_) {
+        return write_rgb_png(path, kTextSize.width, kTextSize.height, text_rgb_, error);
+    }
+    return write_indexed_png(path, kGraphicsSize.width, kGraphicsSize.height, framebuffer_,
+                             palette_, error);
+}
+
+}  // namespace host

@@ -1,0 +1,37 @@
+// The music plugin's two exported symbols, its interface version and its entry
+// (host/plugin/music_plugin.h); everything else in retrace-music.so is hidden, the player and
+// libopenmpt's interface included.
+#include <cstdio>
+#include <exception>
+
+#include "audio/music_player.h"
+#include "host/plugin/music_plugin.h"
+
+namespace {
+
+bool fail(host::MusicPluginCall& call, const char* why) {
+    std::snprintf(call.failure, sizeof call.failure, "%s", why);
+    return false;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const uint32_t retrace_music_interface =
+    host::kMusicPluginInterface;
+
+extern "C" __attribute__((visibility("default"))) bool retrace_music_open(
+    host::MusicPluginCall& call) {
+    if (call.interface_version != host::kMusicPluginInterface)
+        return fail(call, "the music plugin comes from another build of retrace");
+    try {
+        const std::span<const uint8_t> module(call.module, call.module_size);
+        if (call.music == nullptr) {
+            audio::check_music_header(module, call.name);
+        } else {
+            *call.music = new audio::MusicPlayer(module, call.name);
+        }
+        return true;
+    } catch (const std::exception& error) {
+        return fail(call, error.what());
+    }
+}

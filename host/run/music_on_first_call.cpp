@@ -1,0 +1,25 @@
+#include "host/run/music_on_first_call.h"
+
+#include "host/run/music_library.h"
+
+namespace host {
+
+MusicOnFirstCall::MusicOnFirstCall(std::span<const uint8_t> module, std::string name,
+                                   audio::AudioSink& sink,
+                                   std::function<void(const std::string& reason)> failed)
+    : module_(module), name_(std::move(name)), sink_(sink), report_failure_(std::move(failed)) {}
+
+void MusicOnFirstCall::call(const pc::SoundDriverCall& call, retrace::Registers& registers) {
+    if (!driver_ && !failed_) {
+        try {
+            music_ = open_module(module_, name_);
+            driver_ = std::make_unique<audio::ModuleDriver>(*music_, &sink_);
+        } catch (const audio::MusicError& error) {
+            failed_ = true;
+            report_failure_(error.what());
+        }
+    }
+    if (driver_) driver_->call(call, registers);
+}
+
+}  // namespace host

@@ -1,0 +1,11 @@
+#include "host/run/refusal.h"
+
+#include <ostream>
+
+namespace host {
+
+void say(std::ostream& err, const Refusal& refusal, std::string_view command) {
+    err << command << ": " << refusal.message << "\n";
+}
+
+}  // namespace host

@@ -1,0 +1,182 @@
+#include "host/trace/dumps.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "host/display/dac_colours.h"
+#include "host/display/png_writer.h"
+#include "host/display/text_screen.h"
+#include "output/output_file.h"
+#include "pc/vga/text_renderer.h"
+
+namespace host {
+namespace {
+
+constexpr uint32_t kGraphicsWidth = 320;
+constexpr uint32_t kGraphicsHeight = 200;
+constexpr uint32_t kTextWidth = pc::kTextScreenWidth;
+constexpr uint32_t kTextHeight = pc::kTextScreenHeight;
+
+namespace fs = std::filesystem;
+
+std::string file_in(const std::string& dir, const std::string& name) {
+    return (fs::path(dir) / name).string();
+}
+
+}  // namespace
+
+std::optional<std::string> check_dump_folder(const std::string& dir) {
+    std::error_code error;
+    fs::path existing = dir;
+    while (!fs::exists(existing, error)) {
+        if (!existing.has_relative_path()) break;
+        existing = existing.has_parent_path() ? existing.parent_path() : fs::path(".");
+    }
+    if (!fs::is_directory(existing, error)) {
+        if (existing == fs::path(dir)) return "the dump folder " + dir + " is not a folder";
+        return "cannot create the dump folder " + dir + ": " + existing.string() +
+               " is not a folder";
+    }
+    if (::access(existing.c_str(), W_OK | X_OK) != 0) {
+        return "cannot write in the dump folder " + dir + ": " + std::strerror(errno);
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> dump_files(const std::string& dir,
+                                    const std::vector<DumpMoment>& moments) {
+    std::vector<std::string> files;
+    for (const DumpMoment& moment : moments) {
+        for (const char* extension : {".png", ".text"})
+            files.push_back(file_in(dir, moment_file_stem(moment) + extension));
+    }
+    return files;
+}
+
+bool shows_text_screen(const std::vector<DumpMoment>& moments) {
+    return std::any_of(moments.begin(), moments.end(), [](const DumpMoment& moment) {
+        return moment.kind != DumpMoment::Kind::pass;
+    });
+}
+
+Dumper::Dumper(std::string dir, std::vector<DumpMoment> moments, std::optional<pc::TextFont> font,
+               uint64_t every)
+    : dir_(std::move(dir)), moments_(std::move(moments)), done_(moments_.size(), false),
+      font_(std::move(font)), every_(every) {}
+
+// At a refresh's end the screen still shows what that refresh showed.
+void Dumper::on_refresh(pc::Machine& machine, uint64_t number) {
+    if (problem_) return;
+    const double now = pc::to_seconds(machine.now());
+    bool refresh_dumped = false;
+    for (size_t i = 0; i < moments_.size(); ++i) {
+        if (done_[i] || !moment_ends_with_refresh(moments_[i], number, now)) continue;
+        done_[i] = true;
+        if (moments_[i].kind == DumpMoment::Kind::refresh) refresh_dumped = true;
+        if (folder_made()) dump(machine, moment_file_stem(moments_[i]), number);
+        if (problem_) return;
+    }
+    if (every_ != 0 && number % every_ == 0 && !refresh_dumped && folder_made())
+        dump(machine, moment_file_stem({DumpMoment::Kind::refresh, 0, number}), number);
+}
+
+void Dumper::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t) {
+    switch (what) {
+        case retrace::Checkpoint::pass_begin: ++pass_; break;
+        case retrace::Checkpoint::pass_end:
+            dump_if_wanted(machine, {DumpMoment::Kind::pass, pass_});
+            break;
+        case retrace::Checkpoint::exit_hold:
+            dump_if_wanted(machine, {DumpMoment::Kind::exit_hold, 0});
+            break;
+        case retrace::Checkpoint::step: break;
+    }
+}
+
+void Dumper::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
+    if (event.kind == pc::MachineEvent::Kind::exit)
+        dump_if_wanted(machine, {DumpMoment::Kind::exit, 0});
+}
+
+void Dumper::dump_if_wanted(pc::Machine& machine, const DumpMoment& moment) {
+    if (problem_) return;
+    const auto wanted = std::find(moments_.begin(), moments_.end(), moment);
+    if (wanted == moments_.end()) return;
+    const size_t index = static_cast<size_t>(wanted - moments_.begin());
+    if (done_[index]) return;
+    done_[index] = true;
+    if (folder_made()) dump(machine, moment_file_stem(moment), machine.refresh_count());
+}
+
+void Dumper::dump(pc::Machine& machine, const std::string& stem, uint64_t refresh) {
+    if (machine.video_mode() == pc::kModeGraphics) {
+        dump_graphics(machine, stem);
+    } else {
+        dump_text(machine, stem, refresh);
+    }
+}
+
+bool Dumper::folder_made() {
+    std::error_code error;
+    fs::create_directories(dir_, error);
+    if (error) problem_ = "cannot create the dump folder " + dir_ + ": " + error.message();
+    return !error;
+}
+
+void Dumper::picture_written(bool written, const std::string& error) {
+    if (written) {
+        ++pictures_written_;
+    } else if (!problem_) {
+        problem_ = error;
+    }
+}
+
+void Dumper::dump_graphics(pc::Machine& machine, const std::string& stem) {
+    const std::array<uint8_t, 768> palette = palette_rgb8(machine.dac());
+    std::string error;
+    const bool written = write_indexed_png(file_in(dir_, stem + ".png"), kGraphicsWidth,
+                                           kGraphicsHeight, machine.framebuffer(), palette, error);
+    picture_written(written, error);
+}
+
+void Dumper::dump_text(pc::Machine& machine, const std::string& stem, uint64_t refresh) {
+    const std::span<const uint8_t> cells = machine.text_memory();
+    try {
+        output::write_file(file_in(dir_, stem + ".text"),
+                           {reinterpret_cast<const char*>(cells.data()), cells.size()});
+    } catch (const output::OutputError& error) {
+        problem_ = error.what();
+        return;
+    }
+    if (!font_) return;
+
+    const pc::TextScreen screen = text_screen_of(machine, refresh);
+    text_rgb_.resize(pc::kTextScreenRgbBytes);
+    pc::render_text_screen(screen, *font_, text_rgb_);
+    std::string error;
+    const bool written =
+        write_rgb_png(file_in(dir_, stem + ".png"), kTextWidth, kTextHeight, text_rgb_, error);
+    picture_written(written, error);
+}
+
+bool Dumper::report(std::ostream& out, std::ostream& missing) const {
+    out << "retrace: wrote " << pictures_written_
+        << (pictures_written_ == 1 ? " picture" : " pictures") << " to " << dir_ << "\n";
+    bool all = true;
+    for (size_t i = 0; i < moments_.size(); ++i) {
+        if (!done_[i]) {
+            missing << "retrace: no picture of " << moment_label(moments_[i])
+                    << ": the run never came to that moment\n";
+            all = false;
+        }
+    }
+    return all;
+}
+
+}  // namespace host

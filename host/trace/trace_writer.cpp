@@ -1,0 +1,49 @@
+#include "host/trace/trace_writer.h"
+
+namespace host {
+namespace {
+
+output::OutputFile open_output(const std::string& path) {
+    try {
+        return output::OutputFile(path);
+    } catch (const output::OutputError& error) {
+        throw TraceError(error.what());
+    }
+}
+
+}  // namespace
+
+TraceWriter::TraceWriter(const std::string& path) : file_(open_output(path)) {}
+
+void TraceWriter::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) {
+    recorder_.on_checkpoint(machine, what, value);
+}
+
+void TraceWriter::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
+    recorder_.on_event(machine, event);
+}
+
+void TraceWriter::pass_recorded(pc::Machine&, const PassRecord& record) {
+    write(pass_line(record));
+}
+
+void TraceWriter::event_recorded(pc::Machine&, const pc::MachineEvent& event, const Moment& at) {
+    write(event_line(event, at));
+}
+
+void TraceWriter::exit_hold_recorded(pc::Machine&, const Moment& at) { write(exit_hold_line(at)); }
+
+void TraceWriter::write(std::string line) {
+    if (problem_) return;
+    line += '\n';
+    file_.write(line);
+    if (file_.failed()) problem_ = file_.error()->what();
+}
+
+bool TraceWriter::finish() {
+    const bool written = file_.commit();
+    if (!written && !problem_) problem_ = file_.error()->what();
+    return written;
+}
+
+}  // namespace host
