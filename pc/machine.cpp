@@ -50,8 +50,7 @@ struct Machine::Devices final : Scheduler::Listener, InterruptDispatch::Listener
     Devices(Machine& owner, const MachineConfig& machine_config)
         : machine(owner), config(machine_config), memory(owner.memory_), halted(owner.halted_),
           scheduler(vga.raster(), keyboard, controller, pit, pic, *this),
-          polls(scheduler, vga.raster()),
-          interrupts(pic, memory, handlers, polls, owner, *this),
+          polls(scheduler, vga.raster()), interrupts(pic, memory, handlers, polls, owner, *this),
           bus(*this) {
         connect_ports();
     }
@@ -169,7 +168,6 @@ struct Machine::Devices final : Scheduler::Listener, InterruptDispatch::Listener
         }
         if (operation == Operation::acting || operation == Operation::bus_cycle) polls.break_off();
     }
-
 
     // One operation's time, then any interrupt that has become due.
     void step(Time duration) {
