@@ -4,7 +4,8 @@
 // on the emulated PC and on a real one. Freestanding: no allocation, no exceptions.
 //
 // The folder: pc.h, this interface; memory.h, conventional memory, all that the effects'
-// steps reach; pic.h, the end of interrupt the intro's handlers send.
+// steps reach, its bytes read and written inline where a machine offers them; pic.h, the
+// end of interrupt the intro's handlers send.
 #pragma once
 
 #include <cstdint>
