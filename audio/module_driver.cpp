@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace audio {
+namespace retrace::audio {
 
 namespace {
 
@@ -78,4 +78,4 @@ void ModuleDriver::fade_out() {
     sink_->write(buffer_);
 }
 
-}  // namespace audio
+}  // namespace retrace::audio

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-namespace audio {
+namespace retrace::audio {
 
 namespace {
 
@@ -100,4 +100,4 @@ bool WavWriter::finish() {
     return written;
 }
 
-}  // namespace audio
+}  // namespace retrace::audio

@@ -13,7 +13,7 @@
 #include "audio/audio_sink.h"
 #include "output/output_file.h"
 
-namespace audio {
+namespace retrace::audio {
 
 inline constexpr uint32_t kWavHeaderBytes = 44;
 inline constexpr uint32_t kWavFrameBytes = kChannels * 2;
@@ -58,4 +58,4 @@ private:
 // "6 h 12 min 49 s": how long an audio file of this many data bytes plays.
 std::string playing_time(uint64_t data_bytes);
 
-}  // namespace audio
+}  // namespace retrace::audio

@@ -7,7 +7,7 @@
 #include "audio/audio_sink.h"
 #include "mixer/vibrato_wave.h"
 
-namespace audio {
+namespace retrace::audio {
 
 namespace {
 
@@ -533,4 +533,4 @@ void XmPlayer::update(Channel& channel, uint32_t tick_frames) {
     channel.quick_ramp = false;
 }
 
-}  // namespace audio
+}  // namespace retrace::audio

@@ -5,7 +5,7 @@
 #include "platform/memory.h"
 #include "platform/pc.h"
 
-namespace dos {
+namespace retrace::dos {
 
 // The interrupt vector table is plain memory at 0000:0000, four bytes a vector:
 // offset, then segment.
@@ -19,4 +19,4 @@ inline void write_vector(retrace::Memory& memory, uint8_t vector, retrace::FarPt
     memory.poke16(0, static_cast<uint16_t>(vector * 4 + 2), to.segment);
 }
 
-}  // namespace dos
+}  // namespace retrace::dos

@@ -1,6 +1,6 @@
 #include "dos/program_folder.h"
 
-namespace dos {
+namespace retrace::dos {
 
 namespace {
 
@@ -36,4 +36,4 @@ void program_folder(retrace::Memory& memory, uint16_t psp, char (&folder)[kPathB
     folder[folder_length] = 0;
 }
 
-}  // namespace dos
+}  // namespace retrace::dos

@@ -7,7 +7,7 @@
 
 #include "platform/memory.h"
 
-namespace dos {
+namespace retrace::dos {
 
 inline constexpr uint16_t kPathBytes = 128;
 
@@ -16,4 +16,4 @@ inline constexpr uint16_t kPathBytes = 128;
 // segment; its strings end with an empty one, then a count word (1) and the path.
 void program_folder(retrace::Memory& memory, uint16_t psp, char (&folder)[kPathBytes]);
 
-}  // namespace dos
+}  // namespace retrace::dos

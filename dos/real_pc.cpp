@@ -2,7 +2,7 @@
 
 #include "dos/services.h"
 
-namespace dos {
+namespace retrace::dos {
 
 namespace {
 
@@ -247,4 +247,4 @@ void RealPc::far_call(retrace::FarPtr entry, retrace::Registers& registers) {
 
 void RealPc::checkpoint(retrace::Checkpoint, uint8_t) {}
 
-}  // namespace dos
+}  // namespace retrace::dos

@@ -9,7 +9,7 @@
 
 #include "platform/pc.h"
 
-namespace dos {
+namespace retrace::dos {
 
 // The program's segments, as the start-up stub found them.
 struct ProgramSegments {
@@ -71,4 +71,4 @@ private:
     ProgramSegments segments_;
 };
 
-}  // namespace dos
+}  // namespace retrace::dos

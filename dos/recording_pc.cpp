@@ -6,7 +6,7 @@
 #include "dos/sound_driver.h"
 #include "model/image_layout.h"
 
-namespace dos {
+namespace retrace::dos {
 
 namespace {
 
@@ -256,7 +256,7 @@ void RecordingPc::write_result(uint8_t return_code) {
         .text(" ")
         .far_pointer(read_vector(*this, kKeyboardVector))
         .end();
-    lines[5].text("timer-reload ").hex(peek16(segments().image, retrace::image::kTimerReload), 4);
+    lines[5].text("timer-reload ").hex(peek16(segments().image, retrace::layout::kTimerReload), 4);
     lines[5].end();
     lines[6].text("trace ").text(trace_.failed() ? "failed" : "written").end();
     lines[7].text("processor-mode ").text(in_v86_mode() ? "v86" : "real").end();
@@ -350,4 +350,4 @@ void RecordingPc::dos_exit(uint8_t return_code) {
     RealPc::dos_exit(return_code);
 }
 
-}  // namespace dos
+}  // namespace retrace::dos

@@ -31,7 +31,7 @@
 #include "dos/program_folder.h"
 #include "dos/real_pc.h"
 
-namespace dos {
+namespace retrace::dos {
 
 class RecordingPc final : public RealPc {
 public:
@@ -113,4 +113,4 @@ private:
     uint16_t poll_samples_[kTimedPasses];
 };
 
-}  // namespace dos
+}  // namespace retrace::dos

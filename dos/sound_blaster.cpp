@@ -2,7 +2,7 @@
 
 #include "dos/interrupt_vectors.h"
 
-namespace dos {
+namespace retrace::dos {
 
 namespace {
 
@@ -208,4 +208,4 @@ void SoundBlaster::stop_ring() {
     reset();
 }
 
-}  // namespace dos
+}  // namespace retrace::dos

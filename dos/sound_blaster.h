@@ -10,7 +10,7 @@
 
 #include "platform/pc.h"
 
-namespace dos {
+namespace retrace::dos {
 
 class SoundBlaster {
 public:
@@ -65,4 +65,4 @@ private:
     uint8_t slave_bits_ = 0;   // and of the second
 };
 
-}  // namespace dos
+}  // namespace retrace::dos

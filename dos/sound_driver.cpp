@@ -2,7 +2,7 @@
 
 #include "dos/services.h"
 
-namespace dos {
+namespace retrace::dos {
 
 namespace {
 
@@ -231,4 +231,4 @@ void SoundDriver::stop() {
     }
 }
 
-}  // namespace dos
+}  // namespace retrace::dos

@@ -34,7 +34,7 @@
 #include "mixer/song_player.h"
 #include "platform/pc.h"
 
-namespace dos {
+namespace retrace::dos {
 
 class SoundDriver {
 public:
@@ -98,4 +98,4 @@ void install_sound_driver(retrace::Pc& pc, const ProgramSegments& segments);
 uint16_t sound_driver_rate();
 uint16_t sound_driver_last_mixed();
 
-}  // namespace dos
+}  // namespace retrace::dos

@@ -16,8 +16,7 @@
 #include "model/dac_level.h"
 #include "model/image_layout.h"
 
-namespace image {
-namespace layout = retrace::image;
+namespace retrace::image {
 
 namespace {
 
@@ -232,4 +231,4 @@ AssetContents asset_contents(Image image, std::u32string_view charset,
     return contents;
 }
 
-}  // namespace image
+}  // namespace retrace::image

@@ -9,7 +9,7 @@ extern "C" const uint8_t retrace_embedded_image_end[];
 extern "C" const char retrace_embedded_charset_bytes[];
 extern "C" const char retrace_embedded_charset_end[];
 
-namespace image {
+namespace retrace::image {
 
 std::span<const uint8_t> embedded_image() {
     return {retrace_embedded_image_bytes,
@@ -24,4 +24,4 @@ std::u32string embedded_font_charset() {
     return parse_font_charset(text, "the embedded font-charset.txt");
 }
 
-}  // namespace image
+}  // namespace retrace::image

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-namespace image {
+namespace retrace::image {
 
 std::span<const uint8_t> embedded_image();
 
@@ -14,4 +14,4 @@ std::span<const uint8_t> embedded_image();
 // characters.
 std::u32string embedded_font_charset();
 
-}  // namespace image
+}  // namespace retrace::image

@@ -10,7 +10,7 @@
 
 #include "image/image.h"
 
-namespace image {
+namespace retrace::image {
 
 namespace {
 
@@ -208,4 +208,4 @@ IndexedPng decode_indexed_png(std::string_view bytes, const std::string& name, u
     return result;
 }
 
-}  // namespace image
+}  // namespace retrace::image

@@ -10,7 +10,7 @@
 
 #include "image/input_file.h"
 
-namespace image {
+namespace retrace::image {
 
 struct IndexedPng {
     std::vector<uint8_t> pixels;                  // palette indices, row-major, top row first
@@ -41,4 +41,4 @@ void check_indexed_png_header(const std::string& name, uint32_t found_width, uin
 std::string encode_indexed_png(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
                                std::span<const std::array<uint8_t, 3>> palette);
 
-}  // namespace image
+}  // namespace retrace::image

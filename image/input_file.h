@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace image {
+namespace retrace::image {
 
 // The most a kind of file may hold, and its name in messages: "a scroller text file".
 struct InputLimit {
@@ -28,4 +28,4 @@ int open_to_read(const std::string& path);
 // 16384 as "16,384".
 std::string grouped_digits(size_t value);
 
-}  // namespace image
+}  // namespace retrace::image

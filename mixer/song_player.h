@@ -16,7 +16,7 @@
 #include "mixer/packed_song.h"
 #include "mixer/vibrato_wave.h"
 
-namespace mixer {
+namespace retrace::mixer {
 
 template <typename Memory>
 class SongPlayer {
@@ -571,4 +571,4 @@ void SongPlayer<Memory>::update(Channel& channel) {
     channel.quick_ramp = false;
 }
 
-}  // namespace mixer
+}  // namespace retrace::mixer

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace music {
+namespace retrace::music {
 
 inline constexpr double kPi = 3.14159265358979323846;
 
@@ -52,4 +52,4 @@ std::vector<double> additive_cycle(uint32_t length, uint32_t highest,
 // Scales to a peak of `peak` (of full scale) and rounds to 16 bits.
 std::vector<int16_t> to_sample(const std::vector<double>& wave, double peak);
 
-}  // namespace music
+}  // namespace retrace::music

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace music {
+namespace retrace::music {
 
 // Notes: 1 is C-0, 49 C-4, 58 A-4 (440 Hz with a sample tuned to it); 97 releases.
 inline constexpr uint8_t kKeyOff = 97;
@@ -74,4 +74,4 @@ struct Module {
 // cannot hold.
 std::vector<uint8_t> encode_xm(const Module& module);
 
-}  // namespace music
+}  // namespace retrace::music

@@ -7,7 +7,7 @@
 #include "pc/pic.h"
 #include "pc/vga/palettes.h"
 
-namespace pc::bios {
+namespace retrace::pc::bios {
 
 namespace {
 
@@ -263,4 +263,4 @@ std::optional<uint16_t> take_key(ConventionalMemory& memory) {
     return key;
 }
 
-}  // namespace pc::bios
+}  // namespace retrace::pc::bios

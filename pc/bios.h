@@ -21,7 +21,7 @@
 #include "pc/vga/vga.h"
 #include "platform/pc.h"
 
-namespace pc::bios {
+namespace retrace::pc::bios {
 
 inline constexpr uint16_t kDataSegment = 0x0040;
 inline constexpr uint16_t kShiftFlags = 0x0017;
@@ -83,4 +83,4 @@ uint8_t cursor_row(const ConventionalMemory& memory);
 // INT 16h function 00h without its wait: the next key word of the buffer, if any.
 std::optional<uint16_t> take_key(ConventionalMemory& memory);
 
-}  // namespace pc::bios
+}  // namespace retrace::pc::bios

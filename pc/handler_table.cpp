@@ -2,7 +2,7 @@
 
 #include "pc/memory.h"
 
-namespace pc {
+namespace retrace::pc {
 
 namespace {
 uint32_t linear(retrace::FarPtr address) {
@@ -35,4 +35,4 @@ retrace::InterruptHandler HandlerTable::at(retrace::FarPtr address) const {
     return nullptr;
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -10,7 +10,7 @@
 
 #include "platform/pc.h"
 
-namespace pc {
+namespace retrace::pc {
 
 class HandlerTable {
 public:
@@ -37,4 +37,4 @@ private:
     uint16_t slots_used_ = 0;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -4,7 +4,7 @@
 
 #include "pc/machine_fault.h"
 
-namespace pc {
+namespace retrace::pc {
 
 void InterruptDispatch::take_vectors_as_reported() {
     std::memcpy(reported_.data(), memory_.bytes().data(), kVectorTableBytes);
@@ -54,4 +54,4 @@ void InterruptDispatch::report_vector_changes() {
     }
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -19,7 +19,7 @@
 #include "pc/poll_skipping.h"
 #include "platform/pc.h"
 
-namespace pc {
+namespace retrace::pc {
 
 class InterruptDispatch {
 public:
@@ -73,4 +73,4 @@ private:
     std::array<uint8_t, kVectorTableBytes> reported_{};
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -16,7 +16,7 @@
 #include "pc/scheduler.h"
 #include "pc/vga/vga.h"
 
-namespace pc {
+namespace retrace::pc {
 
 namespace {
 
@@ -493,4 +493,4 @@ void Machine::set_poll_skipping(bool enabled) { devices_->polls.set_enabled(enab
 ConventionalMemory& Machine::memory() { return devices_->memory; }
 const ConventionalMemory& Machine::memory() const { return devices_->memory; }
 
-}  // namespace pc
+}  // namespace retrace::pc

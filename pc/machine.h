@@ -19,7 +19,7 @@
 #include "pc/vga/attribute_controller.h"
 #include "platform/pc.h"
 
-namespace pc {
+namespace retrace::pc {
 
 inline constexpr uint8_t kModeText = 0x03;
 inline constexpr uint8_t kModeGraphics = 0x13;
@@ -170,4 +170,4 @@ private:
     std::unique_ptr<Devices> devices_;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -6,7 +6,7 @@
 
 #include "platform/pc.h"
 
-namespace pc {
+namespace retrace::pc {
 
 [[noreturn]] void machine_fault(const std::string& what);
 
@@ -14,4 +14,4 @@ namespace pc {
 std::string hex(unsigned value, int digits);
 std::string far_text(retrace::FarPtr address);
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-namespace pc {
+namespace retrace::pc {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::span<const uint8_t> ConventionalMemory::view(uint32_t address, uint32_t cou
     return {bytes_.get() + address, count};
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

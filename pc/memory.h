@@ -10,7 +10,7 @@
 
 #include "platform/memory.h"
 
-namespace pc {
+namespace retrace::pc {
 
 class ConventionalMemory final : public retrace::Memory {
 public:
@@ -52,4 +52,4 @@ private:
     std::unique_ptr<uint8_t[], Release> bytes_;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

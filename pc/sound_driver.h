@@ -10,7 +10,7 @@
 #include "pc/time/clock.h"
 #include "platform/pc.h"
 
-namespace pc {
+namespace retrace::pc {
 
 inline constexpr uint16_t kSoundDriverParagraphs = 0x102;
 inline constexpr uint16_t kSoundDriverEntry = 0x000F;
@@ -30,4 +30,4 @@ public:
     virtual void call(const SoundDriverCall& call, retrace::Registers& registers) = 0;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -18,6 +18,7 @@
 #include "image/showcase.h"
 #include "output/output_file.h"
 
+namespace retrace::host {
 namespace {
 
 constexpr int kExitDone = 0;
@@ -353,3 +354,5 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
     if (app.got_subcommand("exe")) return run_exe(exe_file, exe_output, err);
     return run_show(show_file, show_assets, out, err);
 }
+
+}  // namespace retrace::host

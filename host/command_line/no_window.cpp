@@ -3,11 +3,11 @@
 
 #include "host/command_line/window_run.h"
 
-namespace host {
+namespace retrace::host {
 
 int run_window(const RunOptions&, std::ostream&, std::ostream& err) {
     err << "retrace: this build has no window (it was made without SDL2); run with --headless\n";
     return kExitUsage;
 }
 
-}  // namespace host
+}  // namespace retrace::host

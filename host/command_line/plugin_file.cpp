@@ -6,7 +6,7 @@
 #include <ostream>
 #include <system_error>
 
-namespace host {
+namespace retrace::host {
 
 std::vector<std::filesystem::path> plugin_places(const char* file) {
     std::vector<std::filesystem::path> places;
@@ -67,4 +67,4 @@ void* open_plugin_entry(const PluginEntryPoint& plugin, const char* what, const 
     return entry;
 }
 
-}  // namespace host
+}  // namespace retrace::host

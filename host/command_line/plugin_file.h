@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace retrace::host {
 
 // The places looked at for the plugin of that name, in order; only the installed paths
 // when the program's own path cannot be read.
@@ -43,4 +43,4 @@ void* load_plugin_entry(const PluginEntryPoint& plugin, const char* what, std::s
 void* open_plugin_entry(const PluginEntryPoint& plugin, const char* what, const char* advice,
                         std::ostream& err);
 
-}  // namespace host
+}  // namespace retrace::host

@@ -13,7 +13,7 @@
 #include "host/command_line/version_text.h"
 #include "host/run/key_names.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 constexpr std::string_view kRefreshFromMonitor = "host";
@@ -354,4 +354,4 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
     return {std::move(options), 0};
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -8,7 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 bool known_section(const std::string& name) {
@@ -123,4 +123,4 @@ bool read_settings(CLI::App& settings, const SettingsChoice& choice, const std::
     return true;
 }
 
-}  // namespace host
+}  // namespace retrace::host

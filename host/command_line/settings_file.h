@@ -13,7 +13,7 @@ namespace CLI {
 class App;
 }
 
-namespace host {
+namespace retrace::host {
 
 // The sections a settings file may have.
 inline constexpr const char* kWindowSettings = "window";
@@ -42,4 +42,4 @@ void add_settings_options(CLI::App& app, SettingsChoice& choice);
 bool read_settings(CLI::App& settings, const SettingsChoice& choice, const std::string& section,
                    std::ostream& err);
 
-}  // namespace host
+}  // namespace retrace::host

@@ -13,7 +13,7 @@
 #include "host/record/record_options.h"
 #include "host/record/study_options.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 using record::parse_frame_rate;
@@ -149,4 +149,4 @@ int run_timeline_command(int argc, const char* const argv[], std::ostream& out, 
     return record::timeline(options, out, err);
 }
 
-}  // namespace host
+}  // namespace retrace::host

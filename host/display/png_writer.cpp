@@ -8,7 +8,7 @@
 #include "image/indexed_png.h"
 #include "output/output_file.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 bool has_size(const std::string& path, std::span<const uint8_t> pixels, size_t expected,
@@ -78,4 +78,4 @@ bool write_rgb_png(const std::string& path, uint32_t width, uint32_t height,
     return write_file(path, bytes, error);
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -9,7 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 constexpr Format kMp4{Container::mp4, "mp4", "libx264", "H.264", "aac", "AAC", false};
@@ -68,4 +68,4 @@ std::optional<std::string> missing_codec(const Format& format, const std::string
     return std::nullopt;
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace host::record {
+namespace retrace::host::record {
 
 enum class Container { mp4, webm, matroska, gif };
 
@@ -31,4 +31,4 @@ std::optional<Format> format_for(const std::string& path, bool lossless, std::st
 // in one line; nothing when it can.
 std::optional<std::string> missing_codec(const Format& format, const std::string& path);
 
-}  // namespace host::record
+}  // namespace retrace::host::record

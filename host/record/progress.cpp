@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ostream>
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 constexpr double kRedrawSeconds = 0.1;
@@ -80,4 +80,4 @@ void Progress::finish() {
     }
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -10,7 +10,7 @@
 #include "host/record/run_survey.h"
 #include "host/run/run_options.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 // A moment as --dump-at names it (host/trace/moment_text's DumpMoment): pass:N (the refresh
 // whose palette pass N uploaded, the first to show what it drew), exit-hold, exit, or
@@ -39,4 +39,4 @@ struct RecordingSpan {
 std::optional<RecordingSpan> span_of(const RunSurvey& survey, const std::optional<SpanMoment>& from,
                                      const std::optional<SpanMoment>& to, std::string& problem);
 
-}  // namespace host::record
+}  // namespace retrace::host::record

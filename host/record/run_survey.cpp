@@ -8,7 +8,7 @@
 #include "host/run/key_script.h"
 #include "host/run/run_watcher.h"
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 class Surveyor final : public pc::Observer, public RecordListener {
@@ -111,4 +111,4 @@ RunSurvey survey_run(PreparedRun& run, const RunOptions& options,
     return survey;
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -14,7 +14,7 @@
 #include "host/record/study_options.h"
 #include "host/record/study_output.h"
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 constexpr Size kThumbnail{320, 240};
@@ -141,4 +141,4 @@ int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err
     return finish_run(*run, 0, interruption.stop(), out, err);
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -6,7 +6,7 @@
 
 #include "output/output_file.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 std::optional<std::string> study_output_problem(const std::string& output,
                                                 std::string_view extension, std::string_view what) {
@@ -20,4 +20,4 @@ std::optional<std::string> study_output_problem(const std::string& output,
     return std::nullopt;
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

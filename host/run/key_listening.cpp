@@ -9,7 +9,7 @@
 #include "model/flags.h"
 #include "model/image_layout.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 // The EffectFlags bit whose step is space_poll.
@@ -140,7 +140,7 @@ void KeyListening::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what,
         }
         case retrace::Checkpoint::exit_hold: {
             const uint8_t options =
-                machine.memory().peek8(machine.image_segment(), retrace::image::kExitOptions);
+                machine.memory().peek8(machine.image_segment(), retrace::layout::kExitOptions);
             if ((options & retrace::EXIT_TIMED) == 0) {
                 seen_.space.push_back({now, now, 0, 0});
                 exit_wait_open_ = true;
@@ -217,4 +217,4 @@ std::vector<std::string> unheard_keys(const std::vector<KeyPress>& presses,
     return lines;
 }
 
-}  // namespace host
+}  // namespace retrace::host

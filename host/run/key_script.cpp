@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 struct Transition {
@@ -55,4 +55,4 @@ void KeyScript::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, ui
     }
 }
 
-}  // namespace host
+}  // namespace retrace::host

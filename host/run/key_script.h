@@ -8,7 +8,7 @@
 #include "host/run/run_options.h"
 #include "pc/machine.h"
 
-namespace host {
+namespace retrace::host {
 
 class KeyScript final : public pc::Observer {
 public:
@@ -29,4 +29,4 @@ private:
     uint64_t pass_ = 0;
 };
 
-}  // namespace host
+}  // namespace retrace::host

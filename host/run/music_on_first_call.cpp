@@ -2,7 +2,7 @@
 
 #include "host/run/music_library.h"
 
-namespace host {
+namespace retrace::host {
 
 MusicOnFirstCall::MusicOnFirstCall(std::span<const uint8_t> module, std::string name,
                                    audio::AudioSink& sink,
@@ -22,4 +22,4 @@ void MusicOnFirstCall::call(const pc::SoundDriverCall& call, retrace::Registers&
     if (driver_) driver_->call(call, registers);
 }
 
-}  // namespace host
+}  // namespace retrace::host

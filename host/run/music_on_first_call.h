@@ -14,7 +14,7 @@
 #include "audio/music.h"
 #include "pc/sound_driver.h"
 
-namespace host {
+namespace retrace::host {
 
 class MusicOnFirstCall final : public pc::SoundDriver {
 public:
@@ -38,4 +38,4 @@ private:
     bool failed_ = false;
 };
 
-}  // namespace host
+}  // namespace retrace::host

@@ -2,10 +2,10 @@
 
 #include <ostream>
 
-namespace host {
+namespace retrace::host {
 
 void say(std::ostream& err, const Refusal& refusal, std::string_view command) {
     err << command << ": " << refusal.message << "\n";
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace retrace::host {
 
 struct Refusal {
     std::string message;
@@ -16,4 +16,4 @@ struct Refusal {
 // One line: "retrace: MESSAGE", or "retrace image build: MESSAGE" for that command.
 void say(std::ostream& err, const Refusal& refusal, std::string_view command = "retrace");
 
-}  // namespace host
+}  // namespace retrace::host

@@ -8,7 +8,7 @@
 #include "model/flags.h"
 #include "model/image_layout.h"
 
-namespace host {
+namespace retrace::host {
 
 namespace {
 
@@ -62,10 +62,10 @@ IntroProgress RunWatcher::progress(pc::Machine& machine) const {
     IntroProgress progress;
     progress.last_snapshot = last_snapshot_;
     progress.exit_hold_begun = exit_hold_begun_;
-    progress.exit_options = machine.memory().peek8(image, retrace::image::kExitOptions);
-    progress.effect_flags = machine.memory().peek8(image, retrace::image::kEffectFlags);
+    progress.exit_options = machine.memory().peek8(image, retrace::layout::kExitOptions);
+    progress.effect_flags = machine.memory().peek8(image, retrace::layout::kEffectFlags);
     progress.last_wait = machine.last_wait();
     return progress;
 }
 
-}  // namespace host
+}  // namespace retrace::host

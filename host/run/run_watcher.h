@@ -8,7 +8,7 @@
 
 #include "pc/machine.h"
 
-namespace host {
+namespace retrace::host {
 
 // What is known of the intro at the moment the run stopped.
 struct IntroProgress {
@@ -39,4 +39,4 @@ private:
     bool exit_hold_begun_ = false;
 };
 
-}  // namespace host
+}  // namespace retrace::host

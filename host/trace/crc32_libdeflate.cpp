@@ -4,7 +4,7 @@
 #include "host/trace/changing_bytes_crc.h"
 #include "host/trace/pass_recorder.h"
 
-namespace host {
+namespace retrace::host {
 
 // libdeflate's CRC-32 is zlib's, several times as fast: a traced run takes one of every
 // pass's 64,000 framebuffer bytes.
@@ -19,4 +19,4 @@ uint32_t Crc32Shift::operator()(uint32_t crc) const {
     return static_cast<uint32_t>(crc32_combine_op(crc, 0, power_));
 }
 
-}  // namespace host
+}  // namespace retrace::host

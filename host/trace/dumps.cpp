@@ -15,7 +15,7 @@
 #include "output/output_file.h"
 #include "pc/vga/text_renderer.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 constexpr uint32_t kGraphicsWidth = 320;
@@ -179,4 +179,4 @@ bool Dumper::report(std::ostream& out, std::ostream& missing) const {
     return all;
 }
 
-}  // namespace host
+}  // namespace retrace::host

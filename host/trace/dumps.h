@@ -12,7 +12,7 @@
 #include "pc/machine.h"
 #include "pc/vga/text_font.h"
 
-namespace host {
+namespace retrace::host {
 
 // Makes sure the pictures can go into the folder: it is a folder we may write in, or the
 // nearest folder above it that exists is, for the pictures to create it; otherwise the
@@ -70,4 +70,4 @@ private:
     std::optional<std::string> problem_;
 };
 
-}  // namespace host
+}  // namespace retrace::host

@@ -1,6 +1,6 @@
 #include "host/trace/pass_recorder.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 constexpr size_t kStepsAtMost = 8;  // one per EffectFlags bit
@@ -41,4 +41,4 @@ void PassRecorder::on_event(pc::Machine& machine, const pc::MachineEvent& event)
     listener_.event_recorded(machine, event, moment_of(machine));
 }
 
-}  // namespace host
+}  // namespace retrace::host

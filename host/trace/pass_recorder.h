@@ -9,7 +9,7 @@
 #include "host/trace/changing_bytes_crc.h"
 #include "pc/machine.h"
 
-namespace host {
+namespace retrace::host {
 
 // CRC-32 as zlib computes it.
 uint32_t crc32_of(std::span<const uint8_t> bytes);
@@ -62,4 +62,4 @@ private:
     ChangingBytesCrc framebuffer_crc_;
 };
 
-}  // namespace host
+}  // namespace retrace::host

@@ -1,6 +1,6 @@
 #include "host/trace/trace_writer.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 output::OutputFile open_output(const std::string& path) {
@@ -46,4 +46,4 @@ bool TraceWriter::finish() {
     return written;
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -13,7 +13,7 @@
 #include "output/output_file.h"
 #include "pc/machine.h"
 
-namespace host {
+namespace retrace::host {
 
 struct TraceError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -51,4 +51,4 @@ private:
     PassRecorder recorder_{*this};
 };
 
-}  // namespace host
+}  // namespace retrace::host

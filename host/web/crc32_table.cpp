@@ -5,7 +5,7 @@
 #include "host/trace/changing_bytes_crc.h"
 #include "host/trace/pass_recorder.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 constexpr uint32_t kPolynomial = 0xEDB88320u;
@@ -38,4 +38,4 @@ Crc32Shift::Crc32Shift(size_t distance) : power_(kOne) {
 
 uint32_t Crc32Shift::operator()(uint32_t crc) const { return multiply(power_, crc); }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -22,10 +22,10 @@
 #include "image/utf8_text.h"
 #include "model/image_layout.h"
 
-namespace host::web {
+namespace retrace::host::web {
 // font-charset.txt of data/, the charset the stored image was packed with (made by the build).
 extern const unsigned char kStoredCharset[];
-}  // namespace host::web
+}  // namespace retrace::host::web
 
 namespace {
 
@@ -52,7 +52,7 @@ extern "C" {
 // written back, otherwise 0 and editor_message says why, in the command line's words.
 EMSCRIPTEN_KEEPALIVE int editor_open(const uint8_t* image, const char* name) {
     try {
-        base.assign(image, image + retrace::image::kSize);
+        base.assign(image, image + retrace::layout::kSize);
         if (const auto problem = image::check_image(base))
             throw image::ImageError(image::describe_problem(name, *problem));
         charset = image::parse_font_charset(
@@ -113,7 +113,6 @@ EMSCRIPTEN_KEEPALIVE int editor_png_header(int which, int width, int height, int
 // assets are written back with), or 0 and editor_message's one line.
 EMSCRIPTEN_KEEPALIVE int editor_take_png(int which, const uint8_t* pixels, const uint8_t* palette,
                                          int entries) {
-    namespace layout = retrace::image;
     try {
         image::IndexedPng png;
         const size_t count = which == 0 ? size_t{image::kPictureWidth} * image::kPictureHeight

@@ -1,6 +1,6 @@
 #include "host/web/key_codes.h"
 
-namespace host::web {
+namespace retrace::host::web {
 std::optional<KeyStroke> pc_key_stroke(std::string_view code) { return stroke_for_code(code); }
 
 PageKey page_key(std::string_view code, bool alt) {
@@ -13,4 +13,4 @@ PageKey page_key(std::string_view code, bool alt) {
     return PageKey::none;
 }
 
-}  // namespace host::web
+}  // namespace retrace::host::web

@@ -10,7 +10,7 @@
 
 #include "host/run/key_table.h"
 
-namespace host::web {
+namespace retrace::host::web {
 
 // The key at this position of a PC keyboard; nothing for codes a PC keyboard has no key
 // for (media keys, F13 and up, "Unidentified") and for Pause, whose E1h sequence has no
@@ -28,4 +28,4 @@ enum class PageKey : uint8_t {
 
 PageKey page_key(std::string_view code, bool alt);
 
-}  // namespace host::web
+}  // namespace retrace::host::web

@@ -5,7 +5,7 @@
 
 #include "host/trace/trace_lines.h"
 
-namespace host::web {
+namespace retrace::host::web {
 namespace {
 
 // An animation frame's time and a due time this close count as the same moment.
@@ -253,4 +253,4 @@ void PageHost::exit_hold_recorded(pc::Machine&, const Moment& at) {
     side_.trace_line(exit_hold_line(at));
 }
 
-}  // namespace host::web
+}  // namespace retrace::host::web

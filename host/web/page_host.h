@@ -23,7 +23,7 @@
 #include "host/web/key_codes.h"
 #include "pc/machine.h"
 
-namespace host::web {
+namespace retrace::host::web {
 
 // What the page does for its host: the browser's side.
 class PageSide {
@@ -154,4 +154,4 @@ private:
     std::vector<KeyChange> pending_;
 };
 
-}  // namespace host::web
+}  // namespace retrace::host::web

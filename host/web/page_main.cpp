@@ -105,7 +105,7 @@ EMSCRIPTEN_KEEPALIVE int page_run(const uint8_t* image, int image_size, int show
 EMSCRIPTEN_KEEPALIVE const char* page_check_image(const uint8_t* bytes, int byte_count,
                                                   double file_size, const char* name) {
     const std::span<const uint8_t> image(bytes, size_t(byte_count));
-    if (file_size != retrace::image::kSize || image.size() != retrace::image::kSize) {
+    if (file_size != retrace::layout::kSize || image.size() != retrace::layout::kSize) {
         const auto size = static_cast<unsigned long long>(file_size);
         message = "retrace: " + image::describe_wrong_size(name, std::to_string(size));
     } else if (const std::optional<image::Problem> problem = image::check_image(image)) {
@@ -128,7 +128,7 @@ EMSCRIPTEN_KEEPALIVE int page_keys_valid(const char* keys) {
 // ask for a card.
 EMSCRIPTEN_KEEPALIVE int page_offers_sound(const uint8_t* image, int offer_sound) {
     return offer_sound != 0 ||
-           (image ? image : host::web::page_image().data())[retrace::image::kSoundIrq] != 0;
+           (image ? image : host::web::page_image().data())[retrace::layout::kSoundIrq] != 0;
 }
 
 // The picture on the page as a PNG of it holds it, for saving: the refresh it shows

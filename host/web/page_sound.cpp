@@ -2,7 +2,7 @@
 
 #include "music/song.h"
 
-namespace host::web {
+namespace retrace::host::web {
 
 void FloatSink::write(std::span<const int16_t> samples) {
     floats_.resize(samples.size());
@@ -29,4 +29,4 @@ void PageSoundDriver::call(const pc::SoundDriverCall& call, retrace::Registers& 
     if (driver_) driver_->call(call, registers);
 }
 
-}  // namespace host::web
+}  // namespace retrace::host::web

@@ -18,7 +18,7 @@
 #include "audio/xm_player.h"
 #include "pc/sound_driver.h"
 
-namespace host::web {
+namespace retrace::host::web {
 
 // The driver's frames as the Web Audio API takes them: 32-bit floats from -1 to 1, still
 // interleaved, handed on a refresh at a time.
@@ -49,4 +49,4 @@ private:
     bool tried_ = false;
 };
 
-}  // namespace host::web
+}  // namespace retrace::host::web

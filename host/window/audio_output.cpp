@@ -8,7 +8,7 @@
 
 #include "audio/audio_sink.h"
 
-namespace host::window {
+namespace retrace::host::window {
 
 namespace {
 
@@ -154,4 +154,4 @@ void AudioOutput::report(std::ostream& out) const {
     out << "\n";
 }
 
-}  // namespace host::window
+}  // namespace retrace::host::window

@@ -11,7 +11,7 @@
 
 #include "host/run/key_table.h"
 
-namespace host::window {
+namespace retrace::host::window {
 
 // The key at this position of a PC keyboard; nothing for keys a PC keyboard does not
 // have (media keys, F13 and up) and for Pause, whose E1h sequence has no make and break.
@@ -25,4 +25,4 @@ enum class HostShortcut : uint8_t { none, toggle_fullscreen, screenshot, pause, 
 // them.
 HostShortcut host_shortcut(SDL_Scancode scancode, uint16_t modifiers);
 
-}  // namespace host::window
+}  // namespace retrace::host::window

@@ -15,7 +15,7 @@
 #include "host/display/screen_picture.h"
 #include "host/window/surface_drawing.h"
 
-namespace host::window {
+namespace retrace::host::window {
 
 // The window or its renderer could not be made.
 struct WindowError : std::runtime_error {
@@ -85,4 +85,4 @@ private:
     bool synchronised_ = false;  // the renderer was made to wait for the monitor
 };
 
-}  // namespace host::window
+}  // namespace retrace::host::window

@@ -8,7 +8,7 @@
 
 #include "host/window/key_map.h"
 
-namespace host::window {
+namespace retrace::host::window {
 namespace {
 
 // A present that waited this long waited for the monitor's blank.
@@ -298,4 +298,4 @@ void WindowHost::screenshot() {
     }
 }
 
-}  // namespace host::window
+}  // namespace retrace::host::window

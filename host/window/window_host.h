@@ -23,7 +23,7 @@
 #include "host/window/presenter.h"
 #include "pc/machine.h"
 
-namespace host::window {
+namespace retrace::host::window {
 
 // How the refreshes were shown, for --pacing-report.
 struct PacingFigures {
@@ -117,4 +117,4 @@ private:
     PacingFigures figures_;
 };
 
-}  // namespace host::window
+}  // namespace retrace::host::window

@@ -5,7 +5,7 @@
 #include "image/embedded_image.h"
 #include "runner/intro.h"
 
-namespace acceptance {
+namespace retrace::acceptance {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::vector<uint8_t> stored_image_with(std::initializer_list<std::pair<uint32_t,
     return copy;
 }
 
-}  // namespace acceptance
+}  // namespace retrace::acceptance

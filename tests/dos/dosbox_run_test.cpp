@@ -27,7 +27,7 @@
 #include "platform/pc.h"
 #include "tests/likeness/music_likeness.h"
 
-namespace dos_test {
+namespace retrace::dos_test {
 namespace {
 
 constexpr int kToolMissing = 77;  // run_in_dosbox.sh: DOSBox, Xvfb or xdotool absent
@@ -573,4 +573,4 @@ TYPED_TEST(DosboxRun, TypedKeysReachTheControllerButNeverDos) {
 }
 
 }  // namespace
-}  // namespace dos_test
+}  // namespace retrace::dos_test

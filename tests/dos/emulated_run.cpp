@@ -6,7 +6,7 @@
 #include "runner/intro.h"
 #include "sound/sound.h"
 
-namespace dos_test {
+namespace retrace::dos_test {
 
 namespace {
 
@@ -41,7 +41,7 @@ public:
                 run_.run.text_at_exit_hold.assign(text.begin(), text.end());
                 // Sound has stopped by now: TimerReload keeps its last value.
                 run_.timer_reload =
-                    machine.peek16(machine.image_segment(), retrace::image::kTimerReload);
+                    machine.peek16(machine.image_segment(), retrace::layout::kTimerReload);
                 press(machine, now + kHoldSpaceAfter, pc::kSpace);
                 break;
             }
@@ -108,4 +108,4 @@ EmulatedRun run_emulated(const EmulatedPlan& plan) {
     return run;
 }
 
-}  // namespace dos_test
+}  // namespace retrace::dos_test

@@ -9,7 +9,7 @@
 #include "checksum/crc32.h"
 #include "image/embedded_image.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 using retrace::Checkpoint;
@@ -170,4 +170,4 @@ TEST(ChangingBytesCrc, IsTheCrcOfTheBytesAsTheyStand) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 struct PressCase {
@@ -259,4 +259,4 @@ TEST(CommandLine, HelpAndVersionExitZeroOnOut) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

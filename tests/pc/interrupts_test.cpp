@@ -2,7 +2,7 @@
 
 #include "machine_fixture.h"
 
-namespace pc::testing {
+namespace retrace::pc::testing {
 namespace {
 
 struct HandlerLog {
@@ -182,4 +182,4 @@ TEST_F(Interrupts, VectorWrittenWithInterruptsOnIsReportedBeforeItIsUsed) {
 }
 
 }  // namespace
-}  // namespace pc::testing
+}  // namespace retrace::pc::testing

@@ -9,7 +9,7 @@
 
 #include "pc/machine.h"
 
-namespace pc::testing {
+namespace retrace::pc::testing {
 
 inline constexpr uint32_t kImageBytes = 108'944;
 inline constexpr uint16_t kPaletteOffset = 0x0807;  // where the test programs keep a palette
@@ -87,4 +87,4 @@ protected:
     Log log_;
 };
 
-}  // namespace pc::testing
+}  // namespace retrace::pc::testing

@@ -6,7 +6,7 @@
 #include "machine_fixture.h"
 #include "tests/case_name.h"
 
-namespace pc::testing {
+namespace retrace::pc::testing {
 namespace {
 
 void discard_key(retrace::Pc& pc) {
@@ -214,4 +214,4 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::CaseName());
 
 }  // namespace
-}  // namespace pc::testing
+}  // namespace retrace::pc::testing

@@ -7,7 +7,7 @@
 #include "pc/pit.h"
 #include "tests/case_name.h"
 
-namespace pc::testing {
+namespace retrace::pc::testing {
 namespace {
 
 constexpr uint8_t kSquareWave = 0x36;  // channel 0, low then high byte, mode 3
@@ -226,4 +226,4 @@ TEST(TimerAndPolling, SkippingStopsBeforeTheTimerInterrupt) {
 }
 
 }  // namespace
-}  // namespace pc::testing
+}  // namespace retrace::pc::testing

@@ -5,7 +5,7 @@
 #include "machine_fixture.h"
 #include "tests/case_name.h"
 
-namespace pc::testing {
+namespace retrace::pc::testing {
 namespace {
 
 struct Seen {
@@ -206,4 +206,4 @@ TEST(PollSkippingScenes, EachSceneSeesWhatItWaitsFor) {
 }
 
 }  // namespace
-}  // namespace pc::testing
+}  // namespace retrace::pc::testing

@@ -12,7 +12,7 @@
 #include "audio/music_player.h"
 #include "pc/vga/raster.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 struct KeptSamples final : audio::AudioSink {
@@ -73,4 +73,4 @@ TEST(MusicOnFirstCall, MusicThatDoesNotLoadIsToldOnceAndStaysSilent) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

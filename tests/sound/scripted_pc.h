@@ -14,7 +14,7 @@
 #include "pc/memory.h"
 #include "platform/pc.h"
 
-namespace sound_testing {
+namespace retrace::sound_testing {
 
 inline constexpr uint16_t kImageSegment = 0x2000;
 
@@ -116,4 +116,4 @@ private:
 inline const std::vector<std::string> kFrameSync = {"cli",        "in 3DA",  "in 3DA",
                                                     "out 3C8 00", "palette", "sti"};
 
-}  // namespace sound_testing
+}  // namespace retrace::sound_testing

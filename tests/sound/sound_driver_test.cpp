@@ -11,7 +11,7 @@
 #include "pc/machine.h"
 #include "pc/vga/raster.h"
 
-namespace audio {
+namespace retrace::audio {
 namespace {
 
 struct RecordingSink final : AudioSink {
@@ -156,4 +156,4 @@ TEST(DriverPlace, FarCallElsewhereIsAFaultAndAnEmptyPlaceDoesNothing) {
 }
 
 }  // namespace
-}  // namespace audio
+}  // namespace retrace::audio

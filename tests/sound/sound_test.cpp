@@ -16,10 +16,10 @@
 #include "sound/sound.h"
 #include "tests/case_name.h"
 
-namespace sound_testing {
+namespace retrace::sound_testing {
 namespace {
 
-using retrace::image::kSoundIrq;
+using retrace::layout::kSoundIrq;
 
 struct MenuCase {
     const char* name;
@@ -317,4 +317,4 @@ TEST(Sound, StoredImageNeverTouchesTheTimerOrTheDriver) {
 }
 
 }  // namespace
-}  // namespace sound_testing
+}  // namespace retrace::sound_testing

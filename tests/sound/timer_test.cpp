@@ -15,11 +15,11 @@
 #include "tests/case_name.h"
 #include "video/video.h"
 
-namespace sound_testing {
+namespace retrace::sound_testing {
 namespace {
 
-using retrace::image::kSavedTimerVector;
-using retrace::image::kTimerReload;
+using retrace::layout::kSavedTimerVector;
+using retrace::layout::kTimerReload;
 
 std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> all;
@@ -258,4 +258,4 @@ TEST_F(OnTheMachine, RemovalLeavesTheStandardRateAndTheBiosCountBehind) {
 }
 
 }  // namespace
-}  // namespace sound_testing
+}  // namespace retrace::sound_testing

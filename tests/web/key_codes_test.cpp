@@ -8,7 +8,7 @@
 
 #include "host/run/key_names.h"
 
-namespace host::web {
+namespace retrace::host::web {
 namespace {
 
 struct StrokeCase {
@@ -134,4 +134,4 @@ INSTANTIATE_TEST_SUITE_P(
         PageKeyCase{"F10", false, PageKey::none}));
 
 }  // namespace
-}  // namespace host::web
+}  // namespace retrace::host::web

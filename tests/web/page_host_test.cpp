@@ -10,7 +10,7 @@
 #include "image/embedded_image.h"
 #include "pc/machine.h"
 
-namespace host::web {
+namespace retrace::host::web {
 namespace {
 
 // A browser on a steady 60 Hz monitor: its animation frames come at the monitor's
@@ -354,4 +354,4 @@ TEST(PageRecorder, HandsOnEveryRefreshAtItsEnd) {
 }
 
 }  // namespace
-}  // namespace host::web
+}  // namespace retrace::host::web

@@ -7,7 +7,7 @@
 
 #include "host/run/key_names.h"
 
-namespace host::window {
+namespace retrace::host::window {
 namespace {
 
 struct StrokeCase {
@@ -121,4 +121,4 @@ INSTANTIATE_TEST_SUITE_P(
                     ShortcutCase{SDL_SCANCODE_F10, KMOD_NONE, HostShortcut::none}));
 
 }  // namespace
-}  // namespace host::window
+}  // namespace retrace::host::window

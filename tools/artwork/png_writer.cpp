@@ -9,7 +9,7 @@
 #include "image/indexed_png.h"
 #include "model/dac_level.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 // The image packer's own encoder, so that extracting the stored image gives back these
 // very files.
@@ -29,4 +29,4 @@ void write_indexed_png(const std::filesystem::path& path, const IndexedImage& im
     if (!file) throw std::runtime_error("cannot write the PNG " + path.string());
 }
 
-}  // namespace artwork
+}  // namespace retrace::artwork

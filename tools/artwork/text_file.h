@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace artwork {
+namespace retrace::artwork {
 
 // Characters, not bytes: "▄" is one character of three bytes.
 size_t character_count(std::string_view utf8);
@@ -21,4 +21,4 @@ std::string repeat_to(std::string_view utf8, size_t count);
 // Writes the bytes as they are; throws std::runtime_error on failure.
 void write_text_file(const std::filesystem::path& path, std::string_view contents);
 
-}  // namespace artwork
+}  // namespace retrace::artwork
