@@ -23,7 +23,7 @@ uint64_t ModuleDriver::frames_for_refresh(pc::Time refresh_period, uint64_t& rem
     return static_cast<uint64_t>(total / kClockUnitsPerSecond);
 }
 
-void ModuleDriver::call(const pc::SoundDriverCall& call, retrace::Registers& registers) {
+void ModuleDriver::call(const pc::SoundDriverCall& call, Registers& registers) {
     switch (registers.ax) {
         case kInit:
             state_.irq = static_cast<uint8_t>(registers.bx >> 8);

@@ -51,7 +51,7 @@ public:
     // Plays `music` into `sink`; with no sink the calls are answered and nothing sounds.
     ModuleDriver(Music& music, AudioSink* sink);
 
-    void call(const pc::SoundDriverCall& call, retrace::Registers& registers) override;
+    void call(const pc::SoundDriverCall& call, Registers& registers) override;
 
     const State& state() const { return state_; }
 

@@ -22,7 +22,7 @@ struct Assets {
     std::vector<uint8_t> font;
     std::vector<uint8_t> scroll_text;
     std::vector<uint8_t> exit_screen;
-    std::array<uint8_t, retrace::layout::kMenuTextSize> menu_text = {};
+    std::array<uint8_t, layout::kMenuTextSize> menu_text = {};
 };
 
 // The cycle table that packing will lay out (options' over the config's), checked;

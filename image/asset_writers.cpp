@@ -52,8 +52,7 @@ Palette target_palette(Image image) {
     Palette palette(256);
     for (uint32_t entry = 0; entry < 256; ++entry)
         for (uint32_t c = 0; c < 3; ++c)
-            palette[entry][c] =
-                retrace::expand_dac_level(image[layout::kTargetPalette + entry * 3 + c]);
+            palette[entry][c] = expand_dac_level(image[layout::kTargetPalette + entry * 3 + c]);
     return palette;
 }
 

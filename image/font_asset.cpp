@@ -24,7 +24,7 @@ constexpr bool is_font_index(uint8_t index) {
 }  // namespace
 
 std::vector<uint8_t> font_asset_of(const IndexedPng& sheet, const std::string& name) {
-    std::vector<uint8_t> font(retrace::layout::kScrollFontSize);
+    std::vector<uint8_t> font(layout::kScrollFontSize);
     for (uint32_t glyph = 0; glyph < kGlyphCount; ++glyph) {
         const uint32_t left = glyph % kGlyphsPerRow * kGlyphWidth;
         const uint32_t top = glyph / kGlyphsPerRow * kGlyphHeight;

@@ -156,7 +156,7 @@ void replace_in_place(const fs::path& folder, const std::vector<AssetFile>& file
 
 void extract_image(std::span<const uint8_t> image, const std::string& image_name,
                    const std::string& folder, const ExtractOptions& options) {
-    if (image.size() != retrace::layout::kSize) {
+    if (image.size() != layout::kSize) {
         throw ImageError(image_name + ": " + std::to_string(image.size()) +
                          " bytes; an intro image is exactly 108,944 bytes");
     }

@@ -19,8 +19,7 @@ struct IntroConfig {
     uint8_t exit_options = 0;
     std::array<uint8_t, 3> start_colour = {};  // fills every entry of CurrentPalette
     std::vector<CycleEntry> cycle_table;       // 1 to 16 entries
-    std::array<uint8_t, retrace::layout::kRunnerBytesSize> star_rows =
-        {};  // image bytes 0000h-0040h
+    std::array<uint8_t, layout::kRunnerBytesSize> star_rows = {};  // image bytes 0000h-0040h
 };
 
 // The configuration is a few kilobytes even when every number is written out in hex on

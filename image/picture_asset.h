@@ -13,8 +13,8 @@
 namespace retrace::image {
 
 struct PictureAsset {
-    std::vector<uint8_t> pixels;                                      // 320 x 200 palette indices
-    std::array<uint8_t, retrace::layout::kPaletteSize> palette = {};  // DAC levels 0 to 63
+    std::vector<uint8_t> pixels;                             // 320 x 200 palette indices
+    std::array<uint8_t, layout::kPaletteSize> palette = {};  // DAC levels 0 to 63
 };
 
 inline constexpr uint32_t kPictureWidth = 320;

@@ -24,9 +24,9 @@ void InterruptDispatch::serve() {
 }
 
 void InterruptDispatch::dispatch(uint8_t vector) {
-    const retrace::FarPtr address{memory_.peek16(0, static_cast<uint16_t>(vector * 4)),
-                                  memory_.peek16(0, static_cast<uint16_t>(vector * 4 + 2))};
-    const retrace::InterruptHandler handler = handlers_.at(address);
+    const FarPtr address{memory_.peek16(0, static_cast<uint16_t>(vector * 4)),
+                         memory_.peek16(0, static_cast<uint16_t>(vector * 4 + 2))};
+    const InterruptHandler handler = handlers_.at(address);
     if (handler == nullptr) {
         machine_fault("interrupt " + hex(vector, 2) + "h vector points to " + far_text(address) +
                       ", where no handler is placed");

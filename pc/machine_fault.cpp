@@ -14,7 +14,7 @@ std::string hex(unsigned value, int digits) {
     return text;
 }
 
-std::string far_text(retrace::FarPtr address) {
+std::string far_text(FarPtr address) {
     return hex(address.segment, 4) + ":" + hex(address.offset, 4);
 }
 

@@ -12,6 +12,6 @@ namespace retrace::pc {
 
 // For the messages: a number in hex digits, a far address as SSSS:OOOO.
 std::string hex(unsigned value, int digits);
-std::string far_text(retrace::FarPtr address);
+std::string far_text(FarPtr address);
 
 }  // namespace retrace::pc

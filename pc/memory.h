@@ -12,7 +12,7 @@
 
 namespace retrace::pc {
 
-class ConventionalMemory final : public retrace::Memory {
+class ConventionalMemory final : public Memory {
 public:
     static constexpr uint32_t kSize = 0x100000;
 

@@ -27,7 +27,7 @@ class SoundDriver {
 public:
     virtual ~SoundDriver() = default;
     // A far call to the entry, with the registers as the caller set them.
-    virtual void call(const SoundDriverCall& call, retrace::Registers& registers) = 0;
+    virtual void call(const SoundDriverCall& call, Registers& registers) = 0;
 };
 
 }  // namespace retrace::pc

@@ -11,8 +11,6 @@
 
 namespace retrace::host {
 
-using retrace::expand_dac_level;
-
 // All 256 DAC entries as 8-bit red, green, blue.
 std::array<uint8_t, 768> palette_rgb8(std::span<const uint8_t, 768> dac);
 

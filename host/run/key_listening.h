@@ -43,7 +43,7 @@ public:
     // Keeps the start of each pass that one of `presses` names.
     explicit KeyListening(const std::vector<KeyPress>& presses);
 
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
+    void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override;
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
     // The listening as it stands, ended at the machine's present time.

@@ -9,7 +9,7 @@ MusicOnFirstCall::MusicOnFirstCall(std::span<const uint8_t> module, std::string 
                                    std::function<void(const std::string& reason)> failed)
     : module_(module), name_(std::move(name)), sink_(sink), report_failure_(std::move(failed)) {}
 
-void MusicOnFirstCall::call(const pc::SoundDriverCall& call, retrace::Registers& registers) {
+void MusicOnFirstCall::call(const pc::SoundDriverCall& call, Registers& registers) {
     if (!driver_ && !failed_) {
         try {
             music_ = open_module(module_, name_);

@@ -48,7 +48,7 @@ std::optional<Refusal> load_image(const RunOptions& options,
             const std::span<const uint8_t> embedded = image::embedded_image();
             run.image_bytes.assign(embedded.begin(), embedded.end());
         }
-        run.image_bytes[retrace::layout::kSoundIrq] = kSoundOfferedIrq;
+        run.image_bytes[layout::kSoundIrq] = kSoundOfferedIrq;
     }
     return std::nullopt;
 }
@@ -56,7 +56,7 @@ std::optional<Refusal> load_image(const RunOptions& options,
 // Sound options for an image that offers no sound would do nothing: said, with the ways
 // to have sound, rather than ignored.
 std::optional<Refusal> check_sound_offered(const RunOptions& options, const PreparedRun& run) {
-    if (run.image()[retrace::layout::kSoundIrq] != 0) return std::nullopt;
+    if (run.image()[layout::kSoundIrq] != 0) return std::nullopt;
     for (const auto& [option, path] : {std::pair{"--music", &options.music_path},
                                        std::pair{"--audio-out", &options.audio_out_path}}) {
         if (!*path) continue;
@@ -70,7 +70,7 @@ std::optional<Refusal> check_sound_offered(const RunOptions& options, const Prep
 
 // Reads and checks the music; loading it waits for the intro's first driver call.
 std::optional<Refusal> check_music(const RunOptions& options, PreparedRun& run) {
-    if (!options.music_path && run.image()[retrace::layout::kSoundIrq] == 0) return std::nullopt;
+    if (!options.music_path && run.image()[layout::kSoundIrq] == 0) return std::nullopt;
     if (!options.music_path) {
         run.music = RunMusic{{}, "the built-in tune"};
         return std::nullopt;
@@ -293,7 +293,7 @@ int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<do
     const pc::Time limit = limit_seconds ? pc::from_seconds(*limit_seconds) : pc::kNever;
     machine.set_time_limit(limit);
     try {
-        retrace::run_intro(machine);
+        run_intro(machine);
         if (machine.exited()) return machine.return_code();
         err << "retrace: the intro returned without ending the program\n";
         return kExitMachineFault;

@@ -39,7 +39,7 @@ public:
            uint64_t every = 0);
 
     void on_refresh(pc::Machine& machine, uint64_t number) override;
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
+    void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override;
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
     // The first file that could not be written, in one line naming it: no more pictures

@@ -50,7 +50,7 @@ class PassRecorder final : public pc::Observer {
 public:
     explicit PassRecorder(RecordListener& listener);
 
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
+    void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override;
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
     // Passes begun so far: during a pass, its number.

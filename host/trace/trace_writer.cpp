@@ -15,7 +15,7 @@ output::OutputFile open_output(const std::string& path) {
 
 TraceWriter::TraceWriter(const std::string& path) : file_(open_output(path)) {}
 
-void TraceWriter::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) {
+void TraceWriter::on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) {
     recorder_.on_checkpoint(machine, what, value);
 }
 

@@ -26,7 +26,7 @@ public:
     // Creates the file; throws TraceError, in one line naming it, when it cannot.
     explicit TraceWriter(const std::string& path);
 
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
+    void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override;
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
     // The first write that failed, in one line naming the file: the run should stop.

@@ -153,14 +153,13 @@ void PageHost::draw(pc::Machine& machine, uint64_t number) {
     side_.draw(rgba_.data(), picture_.size().width, picture_.size().height);
 }
 
-void PageHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) {
+void PageHost::on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) {
     if (options_.trace) recorder_.on_checkpoint(machine, what, value);
-    if (what == retrace::Checkpoint::pass_begin) ++pass_;
+    if (what == Checkpoint::pass_begin) ++pass_;
     if (!options_.pause_at || paused_at_moment_) return;
     const DumpMoment& at = *options_.pause_at;
-    if ((what == retrace::Checkpoint::pass_end &&
-         at == DumpMoment{DumpMoment::Kind::pass, pass_}) ||
-        (what == retrace::Checkpoint::exit_hold && at.kind == DumpMoment::Kind::exit_hold)) {
+    if ((what == Checkpoint::pass_end && at == DumpMoment{DumpMoment::Kind::pass, pass_}) ||
+        (what == Checkpoint::exit_hold && at.kind == DumpMoment::Kind::exit_hold)) {
         pause(machine, at, machine.refresh_count());
     }
 }

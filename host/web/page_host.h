@@ -91,7 +91,7 @@ public:
     void schedule_keys(pc::Machine& machine);
 
     void on_refresh(pc::Machine& machine, uint64_t number) override;
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
+    void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override;
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
     // From the browser, between refreshes: they reach the PC at the next refresh's end,

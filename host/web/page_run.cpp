@@ -38,7 +38,7 @@ std::vector<uint8_t> run_image(const uint8_t* image, int image_size, bool showca
                 bytes[patch.offset] = patch.value;
         }
     }
-    if (offer_sound) bytes[retrace::layout::kSoundIrq] = kSoundOfferedIrq;
+    if (offer_sound) bytes[layout::kSoundIrq] = kSoundOfferedIrq;
     return bytes;
 }
 

@@ -14,7 +14,7 @@ PageSoundDriver::PageSoundDriver(audio::AudioSink& sink,
                                  std::function<void(const std::string&)> failed)
     : sink_(sink), failed_(std::move(failed)) {}
 
-void PageSoundDriver::call(const pc::SoundDriverCall& call, retrace::Registers& registers) {
+void PageSoundDriver::call(const pc::SoundDriverCall& call, Registers& registers) {
     if (!tried_) {
         tried_ = true;
         module_ = music::encode_xm(music::compose_song());

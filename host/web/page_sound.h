@@ -38,7 +38,7 @@ public:
     // silent.
     PageSoundDriver(audio::AudioSink& sink, std::function<void(const std::string&)> failed);
 
-    void call(const pc::SoundDriverCall& call, retrace::Registers& registers) override;
+    void call(const pc::SoundDriverCall& call, Registers& registers) override;
 
 private:
     audio::AudioSink& sink_;

@@ -129,13 +129,11 @@ void WindowHost::count_shown(double at) {
     last_present_ = at;
 }
 
-void WindowHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t) {
-    if (what == retrace::Checkpoint::pass_begin) ++pass_;
+void WindowHost::on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t) {
+    if (what == Checkpoint::pass_begin) ++pass_;
     if (!pause_at_ || done()) return;
-    if ((what == retrace::Checkpoint::pass_end &&
-         *pause_at_ == DumpMoment{DumpMoment::Kind::pass, pass_}) ||
-        (what == retrace::Checkpoint::exit_hold &&
-         pause_at_->kind == DumpMoment::Kind::exit_hold)) {
+    if ((what == Checkpoint::pass_end && *pause_at_ == DumpMoment{DumpMoment::Kind::pass, pass_}) ||
+        (what == Checkpoint::exit_hold && pause_at_->kind == DumpMoment::Kind::exit_hold)) {
         pause(machine, *pause_at_);
     }
 }

@@ -169,7 +169,7 @@ struct RunInWindow {
         std::optional<AudioOutput> speaker;
         audio::AudioSink* sink = run.audio_out.get();
         std::string silent_reason = "the image offers no sound";
-        if (sink == nullptr && run.image()[retrace::layout::kSoundIrq] != 0) {
+        if (sink == nullptr && run.image()[layout::kSoundIrq] != 0) {
             speaker.emplace();
             sink = speaker->sink();
             silent_reason = "no sound device could be opened (" + speaker->error() + ")";

@@ -369,7 +369,7 @@ std::string describe(const PassRecord& p) {
     return out.str();
 }
 
-std::string far_text(retrace::FarPtr p) {
+std::string far_text(FarPtr p) {
     char text[10];
     std::snprintf(text, sizeof text, "%04X:%04X", p.segment, p.offset);
     return text;

@@ -12,8 +12,6 @@
 namespace retrace::host {
 namespace {
 
-using retrace::Checkpoint;
-
 struct Records final : RecordListener {
     void pass_recorded(pc::Machine&, const PassRecord& record) override {
         passes.push_back(record);

@@ -140,7 +140,7 @@ TEST(Pit, ModelsOnlyTheModesChannelZeroUses) {
 
 std::vector<Time>* tick_times = nullptr;
 
-void counting_tick(retrace::Pc& pc) {
+void counting_tick(Pc& pc) {
     if (tick_times) tick_times->push_back(static_cast<Machine&>(pc).now());
     pc.out(0x20, 0x20);
 }

@@ -63,8 +63,8 @@ protected:
         RecordFixture::SetUp();
         const std::span<const uint8_t> stored = image::embedded_image();
         std::vector<uint8_t> bytes(stored.begin(), stored.end());
-        bytes[retrace::layout::kSoundIrq] = 7;
-        bytes[retrace::layout::kExitOptions] = EXIT_TIMED;
+        bytes[layout::kSoundIrq] = 7;
+        bytes[layout::kExitOptions] = EXIT_TIMED;
         std::ofstream(path("custom.img"), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
