@@ -53,13 +53,14 @@ std::string_view as_chars(const std::array<char, kWavHeaderBytes>& header) {
     return {header.data(), header.size()};
 }
 
-}  // namespace
-
+// "6 h 12 min 49 s": how long an audio file of this many data bytes plays.
 std::string playing_time(uint64_t data_bytes) {
     const uint64_t seconds = data_bytes / kWavFrameBytes / kSampleRate;
     return std::to_string(seconds / 3600) + " h " + std::to_string(seconds / 60 % 60) + " min " +
            std::to_string(seconds % 60) + " s";
 }
+
+}  // namespace
 
 WavWriter::WavWriter(const std::string& path, uint64_t largest_data)
     : file_(open_output(path)), largest_data_(largest_data / kWavFrameBytes * kWavFrameBytes) {

@@ -55,7 +55,4 @@ private:
     std::optional<std::string> problem_;
 };
 
-// "6 h 12 min 49 s": how long an audio file of this many data bytes plays.
-std::string playing_time(uint64_t data_bytes);
-
 }  // namespace retrace::audio

@@ -7,6 +7,8 @@ namespace retrace::audio::xm {
 
 namespace {
 
+namespace effect = mixer::xm_cell::effect;
+
 constexpr char kSignature[] = "Extended Module: ";
 constexpr size_t kSignatureSize = sizeof kSignature - 1;
 constexpr uint16_t kVersion = 0x0104;
@@ -32,55 +34,55 @@ constexpr uint8_t kEnvelopeLoop = 0x04;
 
 // The effects this player plays: none, set panning, position jump, set volume, pattern
 // break, set speed or tempo, set global volume.
-constexpr bool effect_played(uint8_t effect, uint8_t parameter) {
-    switch (effect) {
-        case 0x0: return parameter == 0;
-        case 0x8:
-        case 0xB:
-        case 0xC:
-        case 0xD:
-        case 0xF:
-        case 0x10: return true;
+constexpr bool effect_played(uint8_t number, uint8_t parameter) {
+    switch (number) {
+        case effect::kArpeggio: return parameter == 0;
+        case effect::kSetPanning:
+        case effect::kPositionJump:
+        case effect::kSetVolume:
+        case effect::kPatternBreak:
+        case effect::kSetSpeed:
+        case effect::kSetGlobalVolume: return true;
         default: return false;
     }
 }
 
-constexpr const char* kEffectNames[36] = {"arpeggio",
-                                          "portamento up",
-                                          "portamento down",
-                                          "tone portamento",
-                                          "vibrato",
-                                          "tone portamento with volume slide",
-                                          "vibrato with volume slide",
-                                          "tremolo",
-                                          "set panning",
-                                          "sample offset",
-                                          "volume slide",
-                                          "position jump",
-                                          "set volume",
-                                          "pattern break",
-                                          "extended effects",
-                                          "set speed",
-                                          "set global volume",
-                                          "global volume slide",
-                                          "effect I",
-                                          "effect J",
-                                          "key off",
-                                          "set envelope position",
-                                          "effect M",
-                                          "effect N",
-                                          "effect O",
-                                          "panning slide",
-                                          "effect Q",
-                                          "multi retrig",
-                                          "effect S",
-                                          "tremor",
-                                          "effect U",
-                                          "effect V",
-                                          "effect W",
-                                          "extra fine portamento",
-                                          "effect Y",
-                                          "effect Z"};
+constexpr const char* kEffectNames[effect::kCount] = {"arpeggio",
+                                                      "portamento up",
+                                                      "portamento down",
+                                                      "tone portamento",
+                                                      "vibrato",
+                                                      "tone portamento with volume slide",
+                                                      "vibrato with volume slide",
+                                                      "tremolo",
+                                                      "set panning",
+                                                      "sample offset",
+                                                      "volume slide",
+                                                      "position jump",
+                                                      "set volume",
+                                                      "pattern break",
+                                                      "extended effects",
+                                                      "set speed",
+                                                      "set global volume",
+                                                      "global volume slide",
+                                                      "effect I",
+                                                      "effect J",
+                                                      "key off",
+                                                      "set envelope position",
+                                                      "effect M",
+                                                      "effect N",
+                                                      "effect O",
+                                                      "panning slide",
+                                                      "effect Q",
+                                                      "multi retrig",
+                                                      "effect S",
+                                                      "tremor",
+                                                      "effect U",
+                                                      "effect V",
+                                                      "effect W",
+                                                      "extra fine portamento",
+                                                      "effect Y",
+                                                      "effect Z"};
 
 // The volume column: nothing (00h-0Fh and 51h-5Fh), set volume (10h-50h), set panning
 // (C0h-CFh) are played; the slides and the vibrato are not.
@@ -264,12 +266,13 @@ private:
             Cell& cell = pattern.cells[c];
             uint8_t first = 0;
             bool whole = next(first);
-            if (whole && (first & 0x80) != 0) {
-                if (first & 0x01) whole = whole && next(cell.note);
-                if (first & 0x02) whole = whole && next(cell.instrument);
-                if (first & 0x04) whole = whole && next(cell.volume);
-                if (first & 0x08) whole = whole && next(cell.effect);
-                if (first & 0x10) whole = whole && next(cell.parameter);
+            namespace packing = mixer::xm_cell::packing;
+            if (whole && (first & packing::kPacked) != 0) {
+                if (first & packing::kNote) whole = whole && next(cell.note);
+                if (first & packing::kInstrument) whole = whole && next(cell.instrument);
+                if (first & packing::kVolume) whole = whole && next(cell.volume);
+                if (first & packing::kEffect) whole = whole && next(cell.effect);
+                if (first & packing::kParameter) whole = whole && next(cell.parameter);
             } else if (whole) {
                 cell.note = first;
                 whole = next(cell.instrument) && next(cell.volume) && next(cell.effect) &&
@@ -291,7 +294,7 @@ private:
                                   std::to_string(index % module_.channels + 1);
         if (cell.note > kKeyOff)
             return fail("note " + std::to_string(cell.note) + where + " is out of range");
-        if (cell.effect >= 36)
+        if (cell.effect >= effect::kCount)
             return fail("effect " + std::to_string(cell.effect) + where + " is out of range");
         if (!effect_played(cell.effect, cell.parameter)) {
             const char letter = cell.effect < 10 ? static_cast<char>('0' + cell.effect)

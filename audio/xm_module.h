@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "mixer/xm_cell.h"
+
 namespace retrace::audio::xm {
 
 inline constexpr size_t kMaxChannels = 32;
 inline constexpr size_t kMaxEnvelopePoints = 12;
-inline constexpr uint8_t kKeyOff = 97;  // notes 1 (C-0) to 96 (B-7), then the release
+using mixer::xm_cell::kKeyOff;  // notes 1 (C-0) to 96 (B-7), then the release
 
 struct Cell {
     uint8_t note = 0;        // 0: none

@@ -6,10 +6,14 @@
 
 #include "audio/audio_sink.h"
 #include "mixer/vibrato_wave.h"
+#include "mixer/xm_cell.h"
 
 namespace retrace::audio {
 
 namespace {
+
+namespace effect = mixer::xm_cell::effect;
+using mixer::xm_cell::kFullVolume;
 
 constexpr int kFractionBits = 32;
 constexpr int64_t kOne = int64_t{1} << kFractionBits;
@@ -70,13 +74,11 @@ bool XmPlayer::Sequencer::enter_row() {
 
 void XmPlayer::Sequencer::apply(const xm::Cell& cell) {
     switch (cell.effect) {
-        case 0xB: jump_order = cell.parameter; break;
-        case 0xD:
-            break_row = static_cast<uint16_t>((cell.parameter >> 4) * 10 + (cell.parameter & 0x0F));
-            break;
-        case 0xF:
+        case effect::kPositionJump: jump_order = cell.parameter; break;
+        case effect::kPatternBreak: break_row = effect::break_row(cell.parameter); break;
+        case effect::kSetSpeed:
             if (cell.parameter == 0) break;
-            if (cell.parameter < 32)
+            if (cell.parameter < effect::kFirstTempo)
                 speed = cell.parameter;
             else
                 bpm = cell.parameter;
@@ -328,7 +330,7 @@ void XmPlayer::restart() {
     sequencer_.visited.assign(module_.order.size() * kRowsPerOrder, false);
     sequencer_.to_order(*this, 0);
     channels_.assign(module_.channels, Channel{});
-    global_volume_ = 64;
+    global_volume_ = kFullVolume;
     tick_frames_left_ = 0;
     ended_ = false;
 }
@@ -387,7 +389,15 @@ bool XmPlayer::play_tick() {
     return true;
 }
 
+// A cell in its columns' order: the instrument and the note, then the volume column,
+// then the effect.
 void XmPlayer::play_cell(Channel& channel, const xm::Cell& cell) {
+    play_note(channel, cell);
+    apply_volume_column(channel, cell.volume);
+    apply_effect(channel, cell);
+}
+
+void XmPlayer::play_note(Channel& channel, const xm::Cell& cell) {
     if (cell.instrument != 0) {
         channel.instrument = cell.instrument <= module_.instruments.size()
                                  ? &module_.instruments[cell.instrument - 1]
@@ -399,24 +409,34 @@ void XmPlayer::play_cell(Channel& channel, const xm::Cell& cell) {
         strike(channel, cell.note);
     }
     if (cell.instrument != 0 && cell.note != xm::kKeyOff) reset_instrument(channel);
+}
 
-    if (cell.volume >= 0x10 && cell.volume <= 0x50) {
-        channel.volume = static_cast<uint8_t>(cell.volume - 0x10);
+void XmPlayer::apply_volume_column(Channel& channel, uint8_t volume) {
+    using namespace mixer::xm_cell;
+    if (sets_volume(volume)) {
+        channel.volume = static_cast<uint8_t>(volume - kSetVolume);
         channel.quick_ramp = true;
-    } else if (cell.volume >= 0xC0 && cell.volume <= 0xCF) {
-        channel.panning = static_cast<uint8_t>((cell.volume & 0x0F) << 4);
+    } else if (sets_panning(volume)) {
+        channel.panning = static_cast<uint8_t>((volume - kSetPanning) << 4);
         channel.quick_ramp = true;
     }
+}
+
+// The effects on the channel's sound; those on the song's position and pace are the
+// sequencer's (Sequencer::apply).
+void XmPlayer::apply_effect(Channel& channel, const xm::Cell& cell) {
     switch (cell.effect) {
-        case 0x8:
+        case effect::kSetPanning:
             channel.panning = cell.parameter;
             channel.quick_ramp = true;
             break;
-        case 0xC:
-            channel.volume = std::min<uint8_t>(cell.parameter, 64);
+        case effect::kSetVolume:
+            channel.volume = std::min(cell.parameter, kFullVolume);
             channel.quick_ramp = true;
             break;
-        case 0x10: global_volume_ = std::min<uint8_t>(cell.parameter, 64); break;
+        case effect::kSetGlobalVolume:
+            global_volume_ = std::min(cell.parameter, kFullVolume);
+            break;
         default: break;
     }
 }

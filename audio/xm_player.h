@@ -108,6 +108,9 @@ private:
     const xm::Pattern& pattern_at(size_t order) const;
     bool play_tick();
     void play_cell(Channel& channel, const xm::Cell& cell);
+    void play_note(Channel& channel, const xm::Cell& cell);
+    void apply_volume_column(Channel& channel, uint8_t volume);
+    void apply_effect(Channel& channel, const xm::Cell& cell);
     void strike(Channel& channel, uint8_t note);
     void reset_instrument(Channel& channel);
     void release(Channel& channel);

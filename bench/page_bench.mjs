@@ -17,7 +17,7 @@ const { chromium } = await import(
 
 const gzipped = (file) => zlib.gzipSync(fs.readFileSync(path.join(folder, file)), { level: 9 }).length;
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
-const served = ['index.html', 'page.css', 'page.js', 'png_file.js', 'retrace.js', 'retrace.wasm', 'icon.png'];
+const served = ['index.html', 'page.css', 'page.js', 'retrace.js', 'retrace.wasm', 'icon.png'];
 const total = served.reduce((sum, file) => sum + gzipped(file), 0);
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
@@ -75,6 +75,7 @@ for (const file of served) console.log(`| ${file} (gzip -9) | ${kb(gzipped(file)
 console.log(`| the served page, all of it (gzip -9) | ${kb(total)} | at most 160 KB |`);
 console.log(`| sound_worklet.js, only with sound (gzip -9) | ${kb(gzipped('sound_worklet.js'))} | |`);
 const onDemand = (files) => files.map((file) => `${file} ${kb(gzipped(file))}`).join(', ');
+console.log(`| png_file.js, at the first picture saved (gzip -9) | ${kb(gzipped('png_file.js'))} | |`);
 console.log(`| the editor, when first opened (gzip -9) | ${onDemand(['editor.js', 'zip_file.js', 'retrace_editor.js', 'retrace_editor.wasm'])} | |`);
 console.log(`| the video's encoder, at the first video (gzip -9) | ${onDemand(['video.js', 'webm_file.js', 'retrace_record.js', 'retrace_record.wasm'])} | |`);
 if (fs.existsSync(path.join(folder, 'RETRACE.EXE')))

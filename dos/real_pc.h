@@ -65,9 +65,10 @@ public:
     void checkpoint(Checkpoint what, uint8_t value) override;
 
     const ProgramSegments& segments() const { return segments_; }
-    bool driver_present(uint16_t segment);
 
 private:
+    bool driver_present(uint16_t segment);
+
     ProgramSegments segments_;
 };
 

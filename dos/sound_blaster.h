@@ -25,7 +25,6 @@ public:
     // Resets the DSP and waits for its answer; reads its version. False when no DSP
     // answers as one should, or one too old for auto-initialised transfers.
     bool reset();
-    uint8_t version_major() const { return version_major_; }
     // Takes over the interrupt line, has the DSP raise it once and waits for it. False,
     // with the line given back, when it does not come: the card is set to another line.
     bool claim_interrupt_line();

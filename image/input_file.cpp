@@ -27,18 +27,19 @@ private:
     int fd_;
 };
 
+// 16384 as "16,384".
+std::string grouped_digits(size_t value) {
+    std::string digits = std::to_string(value);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
 std::string too_large(const std::string& path, const std::string& size, const InputLimit& limit) {
     return path + ": " + size + " bytes; " + std::string(limit.kind) + " is at most " +
            grouped_digits(limit.bytes) + " bytes";
 }
 
 }  // namespace
-
-std::string grouped_digits(size_t value) {
-    std::string digits = std::to_string(value);
-    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
-}
 
 int open_to_read(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

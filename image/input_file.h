@@ -25,7 +25,4 @@ std::string read_input_file(const std::string& path, const InputLimit& limit);
 // reads as empty); -1 and errno when it cannot be.
 int open_to_read(const std::string& path);
 
-// 16384 as "16,384".
-std::string grouped_digits(size_t value);
-
 }  // namespace retrace::image

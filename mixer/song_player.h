@@ -15,6 +15,7 @@
 
 #include "mixer/packed_song.h"
 #include "mixer/vibrato_wave.h"
+#include "mixer/xm_cell.h"
 
 namespace retrace::mixer {
 
@@ -41,7 +42,6 @@ private:
     static constexpr int kFractionBits = 16;
     // A voice's gain keeps 8 bits below what the mix adds up.
     static constexpr int kGainShift = 8;
-    static constexpr uint8_t kKeyOff = 97;
     static constexpr uint16_t kNoRow = 0xFFFF;
 
     struct Voice {
@@ -162,7 +162,7 @@ void SongPlayer<Memory>::restart() {
     for (uint8_t& byte : visited_) byte = 0;
     to_order(0);
     for (Channel& channel : channels_) channel = Channel{};
-    global_volume_ = 64;
+    global_volume_ = xm_cell::kFullVolume;
     tick_frames_left_ = 0;
     ended_ = false;
 }
@@ -207,15 +207,14 @@ bool SongPlayer<Memory>::enter_row() {
 
 template <typename Memory>
 void SongPlayer<Memory>::apply(const uint8_t* cell) {
+    namespace effect = xm_cell::effect;
     const uint8_t parameter = cell[4];
     switch (cell[3]) {
-        case 0xB: jump_order_ = parameter; break;
-        case 0xD:
-            break_row_ = static_cast<uint16_t>((parameter >> 4) * 10 + (parameter & 0x0F));
-            break;
-        case 0xF:
+        case effect::kPositionJump: jump_order_ = parameter; break;
+        case effect::kPatternBreak: break_row_ = effect::break_row(parameter); break;
+        case effect::kSetSpeed:
             if (parameter == 0) break;
-            if (parameter < 32) {
+            if (parameter < effect::kFirstTempo) {
                 speed_ = parameter;
             } else {
                 bpm_ = parameter;
@@ -366,10 +365,15 @@ bool SongPlayer<Memory>::play_tick() {
     return true;
 }
 
+// A cell as the XM player plays it: the instrument and the note, the volume column, then
+// the effects on the channel's sound (apply took those on the song's position and pace).
 template <typename Memory>
 void SongPlayer<Memory>::play_cell(Channel& channel, const uint8_t* cell) {
+    using xm_cell::kFullVolume;
+    using xm_cell::kKeyOff;
+    namespace effect = xm_cell::effect;
     const uint8_t note = cell[0], instrument = cell[1], volume = cell[2];
-    const uint8_t effect = cell[3], parameter = cell[4];
+    const uint8_t number = cell[3], parameter = cell[4];
     if (instrument != 0) channel.instrument = instrument <= instrument_count_ ? instrument : 0;
     if (note == kKeyOff) {
         channel.key_off = true;
@@ -382,19 +386,21 @@ void SongPlayer<Memory>::play_cell(Channel& channel, const uint8_t* cell) {
         strike(channel, note);
     }
     if (instrument != 0 && note != kKeyOff) reset_instrument(channel);
-    if (volume >= 0x10 && volume <= 0x50) {
-        channel.volume = static_cast<uint8_t>(volume - 0x10);
+    if (xm_cell::sets_volume(volume)) {
+        channel.volume = static_cast<uint8_t>(volume - xm_cell::kSetVolume);
         channel.quick_ramp = true;
-    } else if (volume >= 0xC0 && volume <= 0xCF) {
+    } else if (xm_cell::sets_panning(volume)) {
         channel.quick_ramp = true;  // panning: the mix is mono
     }
-    switch (effect) {
-        case 0x8: channel.quick_ramp = true; break;
-        case 0xC:
-            channel.volume = parameter < 64 ? parameter : 64;
+    switch (number) {
+        case effect::kSetPanning: channel.quick_ramp = true; break;
+        case effect::kSetVolume:
+            channel.volume = parameter < kFullVolume ? parameter : kFullVolume;
             channel.quick_ramp = true;
             break;
-        case 0x10: global_volume_ = parameter < 64 ? parameter : 64; break;
+        case effect::kSetGlobalVolume:
+            global_volume_ = parameter < kFullVolume ? parameter : kFullVolume;
+            break;
         default: break;
     }
 }

@@ -1,6 +1,7 @@
 #include "music/synth.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace retrace::music {
 
@@ -13,7 +14,7 @@ double sine_turns(double turns) {
         sign = -1;
     }
     if (x > 0.25) x = 0.5 - x;
-    const double r = 2 * kPi * x;  // 0 to pi/2
+    const double r = 2 * std::numbers::pi * x;  // 0 to pi/2
     const double r2 = r * r;
     double term = r;
     double sum = r;
@@ -49,7 +50,7 @@ double Noise::next() {
 
 // The coefficient of y += a (x - y) for a cutoff: 1 - e^(-2 pi fc / fs).
 LowPass::LowPass(double cutoff_hz, double rate_hz)
-    : coefficient_(1 - exponential(-2 * kPi * cutoff_hz / rate_hz)) {}
+    : coefficient_(1 - exponential(-2 * std::numbers::pi * cutoff_hz / rate_hz)) {}
 
 double LowPass::operator()(double in) {
     state_ += coefficient_ * (in - state_);

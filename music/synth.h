@@ -8,8 +8,6 @@
 
 namespace retrace::music {
 
-inline constexpr double kPi = 3.14159265358979323846;
-
 // sin(2 pi x): reduced to a quarter turn, then a Taylor series to 1e-15.
 double sine_turns(double turns);
 // e^x for x from about -700 to 700: halved into range, a series, then squared back.

@@ -45,17 +45,17 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-// Each cell as a mask byte (bit 7 set, bits 0-4: note, instrument, volume, effect and
-// parameter follow) and the fields it names.
+// Each cell packed: the byte that names the columns that follow, and those columns.
 std::vector<uint8_t> pack(const Pattern& pattern) {
+    namespace packing = mixer::xm_cell::packing;
     Bytes out;
     for (const Cell& cell : pattern.cells) {
-        uint8_t mask = 0x80;
-        if (cell.note) mask |= 0x01;
-        if (cell.instrument) mask |= 0x02;
-        if (cell.volume) mask |= 0x04;
-        if (cell.effect) mask |= 0x08;
-        if (cell.parameter) mask |= 0x10;
+        uint8_t mask = packing::kPacked;
+        if (cell.note) mask |= packing::kNote;
+        if (cell.instrument) mask |= packing::kInstrument;
+        if (cell.volume) mask |= packing::kVolume;
+        if (cell.effect) mask |= packing::kEffect;
+        if (cell.parameter) mask |= packing::kParameter;
         out.u8(mask);
         if (cell.note) out.u8(cell.note);
         if (cell.instrument) out.u8(cell.instrument);

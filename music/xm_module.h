@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "mixer/xm_cell.h"
+
 namespace retrace::music {
 
-// Notes: 1 is C-0, 49 C-4, 58 A-4 (440 Hz with a sample tuned to it); 97 releases.
-inline constexpr uint8_t kKeyOff = 97;
-// Volume column: 10h + level (0 to 64) sets the volume.
-inline constexpr uint8_t kSetVolume = 0x10;
+// Notes: 1 is C-0, 49 C-4, 58 A-4 (440 Hz with a sample tuned to it); kKeyOff releases.
+using mixer::xm_cell::kKeyOff;
+// Volume column: kSetVolume + level (0 to 64) sets the volume.
+using mixer::xm_cell::kSetVolume;
 
 struct Cell {
     uint8_t note = 0;

@@ -1,9 +1,9 @@
 #include "host/record/record_options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <iomanip>
+#include <limits>
 #include <ostream>
 #include <thread>
 
@@ -24,6 +24,7 @@
 #include "host/run/refusal.h"
 #include "host/run/run_lifecycle.h"
 #include "host/run/run_watcher.h"
+#include "host/trace/moment_text.h"
 #include "output/output_file.h"
 
 extern "C" {
@@ -241,15 +242,17 @@ void say_recorded(std::ostream& out, const std::string& path, const Settled& set
 std::optional<Size> parse_frame_size(std::string_view text) {
     const size_t x = text.find('x');
     if (x == std::string_view::npos) return std::nullopt;
-    Size size;
-    const auto whole = [](std::string_view part, int& value) {
-        const char* end = part.data() + part.size();
-        auto [stop, error] = std::from_chars(part.data(), end, value);
-        return !part.empty() && error == std::errc{} && stop == end;
+    // A side below zero is read too, for the recording's check to say what sides it takes.
+    const auto side = [](std::string_view part) -> std::optional<int> {
+        const bool negative = part.starts_with('-');
+        const std::optional<uint64_t> value = parse_whole(negative ? part.substr(1) : part);
+        if (!value || *value > uint64_t{std::numeric_limits<int>::max()}) return std::nullopt;
+        return negative ? -static_cast<int>(*value) : static_cast<int>(*value);
     };
-    if (!whole(text.substr(0, x), size.width) || !whole(text.substr(x + 1), size.height))
-        return std::nullopt;
-    return size;
+    const std::optional<int> width = side(text.substr(0, x));
+    const std::optional<int> height = side(text.substr(x + 1));
+    if (!width || !height) return std::nullopt;
+    return Size{*width, *height};
 }
 
 std::optional<int> parse_frame_rate(std::string_view text) {

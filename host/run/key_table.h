@@ -32,6 +32,8 @@ struct KeyRow {
 namespace key_table_detail {
 constexpr KeyStroke plain(uint8_t make) { return {{pc::Key{make, false}}, 1}; }
 constexpr KeyStroke extended(uint8_t make) { return {{pc::Key{make, true}}, 1}; }
+// Never defined: usage_of reaching it, for a code no row has, is no constant expression.
+void no_key_has_this_code();
 }  // namespace key_table_detail
 
 // A 102-key PC keyboard plus the three Windows keys, in keyboard order. The keys the
@@ -150,6 +152,58 @@ inline constexpr KeyRow kKeyRows[] = {
     {0x65, "ContextMenu", {"menu"}, key_table_detail::extended(0x5D)},
     {0x64, "IntlBackslash", {}, key_table_detail::plain(0x56)},
 };
+
+// The usage of the key whose KeyboardEvent.code is `code`, at compile time.
+consteval uint16_t usage_of(std::string_view code) {
+    for (const KeyRow& row : kKeyRows) {
+        if (row.usage != 0 && row.code == code) return row.usage;
+    }
+    key_table_detail::no_key_has_this_code();
+    return 0;
+}
+
+// Pause, which the PC keyboard's rows leave out, is a key the hosts take for themselves.
+inline constexpr uint16_t kPauseUsage = 0x48;
+inline constexpr std::string_view kPauseCode = "Pause";
+
+// What a host does itself with a key, whatever its face; the emulated PC never sees it.
+// The numbers are the page's too (page_key_role).
+enum class Shortcut : uint8_t {
+    none,               // a key for the emulated PC (or for nobody)
+    toggle_fullscreen,  // full screen on and off
+    browser,            // the browser's own key (its tools), never the PC's
+    pause,              // pauses and resumes the emulated PC
+    step,               // one refresh, then paused
+    fast,               // while held, the PC runs unpaced
+    screenshot,         // the picture on the screen into a file
+};
+
+struct ShortcutRow {
+    uint16_t usage = 0;
+    bool alt = false;  // taken only with Alt held; a row without takes the key with or without
+    Shortcut shortcut = Shortcut::none;
+};
+
+// The keys every host takes: F11 and Alt+Enter switch full screen on and off, F9 (or
+// Pause) pauses and resumes the emulated PC, F8 steps it one refresh, F7 runs it as fast
+// as it goes while held. The first listed for a shortcut is the one the hosts name.
+inline constexpr ShortcutRow kShortcutRows[] = {
+    {usage_of("F11"), false, Shortcut::toggle_fullscreen},
+    {usage_of("Enter"), true, Shortcut::toggle_fullscreen},
+    {usage_of("NumpadEnter"), true, Shortcut::toggle_fullscreen},
+    {usage_of("F9"), false, Shortcut::pause},
+    {kPauseUsage, false, Shortcut::pause},
+    {usage_of("F8"), false, Shortcut::step},
+    {usage_of("F7"), false, Shortcut::fast},
+};
+
+// The shortcut at this usage: a face's own rows (`own`) first, then kShortcutRows;
+// Shortcut::none for a key the PC takes.
+Shortcut shortcut_for_usage(uint16_t usage, bool alt, std::span<const ShortcutRow> own = {});
+
+// The usage of the key at this KeyboardEvent.code, Pause's too; nothing for codes no row
+// has and for the older names whose key is listed under its newer name.
+std::optional<uint16_t> usage_for_code(std::string_view code);
 
 // The key at this USB HID usage (an SDL scan code); nothing for keys a PC keyboard does
 // not have (media keys, F13 and up) and for Pause.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "checksum/crc32.h"
 #include "image/asset_pack.h"
 #include "image/asset_writers.h"
 #include "image/font_asset.h"
@@ -160,6 +161,14 @@ EMSCRIPTEN_KEEPALIVE int editor_build(const char* files) {
 EMSCRIPTEN_KEEPALIVE const uint8_t* editor_image() { return built.data(); }
 
 EMSCRIPTEN_KEEPALIVE const char* editor_message() { return message.c_str(); }
+
+// The CRC-32 of count bytes at bytes, for the PNG files and the zip archive the editor
+// reads and writes (host/web/page/png_file.js, png_reader.js, zip_file.js).
+EMSCRIPTEN_KEEPALIVE uint32_t editor_crc32(const uint8_t* bytes, int count) {
+    retrace::checksum::Crc32 crc;
+    crc.add(bytes, static_cast<uint32_t>(count));
+    return crc.value();
+}
 
 // The showcase's EffectFlags, ExitOptions and CycleTable, as intro.json writes them.
 EMSCRIPTEN_KEEPALIVE const char* editor_showcase() {

@@ -17,15 +17,14 @@ namespace retrace::host::web {
 // make and break.
 std::optional<KeyStroke> pc_key_stroke(std::string_view code);
 
-enum class PageKey : uint8_t {
-    none,               // a key for the emulated PC (or for nobody)
-    toggle_fullscreen,  // F11, Alt+Enter
-    browser,            // F12: the browser's own (its tools), never the PC's
-    pause,              // F9, Pause: pauses and resumes the emulated PC
-    step,               // F8: one refresh, then paused
-    fast,               // F7, while held: the PC runs unpaced
+// The page's own keys beside the hosts' shortcuts (kShortcutRows): F12 is left to the
+// browser (its tools).
+inline constexpr ShortcutRow kPageShortcuts[] = {
+    {usage_of("F12"), false, Shortcut::browser},
 };
 
-PageKey page_key(std::string_view code, bool alt);
+// What the page does itself with the key at this code (kShortcutRows, kPageShortcuts):
+// the emulated PC never sees these keys.
+Shortcut page_key(std::string_view code, bool alt);
 
 }  // namespace retrace::host::web

@@ -59,12 +59,6 @@ std::optional<std::vector<KeyHold>> parse_key_holds(std::string_view text) {
 PageHost::PageHost(PageSide& side, pc::TextFont font, const PageRunOptions& options)
     : side_(side), picture_(std::move(font)), options_(options), monitor_hz_(options.monitor_hz) {}
 
-// The monitor shows, at each of its blanks, the last refresh that has ended by then.
-// The page knows when its blanks come, from the animation frames' own times: one
-// monitor period apart from the last. So a refresh is left out when the next one is
-// due by the frame at which it would be shown: the intro goes on at once, and a page
-// that fell behind catches up that way too. Every refresh shown is therefore shown
-// less than one refresh after it was due, unless the browser lets a frame pass.
 // The keyboard keeps what it is given in the order of its times.
 void schedule_key_holds(pc::Machine& machine, std::span<const KeyHold> holds,
                         const std::function<void(const KeyHold&, bool, pc::Time)>& sent) {
@@ -88,12 +82,14 @@ void PageHost::schedule_keys(pc::Machine& machine) {
     });
 }
 
+// The monitor shows, at each of its blanks, the last refresh that has ended by then.
+// The page knows when its blanks come, from the animation frames' own times: one
+// monitor period apart from the last. So a refresh is left out when the next one is
+// due by the frame at which it would be shown: the intro goes on at once, and a page
+// that fell behind catches up that way too. Every refresh shown is therefore shown
+// less than one refresh after it was due, unless the browser lets a frame pass.
 void PageHost::on_refresh(pc::Machine& machine, uint64_t number) {
-    if (options_.pause_at && options_.pause_at->kind == DumpMoment::Kind::refresh &&
-        options_.pause_at->refresh == number && !paused_at_moment_) {
-        pause(machine, *options_.pause_at, number);
-        return;
-    }
+    if (pause_if_asked(machine, DumpMoment{DumpMoment::Kind::refresh, 0, number}, number)) return;
     // A step: the refresh after the one paused at is shown and paused at, whether or
     // not the pacer would leave it out.
     if (pace_.take_pause_wanted()) {
@@ -156,47 +152,47 @@ void PageHost::draw(pc::Machine& machine, uint64_t number) {
 void PageHost::on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) {
     if (options_.trace) recorder_.on_checkpoint(machine, what, value);
     if (what == Checkpoint::pass_begin) ++pass_;
-    if (!options_.pause_at || paused_at_moment_) return;
-    const DumpMoment& at = *options_.pause_at;
-    if ((what == Checkpoint::pass_end && at == DumpMoment{DumpMoment::Kind::pass, pass_}) ||
-        (what == Checkpoint::exit_hold && at.kind == DumpMoment::Kind::exit_hold)) {
-        pause(machine, at, machine.refresh_count());
-    }
+    if (what == Checkpoint::pass_end)
+        pause_if_asked(machine, DumpMoment{DumpMoment::Kind::pass, pass_}, machine.refresh_count());
+    if (what == Checkpoint::exit_hold)
+        pause_if_asked(machine, DumpMoment{DumpMoment::Kind::exit_hold}, machine.refresh_count());
 }
 
 void PageHost::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
     if (options_.trace) recorder_.on_event(machine, event);
     // Nothing runs after the exit: the page keeps the screen as the intro left it.
     if (event.kind == pc::MachineEvent::Kind::video_mode) side_.mode_set(event.value);
-    if (event.kind == pc::MachineEvent::Kind::exit) draw(machine, machine.refresh_count());
-    if (event.kind == pc::MachineEvent::Kind::exit && options_.pause_at &&
-        options_.pause_at->kind == DumpMoment::Kind::exit && !paused_at_moment_) {
-        pause(machine, *options_.pause_at, machine.refresh_count());
-    }
+    if (event.kind != pc::MachineEvent::Kind::exit) return;
+    draw(machine, machine.refresh_count());
+    pause_if_asked(machine, DumpMoment{DumpMoment::Kind::exit}, machine.refresh_count());
 }
 
-// The page keeps showing the moment until F9 resumes the run or F8 steps it.
-void PageHost::pause(pc::Machine& machine, const DumpMoment& moment, uint64_t refresh) {
+// The page keeps showing the moment until F9 resumes the run or F8 steps it; the run
+// pauses there once.
+bool PageHost::pause_if_asked(pc::Machine& machine, const DumpMoment& here, uint64_t refresh) {
+    if (paused_at_moment_ || options_.pause_at != here) return false;
     paused_at_moment_ = true;
     draw(machine, refresh);
-    side_.paused(moment_label(moment));
+    side_.paused(moment_label(here));
     hold(machine, refresh);
+    return true;
 }
 
-void PageHost::host_key(PageKey key, bool down) {
+void PageHost::host_key(Shortcut key, bool down) {
     switch (key) {
         // Paused, F9 resumes and F8 runs one refresh; running, either pauses at the end
         // of the refresh.
-        case PageKey::pause:
+        case Shortcut::pause:
             if (down) pace_.pause_key();
             return;
-        case PageKey::step:
+        case Shortcut::step:
             if (down) pace_.step_key();
             return;
-        case PageKey::fast: pace_.fast_key(down); return;
-        case PageKey::none:
-        case PageKey::toggle_fullscreen:
-        case PageKey::browser: return;
+        case Shortcut::fast: pace_.fast_key(down); return;
+        case Shortcut::none:
+        case Shortcut::toggle_fullscreen:
+        case Shortcut::browser:
+        case Shortcut::screenshot: return;
     }
 }
 

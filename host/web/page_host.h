@@ -100,7 +100,7 @@ public:
     void key(std::string_view code, bool down);
     // F9 pauses at the end of the refresh and resumes, F8 runs one refresh and pauses,
     // F7 runs the PC unpaced while it is down. They never reach the PC.
-    void host_key(PageKey key, bool down);
+    void host_key(Shortcut key, bool down);
     // The page lost the focus: every key held comes up.
     void release_keys();
     // The monitor's rate as the animation frames show it, once it is known.
@@ -128,8 +128,9 @@ private:
 
     void draw(pc::Machine& machine, uint64_t number);
     void apply_keys(pc::Machine& machine);
-    // Shows refresh `refresh` and holds it.
-    void pause(pc::Machine& machine, const DumpMoment& moment, uint64_t refresh);
+    // Where the run is (refresh N's end, pass N's end, the exit hold, the exit) is the
+    // moment asked to pause at, the first time: shows refresh `refresh` and holds it.
+    bool pause_if_asked(pc::Machine& machine, const DumpMoment& here, uint64_t refresh);
     // The fast run's refresh: shown and the keys taken at about the monitor's rate.
     void run_fast(pc::Machine& machine, uint64_t number);
     // Emulation stands still inside this call until F9 resumes or F8 steps; the page

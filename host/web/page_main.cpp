@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/display/scaling.h"
+#include "host/trace/pass_recorder.h"
 #include "host/web/page_assets.h"
 #include "host/web/page_host.h"
 #include "host/web/page_run.h"
@@ -155,9 +156,14 @@ EMSCRIPTEN_KEEPALIVE const int* page_frame() {
     return frame.data();
 }
 
-// What the page does with a key itself (host::web::PageKey): 0 none, the PC's;
+// What the page does with a key itself (host::Shortcut): 0 none, the PC's;
 // 1 full screen on or off; 2 the browser's; 3 pause, 4 step, 5 fast: the host's, for
 // page_host_key.
+static_assert(static_cast<int>(retrace::host::Shortcut::toggle_fullscreen) == 1 &&
+              static_cast<int>(retrace::host::Shortcut::browser) == 2 &&
+              static_cast<int>(retrace::host::Shortcut::pause) == 3 &&
+              static_cast<int>(retrace::host::Shortcut::step) == 4 &&
+              static_cast<int>(retrace::host::Shortcut::fast) == 5);
 EMSCRIPTEN_KEEPALIVE int page_key_role(const char* code, int alt) {
     return static_cast<int>(retrace::host::web::page_key(code, alt != 0));
 }
@@ -167,11 +173,16 @@ EMSCRIPTEN_KEEPALIVE void page_key(const char* code, int down) {
 }
 
 EMSCRIPTEN_KEEPALIVE void page_host_key(int role, int down) {
-    if (page_host) page_host->host_key(static_cast<retrace::host::web::PageKey>(role), down != 0);
+    if (page_host) page_host->host_key(static_cast<retrace::host::Shortcut>(role), down != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void page_release_keys() {
     if (page_host) page_host->release_keys();
+}
+
+// The CRC-32 of count bytes at bytes, for the page's PNG files (host/web/page/png_file.js).
+EMSCRIPTEN_KEEPALIVE uint32_t page_crc32(const uint8_t* bytes, int count) {
+    return retrace::host::crc32_of({bytes, static_cast<size_t>(count)});
 }
 
 EMSCRIPTEN_KEEPALIVE void page_set_monitor_hz(double hz) {

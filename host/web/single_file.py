@@ -33,11 +33,12 @@ def main():
             "<style>" + (folder / "page.css").read_text(encoding="utf-8") + "</style>",
         '<script src="retrace.js"></script>':
             script((folder / "retrace.js").read_text(encoding="utf-8")),
-        '<script src="png_file.js"></script>': script((folder / "png_file.js").read_text(encoding="utf-8")),
+        # The served page fetches the PNG writer at the first picture saved; here it is inside.
         '<script src="page.js"></script>':
             script("window.retraceWasm = '" + wasm + "';\nwindow.retraceWorklet = " +
                    json.dumps(worklet) + ";")
-            + "\n" + script((folder / "page.js").read_text(encoding="utf-8")),
+            + "\n" + script((folder / "page.js").read_text(encoding="utf-8"))
+            + "\n" + script((folder / "png_file.js").read_text(encoding="utf-8")),
     }
     for tag, inline in parts.items():
         if tag not in page:

@@ -38,7 +38,7 @@ list(APPEND page_sources ${RETRACE_WEB_ASSETS}
   music/instruments.cpp music/song.cpp music/synth.cpp music/xm_module.cpp)
 
 set(page_exports _page_run _page_check_image _page_offers_sound _page_key _page_key_role _page_release_keys
-  _page_host_key _page_set_monitor_hz _page_fit _page_frame _page_keys_valid _page_stored_image _malloc
+  _page_host_key _page_set_monitor_hz _page_fit _page_frame _page_keys_valid _page_stored_image _page_crc32 _malloc
   _free)
 list(JOIN page_exports "," page_exports)
 # The player's module, and the video's (host/web/record_main), which plays a run again as
@@ -80,7 +80,7 @@ target_include_directories(retrace_editor SYSTEM PRIVATE ${json_include})
 target_compile_options(retrace_editor PRIVATE -fexceptions)
 set(editor_exports _editor_open _editor_texts _editor_picture _editor_png_header _editor_take_png
   _editor_build _editor_image
-  _editor_message _editor_showcase _malloc _free)
+  _editor_message _editor_showcase _editor_crc32 _malloc _free)
 list(JOIN editor_exports "," editor_exports)
 target_link_options(retrace_editor PRIVATE -fexceptions
   -sMODULARIZE=1 -sEXPORT_NAME=createRetraceEditor -sENVIRONMENT=web

@@ -17,12 +17,14 @@ namespace retrace::host::window {
 // have (media keys, F13 and up) and for Pause, whose E1h sequence has no make and break.
 std::optional<KeyStroke> pc_key_stroke(SDL_Scancode scancode);
 
-enum class HostShortcut : uint8_t { none, toggle_fullscreen, screenshot, pause, step, fast };
+// The window's own keys beside the hosts' shortcuts (kShortcutRows): F12 takes a
+// screenshot.
+inline constexpr ShortcutRow kWindowShortcuts[] = {
+    {usage_of("F12"), false, Shortcut::screenshot},
+};
 
-// Alt+Enter and F11 switch full screen on and off, F12 takes a screenshot; F9 (or
-// Pause) pauses and resumes the emulated PC, F8 steps it one refresh, F7 runs it as
-// fast as it goes while held. The window takes these keys; the emulated PC never sees
-// them.
-HostShortcut host_shortcut(SDL_Scancode scancode, uint16_t modifiers);
+// What the window does itself with the key (kShortcutRows, kWindowShortcuts): the
+// emulated PC never sees these keys.
+Shortcut host_shortcut(SDL_Scancode scancode, uint16_t modifiers);
 
 }  // namespace retrace::host::window

@@ -236,8 +236,7 @@ void WindowHost::handle(pc::Machine& machine, const SDL_Event& event) {
             break;
         case SDL_KEYDOWN: key_down(machine, event.key); break;
         case SDL_KEYUP:
-            if (host_shortcut(event.key.keysym.scancode, event.key.keysym.mod) ==
-                HostShortcut::fast)
+            if (host_shortcut(event.key.keysym.scancode, event.key.keysym.mod) == Shortcut::fast)
                 pace_.fast_key(false);
             key_up(machine, event.key.keysym.scancode);
             break;
@@ -250,14 +249,15 @@ void WindowHost::key_down(pc::Machine& machine, const SDL_KeyboardEvent& key) {
     if (key.repeat != 0) return;
     const SDL_Scancode scancode = key.keysym.scancode;
     switch (host_shortcut(scancode, key.keysym.mod)) {
-        case HostShortcut::toggle_fullscreen: presenter_.toggle_fullscreen(); return;
-        case HostShortcut::screenshot: screenshot(); return;
+        case Shortcut::toggle_fullscreen: presenter_.toggle_fullscreen(); return;
+        case Shortcut::screenshot: screenshot(); return;
         // Paused, F9 resumes and F8 runs one refresh; running, either pauses at the end
         // of the refresh.
-        case HostShortcut::pause: pace_.pause_key(); return;
-        case HostShortcut::step: pace_.step_key(); return;
-        case HostShortcut::fast: pace_.fast_key(true); return;
-        case HostShortcut::none: break;
+        case Shortcut::pause: pace_.pause_key(); return;
+        case Shortcut::step: pace_.step_key(); return;
+        case Shortcut::fast: pace_.fast_key(true); return;
+        case Shortcut::none:
+        case Shortcut::browser: break;
     }
     if (pace_.holding() || scancode < 0 || scancode >= SDL_NUM_SCANCODES || held_[scancode]) return;
     const std::optional<KeyStroke> stroke = pc_key_stroke(scancode);

@@ -58,7 +58,6 @@ protected:
     }
 
     uint8_t image8(uint16_t offset) { return memory.peek8(segments.image, offset); }
-    uint16_t image16(uint16_t offset) { return memory.peek16(segments.image, offset); }
     void set_image8(uint16_t offset, uint8_t value) { memory.poke8(segments.image, offset, value); }
     void set_image16(uint16_t offset, uint16_t value) {
         memory.poke16(segments.image, offset, value);

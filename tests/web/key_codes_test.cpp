@@ -108,10 +108,23 @@ TEST(PcKeyStroke, AgreesWithTheKeyNames) {
     }
 }
 
+// The page takes every key the hosts share, as the one table gives it, but F12, which
+// it leaves to the browser.
+TEST(PageKey, TakesTheHostsShortcuts) {
+    for (const ShortcutRow& shortcut : kShortcutRows) {
+        std::string_view code = kPauseCode;
+        for (const KeyRow& row : kKeyRows) {
+            if (row.usage == shortcut.usage) code = row.code;
+        }
+        EXPECT_EQ(page_key(code, shortcut.alt), shortcut.shortcut) << code;
+        if (shortcut.alt) EXPECT_EQ(page_key(code, false), Shortcut::none) << code;
+    }
+}
+
 struct PageKeyCase {
     std::string_view code;
     bool alt;
-    PageKey expected;
+    Shortcut expected;
 };
 
 class PageKeyTest : public testing::TestWithParam<PageKeyCase> {};
@@ -123,15 +136,15 @@ TEST_P(PageKeyTest, IsTakenByThePage) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, PageKeyTest,
     testing::Values(
-        PageKeyCase{"Enter", true, PageKey::toggle_fullscreen},
-        PageKeyCase{"NumpadEnter", true, PageKey::toggle_fullscreen},
-        PageKeyCase{"F11", false, PageKey::toggle_fullscreen},
-        PageKeyCase{"F11", true, PageKey::toggle_fullscreen},
-        PageKeyCase{"F12", false, PageKey::browser}, PageKeyCase{"F9", false, PageKey::pause},
-        PageKeyCase{"Pause", false, PageKey::pause}, PageKeyCase{"F8", false, PageKey::step},
-        PageKeyCase{"F7", false, PageKey::fast}, PageKeyCase{"Enter", false, PageKey::none},
-        PageKeyCase{"AltLeft", true, PageKey::none}, PageKeyCase{"Space", true, PageKey::none},
-        PageKeyCase{"F10", false, PageKey::none}));
+        PageKeyCase{"Enter", true, Shortcut::toggle_fullscreen},
+        PageKeyCase{"NumpadEnter", true, Shortcut::toggle_fullscreen},
+        PageKeyCase{"F11", false, Shortcut::toggle_fullscreen},
+        PageKeyCase{"F11", true, Shortcut::toggle_fullscreen},
+        PageKeyCase{"F12", false, Shortcut::browser}, PageKeyCase{"F9", false, Shortcut::pause},
+        PageKeyCase{"Pause", false, Shortcut::pause}, PageKeyCase{"F8", false, Shortcut::step},
+        PageKeyCase{"F7", false, Shortcut::fast}, PageKeyCase{"Enter", false, Shortcut::none},
+        PageKeyCase{"AltLeft", true, Shortcut::none}, PageKeyCase{"Space", true, Shortcut::none},
+        PageKeyCase{"F10", false, Shortcut::none}));
 
 }  // namespace
 }  // namespace retrace::host::web

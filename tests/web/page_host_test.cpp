@@ -9,6 +9,7 @@
 
 #include "image/embedded_image.h"
 #include "pc/machine.h"
+#include "tests/case_name.h"
 
 namespace retrace::host::web {
 namespace {
@@ -36,7 +37,7 @@ public:
     }
     static constexpr double kHz = 60;
     void trace_line(std::string_view line) override { lines.emplace_back(line); }
-    void paused(std::string_view) override {}
+    void paused(std::string_view moment) override { paused_at.emplace_back(moment); }
     void key_sent(std::string_view, bool down, double seconds) override {
         sent.push_back(down);
         sent_at.push_back(seconds);
@@ -55,6 +56,7 @@ public:
     std::optional<int> stall_at;
     Size drawn;
     std::vector<std::string> lines;
+    std::vector<std::string> paused_at;  // the moments paused at, as the page names them
     std::vector<bool> sent;
     std::vector<double> sent_at;  // emulated seconds
     std::vector<std::string> states;
@@ -283,12 +285,12 @@ TEST_F(PageHostTest, PausesStepsAndResumes) {
         seen.push_back(machine_.refresh_count());
         ++frame;
         if (frame == 1) page.key("Space", true);
-        if (frame == 10 || frame == 20) page.host_key(PageKey::step, true);
-        if (frame == 30) page.host_key(PageKey::pause, true);
+        if (frame == 10 || frame == 20) page.host_key(Shortcut::step, true);
+        if (frame == 30) page.host_key(Shortcut::pause, true);
     };
     // Pressed while refresh `before` is on the screen, F9 pauses at its end.
     const uint64_t before = machine_.refresh_count();
-    page.host_key(PageKey::pause, true);
+    page.host_key(Shortcut::pause, true);
     wait(1);
     ASSERT_EQ(seen.size(), 30u);
     for (size_t i = 0; i < seen.size(); ++i)
@@ -301,18 +303,66 @@ TEST_F(PageHostTest, PausesStepsAndResumes) {
     EXPECT_LT(browser_.lateness.back(), 1 / 70.087);
 }
 
+struct PauseAtCase {
+    const char* name;
+    const char* at;
+    uint64_t shown;  // the refresh on the page while paused
+};
+
+class PageHostPauseAt : public PageHostTest, public testing::WithParamInterface<PauseAtCase> {};
+
+// The run pauses at the moment asked for, once, with the picture of that refresh: at a
+// refresh's end, a pass's end, the exit hold or the exit, however often the run comes by.
+TEST_P(PageHostPauseAt, PausesOnceAtTheMoment) {
+    PageRunOptions options;
+    options.pause_at = parse_pause_moment(GetParam().at);
+    PageHost& page = host(options);
+    std::vector<uint64_t> shown;  // while paused
+    browser_.on_frame = [&] {
+        if (browser_.states.empty() || !browser_.states.back().starts_with("paused")) return;
+        shown.push_back(page.shown_refresh());
+        page.host_key(Shortcut::pause, true);
+    };
+    const auto until = [&](uint64_t refresh) {
+        while (machine_.refresh_count() < refresh) wait(0.01);
+    };
+    // Pass 1 ends at refresh 20 and pass 2 at 30, the exit hold begins at 40 and the run
+    // exits at 50; the exit hold and the exit come by twice.
+    for (const uint64_t end : {20, 30}) {
+        until(end - 10);
+        page.on_checkpoint(machine_, Checkpoint::pass_begin, 0);
+        until(end);
+        page.on_checkpoint(machine_, Checkpoint::pass_end, 0);
+    }
+    until(40);
+    for (int twice = 0; twice < 2; ++twice) page.on_checkpoint(machine_, Checkpoint::exit_hold, 0);
+    until(50);
+    for (int twice = 0; twice < 2; ++twice)
+        page.on_event(machine_, pc::MachineEvent{pc::MachineEvent::Kind::exit});
+    EXPECT_EQ(browser_.paused_at, std::vector<std::string>{GetParam().at});
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, PageHostPauseAt,
+                         testing::Values(PauseAtCase{"refresh", "refresh:5", 5},
+                                         PauseAtCase{"pass", "pass:2", 30},
+                                         PauseAtCase{"exit_hold", "exit-hold", 40},
+                                         PauseAtCase{"exit", "exit", 50}),
+                         testing_support::CaseName());
+
 // F7 held runs the PC unpaced: emulated time races ahead of the page's clock, the
 // picture still shown now and then; let go, the run is at its pace again from there.
 TEST_F(PageHostTest, RunsFastWhileF7IsHeld) {
     PageHost& page = host({});
     wait(0.5);
-    page.host_key(PageKey::fast, true);
+    page.host_key(Shortcut::fast, true);
     const double wall = browser_.now;
     const int frames = browser_.frames;
     wait(5);
     EXPECT_LT(browser_.now - wall, 0.1);
     EXPECT_LE(browser_.frames - frames, 6);
-    page.host_key(PageKey::fast, false);
+    page.host_key(Shortcut::fast, false);
     wait(1);
     EXPECT_NEAR(browser_.now - wall, 1, 0.1);
     EXPECT_EQ(host_->reanchors(), 0u);

@@ -89,10 +89,23 @@ TEST(KeyStroke, AgreesWithTheKeyNames) {
     }
 }
 
+// The window takes every key the hosts share, as the one table gives it, by its scan
+// code, with Alt where the row asks for it and not without.
+TEST(HostShortcut, TakesTheHostsShortcuts) {
+    for (const ShortcutRow& row : kShortcutRows) {
+        const auto scancode = static_cast<SDL_Scancode>(row.usage);
+        const uint16_t alt = row.alt ? KMOD_LALT : KMOD_NONE;
+        EXPECT_EQ(host_shortcut(scancode, alt), row.shortcut) << SDL_GetScancodeName(scancode);
+        if (row.alt)
+            EXPECT_EQ(host_shortcut(scancode, KMOD_NONE), Shortcut::none)
+                << SDL_GetScancodeName(scancode);
+    }
+}
+
 struct ShortcutCase {
     SDL_Scancode scancode;
     uint16_t modifiers;
-    HostShortcut expected;
+    Shortcut expected;
 };
 
 class HostShortcutTest : public testing::TestWithParam<ShortcutCase> {};
@@ -103,22 +116,22 @@ TEST_P(HostShortcutTest, IsTakenByTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shortcuts, HostShortcutTest,
-    testing::Values(ShortcutCase{SDL_SCANCODE_RETURN, KMOD_LALT, HostShortcut::toggle_fullscreen},
-                    ShortcutCase{SDL_SCANCODE_RETURN, KMOD_RALT, HostShortcut::toggle_fullscreen},
-                    ShortcutCase{SDL_SCANCODE_KP_ENTER, KMOD_LALT, HostShortcut::toggle_fullscreen},
-                    ShortcutCase{SDL_SCANCODE_F11, KMOD_NONE, HostShortcut::toggle_fullscreen},
-                    ShortcutCase{SDL_SCANCODE_F12, KMOD_NONE, HostShortcut::screenshot},
-                    ShortcutCase{SDL_SCANCODE_F12, KMOD_LSHIFT, HostShortcut::screenshot},
-                    ShortcutCase{SDL_SCANCODE_F9, KMOD_NONE, HostShortcut::pause},
-                    ShortcutCase{SDL_SCANCODE_PAUSE, KMOD_NONE, HostShortcut::pause},
-                    ShortcutCase{SDL_SCANCODE_F8, KMOD_NONE, HostShortcut::step},
-                    ShortcutCase{SDL_SCANCODE_F7, KMOD_LCTRL, HostShortcut::fast},
-                    ShortcutCase{SDL_SCANCODE_F6, KMOD_NONE, HostShortcut::none},
-                    ShortcutCase{SDL_SCANCODE_RETURN, KMOD_NONE, HostShortcut::none},
-                    ShortcutCase{SDL_SCANCODE_RETURN, KMOD_LCTRL | KMOD_NUM, HostShortcut::none},
-                    ShortcutCase{SDL_SCANCODE_LALT, KMOD_LALT, HostShortcut::none},
-                    ShortcutCase{SDL_SCANCODE_SPACE, KMOD_LALT, HostShortcut::none},
-                    ShortcutCase{SDL_SCANCODE_F10, KMOD_NONE, HostShortcut::none}));
+    testing::Values(ShortcutCase{SDL_SCANCODE_RETURN, KMOD_LALT, Shortcut::toggle_fullscreen},
+                    ShortcutCase{SDL_SCANCODE_RETURN, KMOD_RALT, Shortcut::toggle_fullscreen},
+                    ShortcutCase{SDL_SCANCODE_KP_ENTER, KMOD_LALT, Shortcut::toggle_fullscreen},
+                    ShortcutCase{SDL_SCANCODE_F11, KMOD_NONE, Shortcut::toggle_fullscreen},
+                    ShortcutCase{SDL_SCANCODE_F12, KMOD_NONE, Shortcut::screenshot},
+                    ShortcutCase{SDL_SCANCODE_F12, KMOD_LSHIFT, Shortcut::screenshot},
+                    ShortcutCase{SDL_SCANCODE_F9, KMOD_NONE, Shortcut::pause},
+                    ShortcutCase{SDL_SCANCODE_PAUSE, KMOD_NONE, Shortcut::pause},
+                    ShortcutCase{SDL_SCANCODE_F8, KMOD_NONE, Shortcut::step},
+                    ShortcutCase{SDL_SCANCODE_F7, KMOD_LCTRL, Shortcut::fast},
+                    ShortcutCase{SDL_SCANCODE_F6, KMOD_NONE, Shortcut::none},
+                    ShortcutCase{SDL_SCANCODE_RETURN, KMOD_NONE, Shortcut::none},
+                    ShortcutCase{SDL_SCANCODE_RETURN, KMOD_LCTRL | KMOD_NUM, Shortcut::none},
+                    ShortcutCase{SDL_SCANCODE_LALT, KMOD_LALT, Shortcut::none},
+                    ShortcutCase{SDL_SCANCODE_SPACE, KMOD_LALT, Shortcut::none},
+                    ShortcutCase{SDL_SCANCODE_F10, KMOD_NONE, Shortcut::none}));
 
 }  // namespace
 }  // namespace retrace::host::window

@@ -18,13 +18,14 @@ size_t prefix_bytes(std::string_view utf8, size_t count) {
     return bytes;
 }
 
-}  // namespace
-
+// Characters, not bytes: "▄" is one character of three bytes.
 size_t character_count(std::string_view utf8) {
     size_t count = 0;
     for (char byte : utf8) count += continuation_byte(byte) ? 0 : 1;
     return count;
 }
+
+}  // namespace
 
 std::string pad_to(std::string_view utf8, size_t width) {
     const size_t length = character_count(utf8);

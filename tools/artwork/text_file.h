@@ -8,9 +8,6 @@
 
 namespace retrace::artwork {
 
-// Characters, not bytes: "▄" is one character of three bytes.
-size_t character_count(std::string_view utf8);
-
 // The text followed by spaces up to width characters; throws std::length_error when the
 // text is already longer.
 std::string pad_to(std::string_view utf8, size_t width);

@@ -103,19 +103,8 @@ double peak_of_render(std::span<const uint8_t> bytes) {
     }
 }
 
-}  // namespace
-
-std::optional<std::vector<uint8_t>> pack_song(std::span<const uint8_t> bytes, std::string& reason) {
-    const std::optional<audio::xm::Module> read = audio::xm::read_module(bytes, reason);
-    if (!read) return std::nullopt;
-    // The XM player refuses what it does not play; the song player plays the same.
-    if (!audio::XmPlayer::load(bytes, reason)) return std::nullopt;
-    const audio::xm::Module& module = *read;
-    reason = refuse_limits(module);
-    if (!reason.empty()) return std::nullopt;
-
+void write_header(Writer& out, const audio::xm::Module& module) {
     namespace song = mixer::song;
-    Writer out;
     out.reserve(song::kHeaderBytes);
     for (uint32_t i = 0; i < sizeof mixer::kSongMagic; ++i) out.u8(i, mixer::kSongMagic[i]);
     out.u16(song::kChannels, module.channels);
@@ -125,15 +114,20 @@ std::optional<std::vector<uint8_t>> pack_song(std::span<const uint8_t> bytes, st
     out.u16(song::kOrderCount, static_cast<uint16_t>(module.order.size()));
     out.u16(song::kPatternCount, static_cast<uint16_t>(module.patterns.size()));
     out.u16(song::kInstrumentCount, static_cast<uint16_t>(module.instruments.size()));
+}
 
+void write_orders(Writer& out, const audio::xm::Module& module) {
     const uint32_t orders = out.reserve(static_cast<uint32_t>(module.order.size()));
-    out.u32(song::kOrders, orders);
+    out.u32(mixer::song::kOrders, orders);
     for (size_t i = 0; i < module.order.size(); ++i)
         out.u8(orders + static_cast<uint32_t>(i), module.order[i]);
+}
 
+// The cells as the module has them, unpacked, five bytes each.
+void write_patterns(Writer& out, const audio::xm::Module& module) {
     const uint32_t patterns =
         out.reserve(static_cast<uint32_t>(module.patterns.size()) * mixer::pattern::kBytes, 4);
-    out.u32(song::kPatterns, patterns);
+    out.u32(mixer::song::kPatterns, patterns);
     for (size_t p = 0; p < module.patterns.size(); ++p) {
         const audio::xm::Pattern& pattern = module.patterns[p];
         const uint32_t cells =
@@ -151,11 +145,16 @@ std::optional<std::vector<uint8_t>> pack_song(std::span<const uint8_t> bytes, st
             out.u8(at + 4, cell.parameter);
         }
     }
+}
 
+// The instruments, their notes mapped to the song's one table of samples; the samples in
+// that table's order.
+std::vector<const audio::xm::Sample*> write_instruments(Writer& out,
+                                                        const audio::xm::Module& module) {
     namespace in = mixer::instrument;
     const uint32_t instruments =
         out.reserve(static_cast<uint32_t>(module.instruments.size()) * in::kBytes, 4);
-    out.u32(song::kInstruments, instruments);
+    out.u32(mixer::song::kInstruments, instruments);
     std::vector<const audio::xm::Sample*> samples;
     for (size_t i = 0; i < module.instruments.size(); ++i) {
         const audio::xm::Instrument& instrument = module.instruments[i];
@@ -183,18 +182,25 @@ std::optional<std::vector<uint8_t>> pack_song(std::span<const uint8_t> bytes, st
             out.u8(at + in::kPoints + static_cast<uint32_t>(p) * 4 + 2, envelope.points[p].level);
         }
     }
+    return samples;
+}
 
+void write_pitch_table(Writer& out) {
     const uint32_t pitches = out.reserve(mixer::kPitchSteps * 4, 4);
-    out.u32(song::kPitches, pitches);
+    out.u32(mixer::song::kPitches, pitches);
     for (uint32_t r = 0; r < mixer::kPitchSteps; ++r) {
         out.u32(pitches + r * 4,
                 static_cast<uint32_t>(std::lround(8'363.0 * std::exp2(r / 768.0) * 256)));
     }
+}
 
+// Each sample rounded to 8 bits on a paragraph of its own; a loop other than a forward
+// one inside the sample is dropped.
+void write_samples(Writer& out, const std::vector<const audio::xm::Sample*>& samples) {
     namespace sa = mixer::sample;
-    out.u16(song::kSampleCount, static_cast<uint16_t>(samples.size()));
+    out.u16(mixer::song::kSampleCount, static_cast<uint16_t>(samples.size()));
     const uint32_t table = out.reserve(static_cast<uint32_t>(samples.size()) * sa::kBytes, 4);
-    out.u32(song::kSamples, table);
+    out.u32(mixer::song::kSamples, table);
     for (size_t s = 0; s < samples.size(); ++s) {
         const audio::xm::Sample& sample = *samples[s];
         const uint32_t at = table + static_cast<uint32_t>(s) * sa::kBytes;
@@ -216,11 +222,35 @@ std::optional<std::vector<uint8_t>> pack_song(std::span<const uint8_t> bytes, st
         out.u8(at + sa::kRelativeNote, static_cast<uint8_t>(sample.relative_note));
     }
     out.reserve(0, 16);
+}
 
+// The mix's level that brings the XM player's loudest moment to kPeakShare of full scale.
+void write_level(Writer& out, std::span<const uint8_t> bytes) {
     const double peak = peak_of_render(bytes);
     const double level = peak > 0 ? kUnityLevel * kPeakShare * 32'767 / peak : kUnityLevel;
-    out.u16(song::kLevel,
+    out.u16(mixer::song::kLevel,
             static_cast<uint16_t>(std::clamp(std::lround(level), 1L, long{kMaxLevel})));
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> pack_song(std::span<const uint8_t> bytes, std::string& reason) {
+    const std::optional<audio::xm::Module> read = audio::xm::read_module(bytes, reason);
+    if (!read) return std::nullopt;
+    // The XM player refuses what it does not play; the song player plays the same.
+    if (!audio::XmPlayer::load(bytes, reason)) return std::nullopt;
+    const audio::xm::Module& module = *read;
+    reason = refuse_limits(module);
+    if (!reason.empty()) return std::nullopt;
+
+    Writer out;
+    write_header(out, module);
+    write_orders(out, module);
+    write_patterns(out, module);
+    const std::vector<const audio::xm::Sample*> samples = write_instruments(out, module);
+    write_pitch_table(out);
+    write_samples(out, samples);
+    write_level(out, bytes);
     return out.take();
 }
 

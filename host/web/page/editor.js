@@ -49,7 +49,8 @@ window.retraceEditor = (() => {
     if (module) return module;
     if (location.protocol === 'file:')
       throw new Error('the editor comes with the served page (index.html): the single-file page holds only the player');
-    await Promise.all([loadScript('retrace_editor.js'), loadScript('zip_file.js'), loadScript('png_reader.js')]);
+    await Promise.all([loadScript('retrace_editor.js'), loadScript('zip_file.js'), loadScript('png_reader.js'),
+      window.retracePng ? null : loadScript('png_file.js')]);
     module = await window.createRetraceEditor({ print: console.log, printErr: console.warn });
     return module;
   }
@@ -58,6 +59,7 @@ window.retraceEditor = (() => {
   const withBytes = (bytes, use) => page.withBytes(module, bytes, use);
   const withText = (text, use) => withBytes(new TextEncoder().encode(text), use);
   const text = (pointer) => module.UTF8ToString(pointer);
+  const crc32 = (bytes) => withBytes(bytes, (at) => module._editor_crc32(at, bytes.length) >>> 0);
 
   // Opens the image for editing: its assets written back, or the reason they cannot be.
   function open(bytes, name) {
@@ -351,7 +353,7 @@ body.editing #screen { right: 26em; }
       png = await window.retracePngReader.decodeAsset(file, name, (header) => {
         if (!module._editor_png_header(which, header.width, header.height, header.bitDepth, header.colourType))
           throw new Error(text(module._editor_message()));
-      });
+      }, crc32);
     } catch (error) {
       return refused(error.message);
     }
@@ -387,7 +389,7 @@ body.editing #screen { right: 26em; }
         width, height, channels: 1,
         pixels: module.HEAPU8.slice(pixels, pixels + width * height),
         palette: module.HEAPU8.slice(palette, palette + 768),
-      });
+      }, crc32);
       return new Uint8Array(await blob.arrayBuffer());
     };
     const folder = 'retrace-assets';
@@ -397,7 +399,7 @@ body.editing #screen { right: 26em; }
     ];
     for (const name of ['font-charset.txt', 'scroll-text.txt', 'exit-screen.txt', 'sound-menu.txt', 'intro.json'])
       entries.push({ name: `${folder}/${name}`, bytes: new TextEncoder().encode(builtFiles[name]) });
-    download(window.retraceZip.encode(entries), `${folder}.zip`);
+    download(window.retraceZip.encode(entries, crc32), `${folder}.zip`);
   }
 
   // RETRACE.EXE as the build made it, fetched only now, with the image in the image's

@@ -701,7 +701,7 @@
       pressed: () => !!run && run.offersSound && !sound.muted, run: toggleSound },
     { id: 'volume', title: 'Volume', range: true, shown: () => !!run && run.offersSound && !sound.missing },
     { id: 'save', key: '', title: 'Save the picture on the screen as a PNG file', text: () => 'Save picture',
-      shown: () => !!window.retracePng && window.retracePng.supported, run: () => saveFrame() },
+      shown: () => typeof CompressionStream === 'function', run: () => saveFrame() },
     { id: 'share', title: 'Share a link to this moment, or put the intro in another page', text: () => 'Share',
       run: () => openShare() },
     { id: 'edit', title: 'Make your own: edit the intro, then take it with you as an image or a DOS program',
@@ -827,10 +827,33 @@
       palette: text ? null : module.HEAPU8.slice(palette, palette + 768),
     };
   }
+  // The PNG writer is fetched at the first picture saved: few loads of the page save one.
+  let pngWriterLoading = null;
+  function loadPngWriter() {
+    if (!pngWriterLoading) {
+      pngWriterLoading = new Promise((resolve, reject) => {
+        const element = Object.assign(document.createElement('script'), { src: 'png_file.js' });
+        element.onload = resolve;
+        element.onerror = () => reject(new Error('png_file.js could not be loaded'));
+        document.head.append(element);
+      });
+      pngWriterLoading.catch(() => { pngWriterLoading = null; });
+    }
+    return pngWriterLoading;
+  }
   async function saveFrame() {
     const frame = shownFrame();
     if (!frame) return say('Nothing is on the screen yet to save.');
-    const blob = await window.retracePng.encode(frame);
+    const { module } = run;
+    const crc32 = (bytes) => withBytes(module, bytes, (at) => module._page_crc32(at, bytes.length) >>> 0);
+    if (!window.retracePng) {
+      try {
+        await loadPngWriter();
+      } catch (error) {
+        return say('The picture could not be saved.', error.message);
+      }
+    }
+    const blob = await window.retracePng.encode(frame, crc32);
     const name = `retrace-refresh-${frame.refresh}.png`;
     state.saved = name;
     const link = Object.assign(document.createElement('a'), { href: URL.createObjectURL(blob), download: name });

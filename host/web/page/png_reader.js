@@ -2,10 +2,9 @@
 // An asset PNG dropped on the editor, read as far as the image tool's libpng reading goes:
 // the chunks, the CRCs of the critical ones, IHDR, PLTE, tRNS and IDAT, the five row
 // filters and Adam7, for the 8-bit indexed pixels it takes. The browser's
-// DecompressionStream inflates the rows. Loaded with the editor, beside png_file.js,
-// whose CRC it uses.
+// DecompressionStream inflates the rows. Loaded with the editor, whose module gives the
+// CRC-32s (crc32).
 window.retracePngReader = (() => {
-  const { crc32 } = window.retracePng;
   const kSignature = [0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A];
   // image/indexed_png.h's bound on an asset PNG file, told in input_file's words.
   const kAssetFileBytes = 1 << 20;
@@ -70,7 +69,7 @@ window.retracePngReader = (() => {
   // colourType }) throws the image tool's refusal of the header, before the pixels are
   // inflated. Gives { width, height, pixels, palette (3 bytes an entry) } or throws an
   // Error of one line in the image tool's words where it has them: "picture.png: ...".
-  async function decodeAsset(file, name, judgeHeader) {
+  async function decodeAsset(file, name, judgeHeader, crc32) {
     const refuse = (words) => { throw new Error(`${name}: ${words}`); };
     const damaged = (words) => refuse(`damaged PNG (${words})`);
     if (file.size > kAssetFileBytes)

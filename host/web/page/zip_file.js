@@ -10,14 +10,14 @@ window.retraceZip = (() => {
   const kVersion = 20;                       // 2.0: what a stored entry needs
   const kUtf8Names = 0x0800;
 
-  // [{ name, bytes }] to the archive's bytes.
-  function encode(files) {
+  // [{ name, bytes }] to the archive's bytes, crc32(bytes) giving a CRC-32.
+  function encode(files, crc32) {
     const parts = [];
     const central = [];
     let offset = 0;
     for (const { name, bytes } of files) {
       const nameBytes = new TextEncoder().encode(name);
-      const crc = window.retracePng.crc32(bytes);
+      const crc = crc32(bytes);
       const local = new DataView(new ArrayBuffer(30));
       local.setUint32(0, 0x04034B50, true);
       local.setUint16(4, kVersion, true);
