@@ -117,7 +117,9 @@ TEST(PageKey, TakesTheHostsShortcuts) {
             if (row.usage == shortcut.usage) code = row.code;
         }
         EXPECT_EQ(page_key(code, shortcut.alt), shortcut.shortcut) << code;
-        if (shortcut.alt) EXPECT_EQ(page_key(code, false), Shortcut::none) << code;
+        if (shortcut.alt) {
+            EXPECT_EQ(page_key(code, false), Shortcut::none) << code;
+        }
     }
 }
 
