@@ -185,14 +185,19 @@ mb() { awk -v k="$1" 'BEGIN { printf "%.1f MB", k / 1024 }'; }
 record_row="not measured: no ffmpeg command"
 record_anchor_row="" record_ratio_row=""
 if command -v ffmpeg >/dev/null; then
-    progress "the H.264 recording beside ffmpeg encoding the same frames (3 rounds each)"
-    # The frames as the recorder paints them, losslessly, then raw in memory for ffmpeg.
+    progress "the H.264 recording beside ffmpeg encoding the same frames (5 rounds each)"
+    # The frames at the recording's own size (1280 x 960 by default; lossless ones are
+    # 1600 x 1200 unless told), painted losslessly (nearest: a lossless recording
+    # blends nothing), then raw in memory for ffmpeg.
     frames=$(mktemp -d /dev/shm/retrace-bench.XXXXXX)
-    "$retrace" record "$frames/lossless.mkv" --lossless --press space@pass:420 --quiet >/dev/null
+    record=("$retrace" record "$frames/retrace.mp4" --press space@pass:420 --quiet)
+    "${record[@]}" >/dev/null
+    read -r width height < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height \
+        -of csv=p=0 "$frames/retrace.mp4" | tr , ' ')
+    "$retrace" record "$frames/lossless.mkv" --lossless --size "${width}x$height" --scaling nearest \
+        --press space@pass:420 --quiet >/dev/null
     ffmpeg -hide_banner -loglevel error -i "$frames/lossless.mkv" \
         -vf scale=out_color_matrix=bt709:out_range=tv,format=yuv420p -f rawvideo "$frames/frames.yuv"
-    read -r width height < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height \
-        -of csv=p=0 "$frames/lossless.mkv" | tr , ' ')
     # The recorder's settings (host/record/video_encoder.cpp): x264's fastest preset at
     # CRF 18, at most 8 threads, BT.709 video levels.
     threads=$(( $(nproc) < 8 ? $(nproc) : 8 ))
@@ -200,19 +205,18 @@ if command -v ffmpeg >/dev/null; then
             -framerate 70.086 -i "$frames/frames.yuv" -c:v libx264 -preset ultrafast -crf 18
             -threads "$threads" -color_primaries bt709 -color_trc bt709 -colorspace bt709
             -color_range tv -y "$frames/ffmpeg.mp4")
-    record=("$retrace" record "$frames/retrace.mp4" --press space@pass:420 --quiet)
     timed() {  # command...: wall and processor seconds
         /usr/bin/time -f '%e %U %S' -o "$work/timed" "$@" >/dev/null 2>&1
         awk '{ print $1, $2 + $3 }' "$work/timed"
     }
     : > "$work/record_rounds"
-    for _ in 1 2 3; do
+    for _ in 1 2 3 4 5; do
         echo "record $(timed "${record[@]}")" >> "$work/record_rounds"
         echo "ffmpeg $(timed "${encode[@]}")" >> "$work/record_rounds"
     done
     rm -rf "$frames"
     median_of() {  # name, column (2 wall, 3 processor)
-        awk -v n="$1" -v c="$2" '$1 == n { print $c }' "$work/record_rounds" | sort -n | sed -n 2p
+        awk -v n="$1" -v c="$2" '$1 == n { print $c }' "$work/record_rounds" | sort -n | sed -n 3p
     }
     record_wall=$(median_of record 2) record_cpu=$(median_of record 3)
     ffmpeg_wall=$(median_of ffmpeg 2) ffmpeg_cpu=$(median_of ffmpeg 3)
@@ -324,5 +328,5 @@ if [ ${#dos_rows[@]} -eq 0 ]; then
 fi
 echo
 echo "CPUs $(echo "${cpus_used[*]}" | tr ' ' ','): medians of 9 repetitions in one process (5 of the music), of 10 rounds"
-echo "of 20 processes, of 3 recordings and of 30 window starts; the window's processor time and DOSBox beside"
+echo "of 20 processes, of 5 recordings and of 30 window starts; the window's processor time and DOSBox beside"
 echo "retrace are one run each. Load average when the table was made: $(cut -d' ' -f1-3 /proc/loadavg)."

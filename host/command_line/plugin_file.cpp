@@ -8,12 +8,25 @@
 
 namespace retrace::host {
 
+namespace {
+
+// The program's folder, read once (--version looks for every plugin); empty when its
+// path cannot be read.
+const std::filesystem::path& program_folder() {
+    static const std::filesystem::path folder = [] {
+        std::error_code error;
+        const std::filesystem::path program =
+            std::filesystem::read_symlink("/proc/self/exe", error);
+        return error ? std::filesystem::path() : program.parent_path();
+    }();
+    return folder;
+}
+
+}  // namespace
+
 std::vector<std::filesystem::path> plugin_places(const char* file) {
     std::vector<std::filesystem::path> places;
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const std::filesystem::path folder = program.parent_path();
+    if (const std::filesystem::path& folder = program_folder(); !folder.empty()) {
         places = {folder / file, (folder / RETRACE_PLUGIN_FOLDER / file).lexically_normal()};
     }
     for (const char* installed : {RETRACE_INSTALLED_PLUGIN_FOLDERS}) {

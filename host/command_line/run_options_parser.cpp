@@ -6,6 +6,7 @@
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
@@ -280,6 +281,12 @@ std::optional<int> parse_arguments(CLI::App& app, int argc, const char* const ar
 
 CommandLine parse_command_line(int argc, const char* const argv[], std::ostream& out,
                                std::ostream& err) {
+    // `retrace --version` alone needs none of the options built below, only the text their
+    // --version flag says (with other words it is theirs to parse).
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        out << version_text() << std::endl;
+        return {std::nullopt, 0};
+    }
     CLI::App app{"retrace: the intro on its emulated PC.", "retrace"};
     app.set_version_flag("--version", version_text);
     app.formatter(std::make_shared<HelpFormatter>());

@@ -2,6 +2,7 @@
 
 #include "host/command_line/plugin_file.h"
 #include "host/plugin/music_plugin.h"
+#include "host/plugin/png_plugin.h"
 #include "host/plugin/study_plugin.h"
 #include "host/plugin/window_plugin.h"
 
@@ -25,6 +26,7 @@ std::string version_text() {
     }
     features += ", " + plugin_feature("recorder", RETRACE_RECORDER_LIBRARY, kStudyPluginFile);
     features += ", " + plugin_feature("music player", RETRACE_MUSIC_PLAYER, kMusicPluginFile);
+    features += ", " + plugin_feature("PNG pictures", RETRACE_PNG_LIBRARY, kPngPluginFile);
     return "retrace " RETRACE_VERSION "\nBuilt with: " + features;
 }
 

@@ -95,7 +95,8 @@ void repeat_each(const uint32_t* in, size_t count, int factor, uint32_t* out) {
     }
 }
 
-// The whole factor by which `columns` repeat each source pixel, or 0 when they do not.
+}  // namespace
+
 int repetition_of(std::span<const Tap> columns, int source) {
     const int destination = static_cast<int>(columns.size());
     if (source <= 0 || destination % source != 0) return 0;
@@ -105,8 +106,6 @@ int repetition_of(std::span<const Tap> columns, int source) {
     }
     return factor;
 }
-
-}  // namespace
 
 std::vector<Tap> sharp_taps(int source, int destination) {
     if (source <= 0 || destination <= 0) return {};
@@ -120,14 +119,15 @@ void scale_pixels(std::span<const uint32_t> source, Size source_size, std::span<
         return;
     // Source rows widened to the output's width, each made once while the output rows
     // run down the source: the last two are all that blending needs.
-    std::array<std::vector<uint32_t>, 2> widened{std::vector<uint32_t>(columns.size()),
-                                                 std::vector<uint32_t>(columns.size())};
+    // Made at the first blended row: many scalings blend none.
+    std::array<std::vector<uint32_t>, 2> widened;
     std::array<int, 2> widened_row{-1, -1};
     const auto widened_source_row = [&](int row) -> const uint32_t* {
         for (size_t i = 0; i < 2; ++i) {
             if (widened_row[i] == row) return widened[i].data();
         }
         const size_t older = widened_row[0] < widened_row[1] ? 0 : 1;
+        widened[older].resize(columns.size());
         expand_row(source.data() + size_t(row) * source_size.width, columns, widened[older].data());
         widened_row[older] = row;
         return widened[older].data();

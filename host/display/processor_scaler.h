@@ -35,6 +35,10 @@ std::vector<Tap> sharp_taps(int source, int destination);
 void scale_pixels(std::span<const uint32_t> source, Size source_size, std::span<const Tap> columns,
                   std::span<const Tap> rows, uint32_t* out, int out_pitch);
 
+// The whole factor by which `columns` repeat each of `source` pixels, each taking that
+// many output pixels in turn and blending none; 0 when they do not.
+int repetition_of(std::span<const Tap> columns, int source);
+
 // Nearest sampling: every output pixel takes the source pixel under its centre.
 std::vector<Tap> nearest_taps(int source, int destination);
 // Linear filtering between pixel centres all the way, the edges holding their pixel.

@@ -12,8 +12,10 @@
 // accent) are skipped.
 #include "host/display/psf_font.h"
 
+#include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
-#include <zlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -63,12 +65,16 @@ std::string unicode_name(char32_t character) {
     return text;
 }
 
-struct GzClose {
-    void operator()(gzFile file) const { gzclose(file); }
+bool starts_with(std::span<const uint8_t> bytes, std::span<const uint8_t> magic) {
+    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+}
+
+struct FileClose {
+    void operator()(const int* fd) const { ::close(*fd); }
 };
 
-// gzread passes uncompressed files through unchanged, so one path reads both kinds.
-std::vector<uint8_t> read_file(const std::string& path) {
+// The file's bytes as they are, at most kMaxFileBytes of them.
+std::vector<uint8_t> read_raw(const std::string& path) {
     // A file past the limit is refused before it is read, compressed or not: a console
     // font is far smaller either way.
     struct stat status {};
@@ -77,32 +83,63 @@ std::vector<uint8_t> read_file(const std::string& path) {
         throw FontError(path + ": not a console font: " + std::to_string(status.st_size) +
                         " bytes, more than " + std::to_string(kMaxFileBytes));
     }
-    errno = 0;
-    std::unique_ptr<gzFile_s, GzClose> file(gzopen(path.c_str(), "rb"));
-    if (!file) {
-        throw FontError(path +
-                        ": cannot open: " + (errno != 0 ? std::strerror(errno) : "out of memory"));
-    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw FontError(path + ": cannot open: " + std::strerror(errno));
+    const std::unique_ptr<const int, FileClose> closing(&fd);
     std::vector<uint8_t> bytes;
     uint8_t chunk[16384];
     for (;;) {
-        const int count = gzread(file.get(), chunk, sizeof chunk);
-        if (count < 0) {
-            int code = Z_OK;
-            const char* message = gzerror(file.get(), &code);
-            throw FontError(path +
-                            ": cannot read: " + (code == Z_ERRNO ? std::strerror(errno) : message));
-        }
-        if (count == 0) break;
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) throw FontError(path + ": cannot read: " + std::strerror(errno));
+        if (count == 0) return bytes;
         bytes.insert(bytes.end(), chunk, chunk + count);
         if (bytes.size() > kMaxFileBytes) {
             throw FontError(path + ": not a console font: more than " +
                             std::to_string(kMaxFileBytes) + " bytes");
         }
     }
-    int code = Z_OK;
-    gzerror(file.get(), &code);
-    if (code == Z_BUF_ERROR) throw FontError(path + ": truncated: the compressed data ends early");
+}
+
+constexpr uint8_t kGzipMagic[] = {0x1F, 0x8B};
+
+// The file's bytes, unpacked when it is gzip-compressed (Debian's console fonts are):
+// each member in turn, as gzip does, anything after the last one that is no member
+// ignored, as zlib's gzread does.
+std::vector<uint8_t> read_file(const std::string& path) {
+    const std::vector<uint8_t> file = read_raw(path);
+    if (!starts_with(file, kGzipMagic)) return file;
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!decompressor) throw FontError(path + ": cannot read: out of memory");
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+    while (at < file.size() && starts_with(std::span(file).subspan(at), kGzipMagic)) {
+        // Room for a few times the member, more as it needs, up to the bound.
+        size_t room =
+            std::min(kMaxFileBytes - bytes.size(), std::max<size_t>(file.size() * 8, 65536));
+        for (;;) {
+            const size_t had = bytes.size();
+            bytes.resize(had + room);
+            size_t used = 0, made = 0;
+            const libdeflate_result result = libdeflate_gzip_decompress_ex(
+                decompressor.get(), file.data() + at, file.size() - at, bytes.data() + had, room,
+                &used, &made);
+            bytes.resize(had + (result == LIBDEFLATE_SUCCESS ? made : 0));
+            if (result == LIBDEFLATE_SUCCESS) {
+                at += used;
+                break;
+            }
+            if (result != LIBDEFLATE_INSUFFICIENT_SPACE)
+                throw FontError(path +
+                                ": truncated or damaged: the compressed data does not unpack");
+            if (had + room >= kMaxFileBytes) {
+                throw FontError(path + ": not a console font: more than " +
+                                std::to_string(kMaxFileBytes) + " bytes");
+            }
+            room = std::min(kMaxFileBytes - had, room * 4);
+        }
+    }
     return bytes;
 }
 
@@ -113,10 +150,6 @@ uint16_t le16(std::span<const uint8_t> bytes, size_t at) {
 uint32_t le32(std::span<const uint8_t> bytes, size_t at) {
     return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
            uint32_t{bytes[at + 3]} << 24;
-}
-
-bool starts_with(std::span<const uint8_t> bytes, std::span<const uint8_t> magic) {
-    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
 }
 
 // Where the glyphs lie and whether a Unicode table follows them.

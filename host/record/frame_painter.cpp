@@ -67,6 +67,49 @@ void fill_bars(uint32_t* image, int pitch, Size frame, Rect place, uint32_t valu
     }
 }
 
+// Each level's Y `pair` times two, its Cb and Cr `pair` times; a constant kPair (0:
+// not constant) lets the compiler write them without a loop.
+template <size_t kPair>
+void repeat_levels(const std::vector<uint32_t>& levels, size_t pair, uint8_t* __restrict luma,
+                   uint8_t* __restrict cb, uint8_t* __restrict cr) {
+    if constexpr (kPair != 0) pair = kPair;
+    for (const uint32_t level : levels) {
+        const auto y = static_cast<uint8_t>(level >> 16), blue = static_cast<uint8_t>(level >> 8),
+                   red = static_cast<uint8_t>(level);
+        for (size_t i = 0; i < 2 * pair; ++i) luma[i] = y;
+        for (size_t i = 0; i < pair; ++i) cb[i] = blue;
+        for (size_t i = 0; i < pair; ++i) cr[i] = red;
+        luma += 2 * pair;
+        cb += pair;
+        cr += pair;
+    }
+}
+
+// One source row of video levels widened, each column `repeat` (even) times from
+// place.x (even), into a frame row of Y and its halved rows of Cb and Cr, the bars
+// black; what widening to the frame's width and halving across give, at the source's
+// width.
+void widen_by_repetition(const std::vector<uint32_t>& levels, int repeat, const Rect& place,
+                         size_t width, uint8_t* luma, uint8_t* cb, uint8_t* cr) {
+    const size_t left = static_cast<size_t>(place.x), right = left + place.width;
+    const size_t pair = static_cast<size_t>(repeat) / 2;
+    std::memset(luma, kBlackLevels >> 16, left);
+    std::memset(luma + right, kBlackLevels >> 16, width - right);
+    std::memset(cb, kBlackLevels >> 8 & 0xFF, left / 2);
+    std::memset(cb + right / 2, kBlackLevels >> 8 & 0xFF, width / 2 - right / 2);
+    std::memset(cr, kBlackLevels & 0xFF, left / 2);
+    std::memset(cr + right / 2, kBlackLevels & 0xFF, width / 2 - right / 2);
+    luma += left;
+    cb += left / 2;
+    cr += left / 2;
+    switch (pair) {
+        case 1: repeat_levels<1>(levels, 1, luma, cb, cr); break;
+        case 2: repeat_levels<2>(levels, 2, luma, cb, cr); break;
+        case 3: repeat_levels<3>(levels, 3, luma, cb, cr); break;
+        default: repeat_levels<0>(levels, pair, luma, cb, cr);
+    }
+}
+
 }  // namespace
 
 uint32_t video_levels(uint32_t xrgb) {
@@ -88,6 +131,7 @@ FramePainter::FramePainter(Size frame, Scaling scaling, PixelLayout layout)
         placement.place = picture_rect(sources[i], frame, PictureShape{});
         placement.columns = scaling_taps(scaling, sources[i].width, placement.place.width);
         placement.rows = scaling_taps(scaling, sources[i].height, placement.place.height);
+        placement.column_repetition = repetition_of(placement.columns, sources[i].width);
     }
 }
 
@@ -151,6 +195,11 @@ void FramePainter::paint_video_levels(std::span<const uint32_t> pixels, const Pl
     uint32_t last_colour = ~0u, last_levels = 0;
     fill(widened.data(), frame_.width, kBlackLevels);
     const std::span<const Tap> one_row{&kPlainRow, 1};
+    // Columns that repeat each source column an even number of times, from an even
+    // column: every pair of frame columns lies within one source column, so its Cb and
+    // Cr are that column's own, and the rows are widened by repetition.
+    const int repeat = placement.column_repetition;
+    const bool repeated = repeat % 2 == 0 && repeat > 0 && place.x % 2 == 0;
     for (int row = 0; row < source.height; ++row) {
         const uint32_t* colours = pixels.data() + static_cast<size_t>(row) * source.width;
         uint32_t* row_levels = levels.data();
@@ -161,6 +210,13 @@ void FramePainter::paint_video_levels(std::span<const uint32_t> pixels, const Pl
                 last_levels = video_levels(colour);
             }
             row_levels[x] = last_levels;
+        }
+        if (repeated) {
+            widen_by_repetition(levels, repeat, place, width,
+                                luma_rows.data() + static_cast<size_t>(row) * width,
+                                cb_rows.data() + static_cast<size_t>(row) * half_width,
+                                cr_rows.data() + static_cast<size_t>(row) * half_width);
+            continue;
         }
         scale_pixels(levels, {source.width, 1}, placement.columns, one_row,
                      widened.data() + place.x, frame_.width);
@@ -178,35 +234,38 @@ void FramePainter::paint_video_levels(std::span<const uint32_t> pixels, const Pl
         }
     }
 
-    // One row of the frame from the widened rows: a bar, a copy or a blend.
+    // One row of the frame from the widened rows: a bar or a blend of two of them, made
+    // in `scratch`, or one of them as it is; where it is.
     const auto frame_row = [&](int line, const std::vector<uint8_t>& rows, size_t row_width,
-                               uint8_t bar, uint8_t* out) {
+                               uint8_t bar, uint8_t* scratch) -> const uint8_t* {
         if (line < place.y || line >= place.y + place.height) {
-            std::memset(out, bar, row_width);
-            return;
+            std::memset(scratch, bar, row_width);
+            return scratch;
         }
         const Tap& tap = placement.rows[static_cast<size_t>(line - place.y)];
         const uint8_t* first = rows.data() + static_cast<size_t>(tap.first) * row_width;
-        if (tap.next_weight == 0) {
-            std::memcpy(out, first, row_width);
-            return;
-        }
+        if (tap.next_weight == 0) return first;
         const uint8_t* next = first + row_width;
         const unsigned keep = 256u - static_cast<unsigned>(tap.next_weight),
                        take = static_cast<unsigned>(tap.next_weight);
         for (size_t x = 0; x < row_width; ++x)
-            out[x] = static_cast<uint8_t>((first[x] * keep + next[x] * take) >> 8);
+            scratch[x] = static_cast<uint8_t>((first[x] * keep + next[x] * take) >> 8);
+        return scratch;
     };
     for (int y = 0; y < frame_.height; ++y) {
-        frame_row(y, luma_rows, width, 16,
-                  frame.data[0] + static_cast<ptrdiff_t>(y) * frame.linesize[0]);
+        uint8_t* const out = frame.data[0] + static_cast<ptrdiff_t>(y) * frame.linesize[0];
+        const uint8_t* const row = frame_row(y, luma_rows, width, 16, out);
+        if (row != out) std::memcpy(out, row, width);
     }
+    // Each Cb and Cr row the average of two frame rows'; of one row twice, that row.
     for (int y = 0; y < frame_.height / 2; ++y) {
         const auto halve_down = [&](const std::vector<uint8_t>& rows, uint8_t* out) {
-            uint8_t* const up = upper.data();
-            uint8_t* const down = lower.data();
-            frame_row(2 * y, rows, half_width, 128, up);
-            frame_row(2 * y + 1, rows, half_width, 128, down);
+            const uint8_t* const up = frame_row(2 * y, rows, half_width, 128, upper.data());
+            const uint8_t* const down = frame_row(2 * y + 1, rows, half_width, 128, lower.data());
+            if (up == down) {
+                std::memcpy(out, up, half_width);
+                return;
+            }
             for (size_t x = 0; x < half_width; ++x)
                 out[x] = static_cast<uint8_t>((up[x] + down[x] + 1) >> 1);
         };

@@ -53,6 +53,9 @@ private:
         Size source;
         Rect place;
         std::vector<Tap> columns, rows;
+        // The whole number of frame columns each source column takes when the columns
+        // only repeat; 0 when they blend or are uneven.
+        int column_repetition = 0;
     };
     const Placement& placement_for(Size source) const;
     void paint_video_levels(std::span<const uint32_t> pixels, const Placement& placement,

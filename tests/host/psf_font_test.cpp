@@ -339,6 +339,56 @@ TEST(PsfFont, RefusesFilesPastTheLimit) {
     std::filesystem::remove(huge);
 }
 
+Bytes gzipped(const Bytes& bytes) {
+    const std::string path = temp_path("member.gz");
+    write_file(path, bytes, true);
+    return read_raw(path);
+}
+
+Bytes joined(Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// A compressed font is read as gzip reads it: member after member, and whatever follows
+// the last member that is no member left alone; what it unpacks to is bounded as a plain
+// file is.
+TEST(PsfFont, ReadsGzipMembersAndBoundsWhatTheyUnpackTo) {
+    const Bytes font = psf2_with_table();
+    const Bytes half(font.begin(), font.begin() + static_cast<ptrdiff_t>(font.size() / 2));
+    const Bytes rest(font.begin() + static_cast<ptrdiff_t>(font.size() / 2), font.end());
+    const std::string plain_path = temp_path("plain.psf");
+    write_file(plain_path, font, false);
+    const TextFont plain = load_psf_font(plain_path);
+    struct GzipCase {
+        const char* name;
+        Bytes file;
+        const char* message;  // part of the expected message; none: the font loads
+    };
+    const std::vector<GzipCase> cases = {
+        {"two_members", joined(gzipped(half), gzipped(rest)), nullptr},
+        {"bytes_after_the_member", joined(gzipped(font), Bytes{'n', 'o', 't', 'e'}), nullptr},
+        {"damaged_second_member", joined(gzipped(half), cut(gzipped(rest), 12)), "truncated"},
+        {"unpacks_past_the_limit", gzipped(Bytes(size_t{5} << 20, 0)),
+         "not a console font: more than 4194304 bytes"},
+    };
+    for (const GzipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = temp_path(c.name);
+        write_file(path, c.file, false);
+        if (c.message == nullptr) {
+            EXPECT_EQ(load_psf_font(path).rows, plain.rows);
+            continue;
+        }
+        try {
+            load_psf_font(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const FontError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+}
+
 // Prefixes and corruptions of a valid font either load or fail with
 // FontError; the sanitizer builds catch any read past the data.
 TEST(PsfFont, DamagedFilesFailCleanly) {

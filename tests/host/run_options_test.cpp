@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/command_line/version_text.h"
+
 namespace retrace::host {
 namespace {
 
@@ -256,6 +258,12 @@ TEST(CommandLine, HelpAndVersionExitZeroOnOut) {
     EXPECT_FALSE(version.result.options);
     EXPECT_EQ(version.result.exit_code, 0);
     EXPECT_EQ(version.out.rfind("retrace ", 0), 0u);
+    // Alone it is answered before the options are built, in the very words of the flag.
+    const Parsed flag = parse({"--headless", "--version"});
+    EXPECT_EQ(flag.result.exit_code, 0);
+    EXPECT_EQ(version.out, flag.out);
+    EXPECT_EQ(version.out, version_text() + "\n");
+    EXPECT_TRUE(version.err.empty());
 }
 
 }  // namespace
