@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace retrace::audio {
@@ -41,14 +42,6 @@ std::array<char, kWavHeaderBytes> header_for(uint32_t data_bytes) {
     return header;
 }
 
-output::OutputFile open_output(const std::string& path) {
-    try {
-        return output::OutputFile(path);
-    } catch (const output::OutputError& error) {
-        throw AudioOutputError(error.what());
-    }
-}
-
 std::string_view as_chars(const std::array<char, kWavHeaderBytes>& header) {
     return {header.data(), header.size()};
 }
@@ -62,10 +55,10 @@ std::string playing_time(uint64_t data_bytes) {
 
 }  // namespace
 
-WavWriter::WavWriter(const std::string& path, uint64_t largest_data)
-    : file_(open_output(path)), largest_data_(largest_data / kWavFrameBytes * kWavFrameBytes) {
+WavWriter::WavWriter(output::OutputFile file, uint64_t largest_data)
+    : file_(std::move(file)), largest_data_(largest_data / kWavFrameBytes * kWavFrameBytes) {
     file_.write(as_chars(header_for(file_.can_rewrite() ? 0 : kUnknownSize)));
-    if (file_.failed()) throw AudioOutputError(file_.error()->what());
+    if (file_.failed()) problem_ = file_.error()->what();
 }
 
 void WavWriter::write(std::span<const int16_t> samples) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 
 #include "audio/audio_sink.h"
@@ -22,15 +21,12 @@ inline constexpr uint32_t kWavFrameBytes = kChannels * 2;
 inline constexpr uint64_t kLargestWavData =
     (uint64_t{0xFFFF'FFFF} - (kWavHeaderBytes - 8)) / kWavFrameBytes * kWavFrameBytes;
 
-struct AudioOutputError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 class WavWriter final : public AudioSink {
 public:
-    // Creates the file with its header; throws AudioOutputError, naming the file, when
-    // it cannot. largest_data: the most audio the file takes, in bytes.
-    explicit WavWriter(const std::string& path, uint64_t largest_data = kLargestWavData);
+    // Writes the header into `file`, created by the caller (output::OutputFile says why it
+    // cannot be); a header that cannot be written is the first problem(). largest_data:
+    // the most audio the file takes, in bytes.
+    explicit WavWriter(output::OutputFile file, uint64_t largest_data = kLargestWavData);
 
     // Audio past largest_data is not written: the file is full, and problem() says so.
     void write(std::span<const int16_t> samples) override;

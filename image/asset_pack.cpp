@@ -123,13 +123,12 @@ std::vector<uint8_t> pack_assets(const Assets& assets, const BuildOptions& optio
 }
 
 std::vector<uint8_t> build_image_over(std::span<const uint8_t> base, const TextAssets& texts,
-                                      const std::string& folder_name) {
+                                      const std::string& folder_name, const BuildOptions& options) {
     const auto name = [&](const char* file) {
         return folder_name.empty() ? std::string(file) : folder_name + "/" + file;
     };
     Assets assets;
     assets.config = parse_intro_config(texts.intro_json, name("intro.json"));
-    const BuildOptions options;
     check_cycle_tables(assets, options, name("intro.json"));
     assets.menu_text = parse_sound_menu(texts.sound_menu, name("sound-menu.txt"));
     const auto part = [&](uint32_t offset, uint32_t size) { return base.subspan(offset, size); };

@@ -47,8 +47,10 @@ struct TextAssets {
 // Packs the text assets over the picture, its palette and the font of `base`, an image
 // that passes check_image, as `image build --assets` packs a folder holding these texts
 // and base's own picture.png and font.png. Messages name the files as `image build` does
-// for a folder named folder_name ("assets/scroll-text.txt: ..."; empty: the bare names).
+// for a folder named folder_name ("assets/scroll-text.txt: ..."; empty: the bare names),
+// with the options `image build` takes (their assets_dir is not read).
 std::vector<uint8_t> build_image_over(std::span<const uint8_t> base, const TextAssets& texts,
-                                      const std::string& folder_name);
+                                      const std::string& folder_name,
+                                      const BuildOptions& options = {});
 
 }  // namespace retrace::image

@@ -1,7 +1,10 @@
 #include "image/embedded_image.h"
 
+#include <map>
 #include <string_view>
 
+#include "image/asset_pack.h"
+#include "image/asset_writers.h"
 #include "image/image.h"
 
 extern "C" const uint8_t retrace_embedded_image_bytes[];
@@ -22,6 +25,19 @@ std::u32string embedded_font_charset() {
         retrace_embedded_charset_bytes,
         static_cast<size_t>(retrace_embedded_charset_end - retrace_embedded_charset_bytes));
     return parse_font_charset(text, "the embedded font-charset.txt");
+}
+
+std::vector<uint8_t> build_from_embedded_assets(const BuildOptions& options) {
+    const std::span<const uint8_t> stored = embedded_image();
+    std::map<std::string, std::string> texts;
+    for (const AssetFile& file :
+         asset_contents(stored, embedded_font_charset(), "the built-in image").texts)
+        texts[file.name] = file.contents;
+    return build_image_over(
+        stored,
+        {texts.at("intro.json"), texts.at("font-charset.txt"), texts.at("scroll-text.txt"),
+         texts.at("exit-screen.txt"), texts.at("sound-menu.txt")},
+        "", options);
 }
 
 }  // namespace retrace::image

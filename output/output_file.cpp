@@ -58,6 +58,13 @@ struct Target {
     std::string path;            // the file the name leads to, links followed
     mode_t mode = 0;             // a regular file's permissions, kept by its replacement
     int stream = STDOUT_FILENO;  // standard_output: which of the process's own streams
+    int error = 0;               // the errno that kept it from being found; then nothing else
+};
+
+// A path, or the errno that kept it from being found.
+struct FoundPath {
+    std::string path;
+    int error = 0;
 };
 
 // The process's standard output or error when `status` is the file it writes to
@@ -73,27 +80,29 @@ std::optional<int> own_stream(const struct stat& status) {
     return std::nullopt;
 }
 
-[[noreturn]] void refuse(const std::string& name, int error_number) {
-    throw OutputError(name, std::strerror(error_number), "write");
-}
-
 // The path a name that leads to nothing yet would be created at: its folder's links
 // resolved, and a dangling link at its end followed to what it names.
-std::string creation_path(const std::string& name) {
+FoundPath creation_path(const std::string& name) {
     std::error_code error;
     fs::path path = fs::absolute(name, error);
-    if (error) refuse(name, error.value());
+    if (error) return {{}, error.value()};
     for (int links = 0; links < kMostLinks; ++links) {
         const fs::path folder = fs::weakly_canonical(path.parent_path(), error);
-        if (error) refuse(name, error.value());
+        if (error) return {{}, error.value()};
         path = folder / path.filename();
         struct stat link;
-        if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path.string();
+        if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return {path.string()};
         const fs::path points_to = fs::read_symlink(path, error);
-        if (error) refuse(name, error.value());
+        if (error) return {{}, error.value()};
         path = points_to.is_absolute() ? points_to : folder / points_to;
     }
-    refuse(name, ELOOP);
+    return {{}, ELOOP};
+}
+
+Target not_found(int error_number) {
+    Target target;
+    target.error = error_number;
+    return target;
 }
 
 Target find_target(const std::string& name) {
@@ -102,11 +111,11 @@ Target find_target(const std::string& name) {
         target.kind = Target::Kind::standard_output;
         return target;
     }
-    if (name.empty()) refuse(name, ENOENT);
-    if (name.back() == '/') refuse(name, EISDIR);
+    if (name.empty()) return not_found(ENOENT);
+    if (name.back() == '/') return not_found(EISDIR);
     struct stat status;
     if (::stat(name.c_str(), &status) == 0) {
-        if (S_ISDIR(status.st_mode)) refuse(name, EISDIR);
+        if (S_ISDIR(status.st_mode)) return not_found(EISDIR);
         // Written where the stream stands, never replaced under it.
         if (const std::optional<int> stream = own_stream(status)) {
             target.kind = Target::Kind::standard_output;
@@ -120,18 +129,20 @@ Target find_target(const std::string& name) {
         }
         std::unique_ptr<char, decltype(&std::free)> real(::realpath(name.c_str(), nullptr),
                                                          &std::free);
-        if (!real) refuse(name, errno);
+        if (!real) return not_found(errno);
         target.kind = Target::Kind::regular_file;
         target.path = real.get();
         target.mode = status.st_mode & 0777;
         return target;
     }
-    if (errno != ENOENT) refuse(name, errno);
-    target.path = creation_path(name);
+    if (errno != ENOENT) return not_found(errno);
+    const FoundPath created = creation_path(name);
+    if (created.error != 0) return not_found(created.error);
+    target.path = created.path;
     const std::string folder = fs::path(target.path).parent_path().string();
     struct stat folder_status;
-    if (::stat(folder.c_str(), &folder_status) != 0) refuse(name, errno);
-    if (!S_ISDIR(folder_status.st_mode)) refuse(name, ENOTDIR);
+    if (::stat(folder.c_str(), &folder_status) != 0) return not_found(errno);
+    if (!S_ISDIR(folder_status.st_mode)) return not_found(ENOTDIR);
     return target;
 }
 
@@ -183,11 +194,8 @@ FileIdentity identify(const std::string& name) {
     }
     if (::stat(name.c_str(), &status) == 0) return identity_of(status);
     FileIdentity identity;
-    try {
-        identity.path = creation_path(name);
-    } catch (const OutputError&) {
-        identity.path = name;
-    }
+    const FoundPath created = creation_path(name);
+    identity.path = created.error == 0 ? created.path : name;
     return identity;
 }
 
@@ -216,35 +224,31 @@ std::optional<std::string> find_clash(const std::vector<RunFile>& inputs,
 }
 
 std::optional<OutputError> check_output(const std::string& name) {
-    try {
-        const Target target = find_target(name);
+    const Target target = find_target(name);
+    int error_number = target.error;
+    if (error_number == 0) {
         switch (target.kind) {
             case Target::Kind::standard_output:
-                if (::fcntl(target.stream, F_GETFL) < 0) refuse(name, errno);
+                if (::fcntl(target.stream, F_GETFL) < 0) error_number = errno;
                 break;
             case Target::Kind::direct:
-                if (::access(target.path.c_str(), W_OK) != 0) refuse(name, errno);
+                if (::access(target.path.c_str(), W_OK) != 0) error_number = errno;
                 break;
             case Target::Kind::new_file:
             case Target::Kind::regular_file: {
                 const std::string folder = fs::path(target.path).parent_path().string();
-                if (::access(folder.c_str(), W_OK | X_OK) != 0) refuse(name, errno);
+                if (::access(folder.c_str(), W_OK | X_OK) != 0) error_number = errno;
                 break;
             }
         }
-    } catch (const OutputError& error) {
-        return error;
     }
-    return std::nullopt;
+    if (error_number == 0) return std::nullopt;
+    return OutputError(name, std::strerror(error_number), "write");
 }
 
 OutputFile::OutputFile(const std::string& name) : name_(name) {
-    Target target;
-    try {
-        target = find_target(name);
-    } catch (const OutputError& error) {
-        throw OutputError(name, error.reason(), "create");
-    }
+    const Target target = find_target(name);
+    if (target.error != 0) throw OutputError(name, std::strerror(target.error), "create");
     switch (target.kind) {
         case Target::Kind::standard_output: fd_ = ::fcntl(target.stream, F_DUPFD_CLOEXEC, 3); break;
         case Target::Kind::direct:

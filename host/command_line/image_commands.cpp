@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dos/dos_program.h"
+#include "host/run/refusal.h"
 #include "host/run/run_lifecycle.h"
 #include "host/run/run_options.h"
 #include "image/cycle_table.h"
@@ -21,13 +22,15 @@
 namespace retrace::host {
 namespace {
 
+using host::Refusal;
+
 constexpr int kExitDone = 0;
 constexpr int kExitFailure = 2;
-// What the image commands say begins as every message of the program's does.
-constexpr std::string_view kBuildPrefix = "retrace image build: ";
-constexpr std::string_view kCheckPrefix = "retrace image check: ";
-constexpr std::string_view kShowPrefix = "retrace image show: ";
-constexpr std::string_view kExtractPrefix = "retrace image extract: ";
+
+// What a command ends with: nothing when it is done, otherwise why not, said by the one
+// place after the command's name ("retrace image build: ..."). The image library's
+// readers and packers throw image::ImageError, which that place takes as a refusal.
+using Outcome = std::optional<Refusal>;
 
 // A configuration byte as written on the command line: 0-255, decimal or 0x-hex.
 const CLI::Validator kByteValue(
@@ -104,7 +107,10 @@ struct BuildCommand {
             "Switch on what the stored configuration leaves off: star streaks, palette cycling "
             "of the picture's cycled ranges, the scrolled-in exit screen held until Space "
             "(the options above still override)");
-        build->add_option("--assets", assets, "The folder of assets (default: the project's data/)")
+        build
+            ->add_option("--assets", assets,
+                         "The folder of assets (default: the assets of the image built into "
+                         "retrace)")
             ->type_name("DIR")
             ->check(kExistingFolder);
         build->add_option("-o,--output", output, "The image file to write")
@@ -112,7 +118,7 @@ struct BuildCommand {
             ->required();
     }
 
-    int run(std::ostream& err) const {
+    Outcome run() const {
         image::BuildOptions options = showcase ? image::showcase_options() : image::BuildOptions{};
         options.assets_dir = assets;
         if (const auto value = byte_option(effect_flags_option, effect_flags))
@@ -125,109 +131,76 @@ struct BuildCommand {
             options.cycle_table = image::parse_cycle_table(cycle_table, error);
         }
         // The image file is made only once everything is known to be right.
-        const std::filesystem::path folder = assets.empty() ? RETRACE_DATA_DIR : assets;
         std::vector<output::RunFile> inputs;
-        for (std::string_view name : image::kAssetFiles)
-            inputs.push_back({"the asset", (folder / name).string()});
+        if (!assets.empty()) {
+            for (std::string_view name : image::kAssetFiles)
+                inputs.push_back({"the asset", (std::filesystem::path(assets) / name).string()});
+        }
         if (const auto problem = output::check_output(output)) {
-            err << kBuildPrefix << output::display_name(output) << ": cannot be written ("
-                << problem->reason() << ")\n";
-            return kExitFailure;
+            return Refusal{output::display_name(output) + ": cannot be written (" +
+                           problem->reason() + ")"};
         }
-        if (const auto clash = output::find_clash(inputs, {{"-o", output}})) {
-            err << kBuildPrefix << *clash << "\n";
-            return kExitFailure;
-        }
-        std::vector<uint8_t> image;
-        try {
-            image = image::build_image(options);
-        } catch (const image::ImageError& error) {
-            err << kBuildPrefix << error.what() << "\n";
-            return kExitFailure;
-        }
+        if (const auto clash = output::find_clash(inputs, {{"-o", output}})) return Refusal{*clash};
+        const std::vector<uint8_t> image = assets.empty()
+                                               ? image::build_from_embedded_assets(options)
+                                               : image::build_image(options);
         // A write that fails (a full disk) is exit code 1, as a run's is.
         try {
             image::write_image_file(output, image);
         } catch (const image::ImageError& error) {
-            err << kBuildPrefix << error.what() << "\n";
-            return host::kExitWriteFailed;
+            return Refusal{error.what(), host::kExitWriteFailed};
         }
-        return kExitDone;
+        return std::nullopt;
     }
 };
 
-int run_check(const std::string& file, std::ostream& out, std::ostream& err) {
-    try {
-        const std::vector<uint8_t> bytes = image::read_image_file(file);
-        if (const auto problem = image::check_image(bytes)) {
-            err << kCheckPrefix << image::describe_problem(file, *problem) << "\n";
-            return kExitFailure;
-        }
-        out << file << ": valid intro image\n";
-        return kExitDone;
-    } catch (const image::ImageError& error) {
-        err << kCheckPrefix << error.what() << "\n";
-        return kExitFailure;
-    }
+Outcome run_check(const std::string& file, std::ostream& out) {
+    const std::vector<uint8_t> bytes = image::read_image_file(file);
+    if (const auto problem = image::check_image(bytes))
+        return Refusal{image::describe_problem(file, *problem)};
+    out << file << ": valid intro image\n";
+    return std::nullopt;
 }
 
-int run_show(const std::string& file, const std::string& assets, std::ostream& out,
-             std::ostream& err) {
-    try {
-        const std::vector<uint8_t> bytes = image::read_image_file(file);
-        // The image holds glyph indices only; the charset of the assets turns them back into text.
-        const std::filesystem::path folder = assets.empty() ? RETRACE_DATA_DIR : assets;
-        std::optional<std::u32string> charset;
-        try {
-            charset = image::read_font_charset((folder / "font-charset.txt").string());
-        } catch (const image::ImageError&) {
-            if (!assets.empty()) throw;  // asked for by name, so its fault is worth telling
-        }
-        out << (charset ? image::describe_image(bytes, *charset) : image::describe_image(bytes));
-        // The description ends with the image's problem; a script sees it as check does.
-        return image::check_image(bytes) ? kExitFailure : kExitDone;
-    } catch (const image::ImageError& error) {
-        err << kShowPrefix << error.what() << "\n";
-        return kExitFailure;
-    }
+Outcome run_show(const std::string& file, const std::string& assets, std::ostream& out) {
+    const std::vector<uint8_t> bytes = image::read_image_file(file);
+    // The image holds glyph indices only; the charset turns them back into text: the
+    // folder's, or the one the built-in image was packed with.
+    const std::u32string charset =
+        assets.empty() ? image::embedded_font_charset()
+                       : image::read_font_charset(
+                             (std::filesystem::path(assets) / "font-charset.txt").string());
+    out << image::describe_image(bytes, charset);
+    // The description ends with the image's problem, said there; a script sees it as
+    // check does.
+    if (image::check_image(bytes)) return Refusal{{}, kExitFailure};
+    return std::nullopt;
 }
 
 // `image exe FILE -o OUT.EXE`: the DOS program around the image, checked first.
-int run_exe(const std::string& file, const std::string& output, std::ostream& err) {
-    constexpr std::string_view kPrefix = "retrace image exe: ";
+Outcome run_exe(const std::string& file, const std::string& output) {
+    const std::vector<uint8_t> bytes = image::read_image_file(file);
+    if (const auto problem = image::check_image(bytes))
+        return Refusal{image::describe_problem(file, *problem)};
+    if (dos::built_program().empty()) {
+        return Refusal{
+            "this build has no DOS program (it needs nasm, gcc-multilib and g++-multilib)"};
+    }
+    const auto unwritable = [&output](const std::string& reason) {
+        return output::display_name(output) + ": cannot be written (" + reason + ")";
+    };
+    if (const auto problem = output::check_output(output))
+        return Refusal{unwritable(problem->reason())};
+    if (const auto clash = output::find_clash({{"the image", file}}, {{"-o", output}}))
+        return Refusal{*clash};
+    const std::vector<uint8_t> program = dos::program_with_image(bytes);
     try {
-        const std::vector<uint8_t> bytes = image::read_image_file(file);
-        if (const auto problem = image::check_image(bytes)) {
-            err << image::describe_problem(file, *problem) << "\n";
-            return kExitFailure;
-        }
-        if (dos::built_program().empty()) {
-            err << kPrefix
-                << "this build has no DOS program (it needs nasm, gcc-multilib and "
-                   "g++-multilib)\n";
-            return kExitFailure;
-        }
-        if (const auto problem = output::check_output(output)) {
-            err << kPrefix << output::display_name(output) << ": cannot be written ("
-                << problem->reason() << ")\n";
-            return kExitFailure;
-        }
-        if (const auto clash = output::find_clash({{"the image", file}}, {{"-o", output}})) {
-            err << kPrefix << *clash << "\n";
-            return kExitFailure;
-        }
-        const std::vector<uint8_t> program = dos::program_with_image(bytes);
         output::write_file(output, {reinterpret_cast<const char*>(program.data()), program.size()});
-        return kExitDone;
-    } catch (const image::ImageError& error) {
-        err << error.what() << "\n";
-        return kExitFailure;
     } catch (const output::OutputError& error) {
         // A write that fails (a full disk) is exit code 1, as a run's is.
-        err << kPrefix << output::display_name(output) << ": cannot be written (" << error.reason()
-            << ")\n";
-        return host::kExitWriteFailed;
+        return Refusal{unwritable(error.reason()), host::kExitWriteFailed};
     }
+    return std::nullopt;
 }
 
 struct ExtractCommand {
@@ -256,21 +229,16 @@ struct ExtractCommand {
                           "Write into a folder that holds other files, replacing the assets");
     }
 
-    int run(std::ostream& err) const {
-        try {
-            const std::vector<uint8_t> bytes = image::read_image_file(file);
-            image::ExtractOptions options;
-            options.charset = charset.empty() ? image::embedded_font_charset()
-                                              : image::read_font_charset(charset);
-            options.force = force;
-            options.inputs.push_back({"the image", file});
-            if (!charset.empty()) options.inputs.push_back({"--charset", charset});
-            image::extract_image(bytes, file, folder, options);
-            return kExitDone;
-        } catch (const image::ImageError& error) {
-            err << kExtractPrefix << error.what() << "\n";
-            return kExitFailure;
-        }
+    Outcome run() const {
+        const std::vector<uint8_t> bytes = image::read_image_file(file);
+        image::ExtractOptions options;
+        options.charset =
+            charset.empty() ? image::embedded_font_charset() : image::read_font_charset(charset);
+        options.force = force;
+        options.inputs.push_back({"the image", file});
+        if (!charset.empty()) options.inputs.push_back({"--charset", charset});
+        image::extract_image(bytes, file, folder, options);
+        return std::nullopt;
     }
 };
 
@@ -304,8 +272,7 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
     show->add_option("FILE", show_file, "The image file")->type_name("")->required();
     show->add_option("--assets", show_assets,
                      "The folder whose font-charset.txt turns the scroller text into characters "
-                     "(default: the "
-                     "project's data/)")
+                     "(default: the one the image built into retrace was packed with)")
         ->type_name("DIR")
         ->check(kExistingFolder);
 
@@ -327,11 +294,13 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
         const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
         if (std::none_of(commands.begin(), commands.end(),
                          [name](const CLI::App* command) { return command->get_name() == name; })) {
-            err << "retrace image: "
-                << (name.empty() ? "a command is needed"
-                                 : "there is no command '" + std::string(name) + "'")
-                << "; the commands are build, check, show, extract and exe\n"
-                   "Run 'retrace image --help' for usage.\n";
+            const std::string wrong = name.empty()
+                                          ? "a command is needed"
+                                          : "there is no command '" + std::string(name) + "'";
+            host::say(err,
+                      {wrong + "; the commands are build, check, show, extract and exe\n"
+                               "Run 'retrace image --help' for usage."},
+                      "retrace image");
             return kExitFailure;
         }
     }
@@ -344,15 +313,30 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
         const auto selected = app.get_subcommands();
         const std::string command =
             selected.empty() ? "retrace image" : "retrace image " + selected.front()->get_name();
-        err << command << ": " << error.what() << "\nRun '" << command << " --help' for usage.\n";
-        return kExitFailure;
+        return host::refuse(err, {error.what() + ("\nRun '" + command + " --help' for usage.")},
+                            command);
     }
 
-    if (app.got_subcommand("build")) return build.run(err);
-    if (app.got_subcommand("check")) return run_check(check_file, out, err);
-    if (app.got_subcommand("extract")) return extract.run(err);
-    if (app.got_subcommand("exe")) return run_exe(exe_file, exe_output, err);
-    return run_show(show_file, show_assets, out, err);
+    const CLI::App* chosen = app.get_subcommands().front();
+    const std::string& command = chosen->get_name();
+    Outcome outcome;
+    try {
+        if (command == "build") {
+            outcome = build.run();
+        } else if (command == "check") {
+            outcome = run_check(check_file, out);
+        } else if (command == "extract") {
+            outcome = extract.run();
+        } else if (command == "exe") {
+            outcome = run_exe(exe_file, exe_output);
+        } else {
+            outcome = run_show(show_file, show_assets, out);
+        }
+    } catch (const image::ImageError& error) {
+        outcome = Refusal{error.what()};
+    }
+    if (!outcome) return kExitDone;
+    return host::refuse(err, *outcome, "retrace image " + command);
 }
 
 }  // namespace retrace::host

@@ -13,11 +13,11 @@ namespace {
 MusicPluginEntry plugin_entry() {
     static MusicPluginEntry entry = nullptr;
     if (entry != nullptr) return entry;
-    std::string why;
-    entry = reinterpret_cast<MusicPluginEntry>(load_plugin_entry(
+    const Result<void*> loaded = load_plugin_entry(
         {kMusicPluginFile, kMusicPluginEntry, kMusicPluginInterfaceSymbol, kMusicPluginInterface},
-        "music player", why));
-    if (entry == nullptr) throw audio::MusicError(why);
+        "music player");
+    if (!loaded) throw audio::MusicError(loaded.refusal().message);
+    entry = reinterpret_cast<MusicPluginEntry>(*loaded);
     return entry;
 }
 

@@ -2,12 +2,13 @@
 #include <ostream>
 
 #include "host/command_line/window_run.h"
+#include "host/run/refusal.h"
 
 namespace retrace::host {
 
 int run_window(const RunOptions&, std::ostream&, std::ostream& err) {
-    err << "retrace: this build has no window (it was made without SDL2); run with --headless\n";
-    return kExitUsage;
+    return refuse(err,
+                  {"this build has no window (it was made without SDL2); run with --headless"});
 }
 
 }  // namespace retrace::host

@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <ostream>
 #include <system_error>
 
 namespace retrace::host {
@@ -44,39 +43,28 @@ std::filesystem::path find_plugin(const char* file) {
     return {};
 }
 
-void* load_plugin_entry(const PluginEntryPoint& plugin, const char* what, std::string& why) {
+Result<void*> load_plugin_entry(const PluginEntryPoint& plugin, const char* what) {
     const std::filesystem::path path = find_plugin(plugin.file);
     if (path.empty()) {
         std::string folders;
         for (const std::filesystem::path& place : plugin_places(plugin.file))
             folders += (folders.empty() ? "" : ", ") + place.parent_path().string();
-        why = std::string("this installation has no ") + what + " (" + plugin.file +
-              " is in none of " + folders + ")";
-        return nullptr;
+        return Refusal{std::string("this installation has no ") + what + " (" + plugin.file +
+                       " is in none of " + folders + ")"};
     }
     // Never closed: the plugin's libraries and its objects end with the process.
     void* opened = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     void* entry = opened == nullptr ? nullptr : dlsym(opened, plugin.entry);
     if (entry == nullptr) {
         const char* reason = dlerror();
-        why = std::string("the ") + what + " cannot be loaded (" +
-              (reason ? reason : path.c_str()) + ")";
-        return nullptr;
+        return Refusal{std::string("the ") + what + " cannot be loaded (" +
+                       (reason ? reason : path.c_str()) + ")"};
     }
     const auto* version = static_cast<const uint32_t*>(dlsym(opened, plugin.interface));
     if (version == nullptr || *version != plugin.version) {
-        why = std::string("the ") + what + "'s plugin (" + path.string() +
-              ") comes from another build of retrace; install the two together";
-        return nullptr;
+        return Refusal{std::string("the ") + what + "'s plugin (" + path.string() +
+                       ") comes from another build of retrace; install the two together"};
     }
-    return entry;
-}
-
-void* open_plugin_entry(const PluginEntryPoint& plugin, const char* what, const char* advice,
-                        std::ostream& err) {
-    std::string why;
-    void* entry = load_plugin_entry(plugin, what, why);
-    if (entry == nullptr) err << "retrace: " << why << advice << "\n";
     return entry;
 }
 

@@ -10,9 +10,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "host/run/refusal.h"
 
 namespace retrace::host {
 
@@ -32,15 +33,10 @@ struct PluginEntryPoint {
     uint32_t version;
 };
 
-// Opens the plugin and returns its entry point; when it is missing, cannot be loaded or
-// comes from another build, null, with why in one line in `why` ("this installation has
-// no `what` ...", "the `what` cannot be loaded ...", "the `what`'s plugin ... comes from
-// another build of retrace ...").
-void* load_plugin_entry(const PluginEntryPoint& plugin, const char* what, std::string& why);
-
-// As load_plugin_entry, saying why on err in one line after "retrace: ", ending in
-// `advice`.
-void* open_plugin_entry(const PluginEntryPoint& plugin, const char* what, const char* advice,
-                        std::ostream& err);
+// Opens the plugin and returns its entry point; refused when it is missing, cannot be
+// loaded or comes from another build ("this installation has no `what` ...", "the `what`
+// cannot be loaded ...", "the `what`'s plugin ... comes from another build of retrace
+// ...").
+Result<void*> load_plugin_entry(const PluginEntryPoint& plugin, const char* what);
 
 }  // namespace retrace::host

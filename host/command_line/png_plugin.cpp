@@ -18,11 +18,11 @@ namespace {
 PngPluginEntry plugin_entry() {
     static PngPluginEntry entry = nullptr;
     if (entry != nullptr) return entry;
-    std::string why;
-    entry = reinterpret_cast<PngPluginEntry>(load_plugin_entry(
+    const Result<void*> loaded = load_plugin_entry(
         {kPngPluginFile, kPngPluginEntry, kPngPluginInterfaceSymbol, kPngPluginInterface},
-        "PNG reader and writer", why));
-    if (entry == nullptr) throw image::ImageError(why);
+        "PNG reader and writer");
+    if (!loaded) throw image::ImageError(loaded.refusal().message);
+    entry = reinterpret_cast<PngPluginEntry>(*loaded);
     return entry;
 }
 

@@ -13,6 +13,7 @@
 #include "host/command_line/settings_file.h"
 #include "host/command_line/version_text.h"
 #include "host/run/key_names.h"
+#include "host/run/refusal.h"
 
 namespace retrace::host {
 namespace {
@@ -83,9 +84,10 @@ CLI::Validator refresh_check() {
 CLI::Validator scaling_check() { return accepting(parse_scaling, "sharp, nearest or smooth"); }
 
 // The window's settings (host/command_line/settings_file.h), checked as the command line's options
-// are; an option the command line gave keeps its value. False when the file is refused.
-bool apply_window_settings(const CLI::App& app, const SettingsChoice& choice, std::string& scaling,
-                           WindowOptions& window, RunOptions& options, std::ostream& err) {
+// are; an option the command line gave keeps its value. Refused with the file.
+std::optional<Refusal> apply_window_settings(const CLI::App& app, const SettingsChoice& choice,
+                                             std::string& scaling, WindowOptions& window,
+                                             RunOptions& options) {
     CLI::App settings;
     WindowOptions set;
     std::string set_scaling, set_refresh;
@@ -94,7 +96,8 @@ bool apply_window_settings(const CLI::App& app, const SettingsChoice& choice, st
     settings.add_option("--refresh", set_refresh)->check(refresh_check());
     settings.add_flag("--integer-scale", set.integer_scale);
     settings.add_flag("--square-pixels", set.square_pixels);
-    if (!read_settings(settings, choice, kWindowSettings, err)) return false;
+    if (std::optional<Refusal> refusal = read_settings(settings, choice, kWindowSettings))
+        return refusal;
     const auto given = [&app](const char* name) { return app.get_option(name)->count() != 0; };
     if (!given("--scaling")) scaling = set_scaling;
     if (!given("--fullscreen")) window.fullscreen = set.fullscreen;
@@ -104,7 +107,7 @@ bool apply_window_settings(const CLI::App& app, const SettingsChoice& choice, st
         options.refresh_from_monitor = set_refresh == kRefreshFromMonitor;
         if (!options.refresh_from_monitor) options.refresh_hz = *parse_refresh(set_refresh);
     }
-    return true;
+    return std::nullopt;
 }
 
 std::string key_name_list() {
@@ -213,18 +216,17 @@ RunOptionsReader::RunOptionsReader(CLI::App& app) : fields_(std::make_unique<Fie
 
 RunOptionsReader::~RunOptionsReader() = default;
 
-std::optional<RunOptions> RunOptionsReader::read(bool headless, const std::string& command,
-                                                 std::ostream& err) const {
+Result<RunOptions> RunOptionsReader::read(bool headless, const std::string& command) const {
     const Fields& f = *fields_;
     RunOptions options = f.options;
     options.headless = headless;
     if (*f.refresh) {
         if (f.refresh_text == kRefreshFromMonitor) {
             if (headless) {
-                err << "retrace: --refresh host needs the window's monitor; give a rate in Hz"
-                    << (command == "retrace" ? " with --headless" : "") << "\n"
-                    << "Run '" << command << " --help' for usage.\n";
-                return std::nullopt;
+                return Refusal{std::string("--refresh host needs the window's monitor; give a "
+                                           "rate in Hz") +
+                               (command == "retrace" ? " with --headless" : "") + "\nRun '" +
+                               command + " --help' for usage."};
             }
             options.refresh_from_monitor = true;
         } else {
@@ -268,13 +270,11 @@ std::optional<int> parse_arguments(CLI::App& app, int argc, const char* const ar
         // A word the program does not take may be a command misspelt.
         if (command == "retrace" && dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr &&
             !app.remaining().empty() && !app.remaining().front().starts_with("-")) {
-            err << "retrace: " << app.remaining().front()
-                << " is neither an option nor a command (the commands: image, record, "
-                   "storyboard, timeline)\nRun 'retrace --help' for usage.\n";
-            return kExitUsage;
+            return refuse(err, {app.remaining().front() +
+                                " is neither an option nor a command (the commands: image, record, "
+                                "storyboard, timeline)\nRun 'retrace --help' for usage."});
         }
-        err << "retrace: " << error.what() << "\nRun '" << command << " --help' for usage.\n";
-        return kExitUsage;
+        return refuse(err, {error.what() + ("\nRun '" + command + " --help' for usage.")});
     }
     return std::nullopt;
 }
@@ -350,15 +350,21 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
 
     if (std::optional<int> exit_code = parse_arguments(app, argc, argv, "retrace", out, err))
         return {std::nullopt, *exit_code};
-    std::optional<RunOptions> options = run_options.read(headless_run, "retrace", err);
-    if (!options) return {std::nullopt, kExitUsage};
-    if (!headless_run &&
-        !apply_window_settings(app, settings_choice, scaling, window, *options, err))
-        return {std::nullopt, kExitUsage};
+    Result<RunOptions> options = run_options.read(headless_run, "retrace");
+    std::optional<Refusal> refusal;
+    if (!options) {
+        refusal = options.refusal();
+    } else if (!headless_run) {
+        refusal = apply_window_settings(app, settings_choice, scaling, window, *options);
+    }
+    if (refusal) {
+        say(err, *refusal);
+        return {std::nullopt, refusal->exit_code};
+    }
     if (!scaling.empty()) window.scaling = *parse_scaling(scaling);
     if (!pause_at.empty()) window.pause_at = parse_dump_moment(pause_at);
     options->window = window;
-    return {std::move(options), 0};
+    return {std::move(*options), 0};
 }
 
 }  // namespace retrace::host

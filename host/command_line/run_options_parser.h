@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "host/run/refusal.h"
 #include "host/run/run_options.h"
 
 namespace CLI {
@@ -33,10 +34,9 @@ public:
     RunOptionsReader(const RunOptionsReader&) = delete;
     RunOptionsReader& operator=(const RunOptionsReader&) = delete;
 
-    // The options as given; a problem the parser cannot see (--refresh host without a
-    // window) is one line on err naming `command`, and then nothing.
-    std::optional<RunOptions> read(bool headless, const std::string& command,
-                                   std::ostream& err) const;
+    // The options as given; refused for a problem the parser cannot see (--refresh host
+    // without a window), with a pointer to `command --help`.
+    Result<RunOptions> read(bool headless, const std::string& command) const;
 
 private:
     struct Fields;

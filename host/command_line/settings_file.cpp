@@ -8,6 +8,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "host/run/refusal.h"
+
 namespace retrace::host {
 namespace {
 
@@ -76,20 +78,19 @@ void add_settings_options(CLI::App& app, SettingsChoice& choice) {
     app.add_flag("--no-config", choice.none, "Read no settings file")->excludes(file);
 }
 
-bool read_settings(CLI::App& settings, const SettingsChoice& choice, const std::string& section,
-                   std::ostream& err) {
-    if (choice.none) return true;
+std::optional<Refusal> read_settings(CLI::App& settings, const SettingsChoice& choice,
+                                     const std::string& section) {
+    if (choice.none) return std::nullopt;
     settings.set_help_flag();  // "help = true" is no setting
     const std::filesystem::path file =
         choice.file.empty() ? default_settings_file() : std::filesystem::path(choice.file);
-    if (file.empty()) return true;
+    if (file.empty()) return std::nullopt;
     std::ifstream input(file);
     if (!input) {
         std::error_code error;
         // The default file is there only once someone has made it.
-        if (choice.file.empty() && !std::filesystem::exists(file, error)) return true;
-        err << "retrace: " << file.string() << ": the settings file cannot be read\n";
-        return false;
+        if (choice.file.empty() && !std::filesystem::exists(file, error)) return std::nullopt;
+        return Refusal{file.string() + ": the settings file cannot be read"};
     }
     const CLI::ConfigINI reader;
     std::string line, current;
@@ -115,12 +116,10 @@ bool read_settings(CLI::App& settings, const SettingsChoice& choice, const std::
                 if (!problem.empty()) break;
             }
         }
-        if (!problem.empty()) {
-            err << "retrace: " << file.string() << ":" << number << ": " << problem << "\n";
-            return false;
-        }
+        if (!problem.empty())
+            return Refusal{file.string() + ":" + std::to_string(number) + ": " + problem};
     }
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace retrace::host

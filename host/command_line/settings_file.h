@@ -6,8 +6,10 @@
 #pragma once
 
 #include <filesystem>
-#include <iosfwd>
+#include <optional>
 #include <string>
+
+#include "host/run/refusal.h"
 
 namespace CLI {
 class App;
@@ -37,9 +39,8 @@ void add_settings_options(CLI::App& app, SettingsChoice& choice);
 
 // Reads the chosen file's section into `settings`, a parser whose options are the
 // section's keys (its help flag is taken away), as their values from the command line
-// would be given. False after one line on err when the file cannot be read or a line is
-// refused.
-bool read_settings(CLI::App& settings, const SettingsChoice& choice, const std::string& section,
-                   std::ostream& err);
+// would be given. Refused when the file cannot be read or a line is not a setting.
+std::optional<Refusal> read_settings(CLI::App& settings, const SettingsChoice& choice,
+                                     const std::string& section);
 
 }  // namespace retrace::host

@@ -12,6 +12,7 @@
 #include "host/plugin/study_commands.h"
 #include "host/record/record_options.h"
 #include "host/record/study_options.h"
+#include "host/run/refusal.h"
 
 namespace retrace::host {
 namespace {
@@ -37,11 +38,11 @@ bool err_is_terminal(const std::ostream& err) {
 }
 
 // The study commands play the run silently: they have no sound to write.
-bool without_sound_file(const RunOptions& run, std::ostream& err) {
-    if (!run.audio_out_path) return true;
-    err << "retrace: --audio-out writes the sound of a run that plays it: give it to retrace "
-           "record or retrace --headless\n";
-    return false;
+std::optional<Refusal> sound_file_refused(const RunOptions& run) {
+    if (!run.audio_out_path) return std::nullopt;
+    return Refusal{
+        "--audio-out writes the sound of a run that plays it: give it to retrace record or "
+        "retrace --headless"};
 }
 
 }  // namespace
@@ -98,8 +99,11 @@ int run_record_command(int argc, const char* const argv[], std::ostream& out, st
     settings.add_option("--scaling", set_scaling)->check(scaling_check);
     if (std::optional<int> code = parse_arguments(app, argc, argv, "retrace record", out, err))
         return *code;
-    std::optional<RunOptions> run = run_options.read(true, "retrace record", err);
-    if (!run || !read_settings(settings, settings_choice, kRecordSettings, err)) return kExitUsage;
+    Result<RunOptions> run = run_options.read(true, "retrace record");
+    if (!run) return refuse(err, run.refusal());
+    if (const std::optional<Refusal> refusal =
+            read_settings(settings, settings_choice, kRecordSettings))
+        return refuse(err, *refusal);
     if (size.empty()) size = set_size;
     if (fps.empty()) fps = set_fps;
     if (scaling.empty()) scaling = set_scaling;
@@ -126,8 +130,10 @@ int run_storyboard_command(int argc, const char* const argv[], std::ostream& out
     const RunOptionsReader run_options(app);
     if (std::optional<int> code = parse_arguments(app, argc, argv, "retrace storyboard", out, err))
         return *code;
-    std::optional<RunOptions> run = run_options.read(true, "retrace storyboard", err);
-    if (!run || !without_sound_file(*run, err)) return kExitUsage;
+    Result<RunOptions> run = run_options.read(true, "retrace storyboard");
+    if (!run) return refuse(err, run.refusal());
+    if (const std::optional<Refusal> refusal = sound_file_refused(*run))
+        return refuse(err, *refusal);
     options.run = std::move(*run);
     return record::storyboard(options, out, err);
 }
@@ -143,8 +149,10 @@ int run_timeline_command(int argc, const char* const argv[], std::ostream& out, 
     const RunOptionsReader run_options(app);
     if (std::optional<int> code = parse_arguments(app, argc, argv, "retrace timeline", out, err))
         return *code;
-    std::optional<RunOptions> run = run_options.read(true, "retrace timeline", err);
-    if (!run || !without_sound_file(*run, err)) return kExitUsage;
+    Result<RunOptions> run = run_options.read(true, "retrace timeline");
+    if (!run) return refuse(err, run.refusal());
+    if (const std::optional<Refusal> refusal = sound_file_refused(*run))
+        return refuse(err, *refusal);
     options.run = std::move(*run);
     return record::timeline(options, out, err);
 }

@@ -12,10 +12,13 @@ namespace retrace::host {
 namespace {
 
 int run_in_plugin(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
-    const auto entry = reinterpret_cast<StudyPluginEntry>(open_plugin_entry(
+    const Result<void*> loaded = load_plugin_entry(
         {kStudyPluginFile, kStudyPluginEntry, kStudyPluginInterfaceSymbol, kStudyPluginInterface},
-        "recorder", "", err));
-    if (entry == nullptr) return kExitUsage;
+        "recorder");
+    if (!loaded) {
+        return refuse(err, loaded.refusal());
+    }
+    const auto entry = reinterpret_cast<StudyPluginEntry>(*loaded);
     StudyPluginCall call;
     call.argc = argc;
     call.argv = argv;

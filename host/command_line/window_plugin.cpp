@@ -17,11 +17,14 @@ const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_
 }  // namespace
 
 int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) {
-    const auto entry = reinterpret_cast<WindowPluginEntry>(
-        open_plugin_entry({kWindowPluginFile, kWindowPluginEntry, kWindowPluginInterfaceSymbol,
+    const Result<void*> loaded =
+        load_plugin_entry({kWindowPluginFile, kWindowPluginEntry, kWindowPluginInterfaceSymbol,
                            kWindowPluginInterface},
-                          "window", "; run with --headless", err));
-    if (entry == nullptr) return kExitUsage;
+                          "window");
+    if (!loaded) {
+        return refuse(err, {loaded.refusal().message + "; run with --headless"});
+    }
+    const auto entry = reinterpret_cast<WindowPluginEntry>(*loaded);
     WindowPluginCall call;
     call.options = &options;
     call.out = plugin_output(out);

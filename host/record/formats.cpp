@@ -36,27 +36,25 @@ std::string describe(const Format& format, bool with_sound) {
     return text;
 }
 
-std::optional<Format> format_for(const std::string& path, bool lossless, std::string& problem) {
+Result<Format> format_for(const std::string& path, bool lossless) {
     const std::string extension = lower_extension(path);
     if (extension == ".mkv") return lossless ? kMkvLossless : kMkv;
     if (extension == ".gif") return kGif;
     if (extension == ".mp4" || extension == ".webm") {
         if (lossless) {
-            problem = "--lossless records into .mkv (H.264 RGB and FLAC); " + path + " would be " +
-                      describe(extension == ".mp4" ? kMp4 : kWebm, true);
-            return std::nullopt;
+            return Refusal{"--lossless records into .mkv (H.264 RGB and FLAC); " + path +
+                           " would be " + describe(extension == ".mp4" ? kMp4 : kWebm, true)};
         }
         return extension == ".mp4" ? kMp4 : kWebm;
     }
-    problem = "cannot tell what to record into " + path +
-              ": give it the extension .mp4, .webm, .mkv or .gif";
-    return std::nullopt;
+    return Refusal{"cannot tell what to record into " + path +
+                   ": give it the extension .mp4, .webm, .mkv or .gif"};
 }
 
-std::optional<std::string> missing_codec(const Format& format, const std::string& path) {
+std::optional<Refusal> missing_codec(const Format& format, const std::string& path) {
     const auto lacks = [&](const char* what, const char* name) {
-        return "this machine's FFmpeg libraries have no " + std::string(name) + " " + what +
-               ", which " + path + " needs";
+        return Refusal{"this machine's FFmpeg libraries have no " + std::string(name) + " " + what +
+                       ", which " + path + " needs"};
     };
     if (av_guess_format(format.muxer, nullptr, nullptr) == nullptr)
         return lacks("muxer", format.muxer);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "host/run/refusal.h"
+
 namespace retrace::host::record {
 
 enum class Container { mp4, webm, matroska, gif };
@@ -23,12 +25,12 @@ struct Format {
 std::string describe(const Format& format, bool with_sound);
 
 // .mp4: H.264 (yuv420p) and AAC; .webm: VP9 and Opus; .mkv: H.264 and AAC, or with
-// lossless H.264 in RGB at quantiser 0 and FLAC; .gif: the screen's own colours. Nothing, with the
-// reason in `problem`, for another extension or --lossless with a lossy one.
-std::optional<Format> format_for(const std::string& path, bool lossless, std::string& problem);
+// lossless H.264 in RGB at quantiser 0 and FLAC; .gif: the screen's own colours. Refused
+// for another extension or --lossless with a lossy one.
+Result<Format> format_for(const std::string& path, bool lossless);
 
 // Why this machine's FFmpeg cannot write the format (an encoder or the muxer it lacks),
 // in one line; nothing when it can.
-std::optional<std::string> missing_codec(const Format& format, const std::string& path);
+std::optional<Refusal> missing_codec(const Format& format, const std::string& path);
 
 }  // namespace retrace::host::record

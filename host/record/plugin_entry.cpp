@@ -6,6 +6,7 @@
 
 #include "host/plugin/study_commands.h"
 #include "host/plugin/study_plugin.h"
+#include "host/run/refusal.h"
 #include "host/run/run_options.h"
 
 extern "C" __attribute__((visibility("default"))) const uint32_t retrace_study_interface =
@@ -15,8 +16,9 @@ extern "C" __attribute__((visibility("default"))) int retrace_study_run(
     const retrace::host::StudyPluginCall& call) {
     retrace::host::PluginOutputStream out(call.out), err(call.err);
     if (call.interface_version != retrace::host::kStudyPluginInterface) {
-        err << "retrace: the recorder's plugin comes from another build of retrace; "
-               "install the two together\n";
+        retrace::host::say(
+            err, {"the recorder's plugin comes from another build of retrace; install the "
+                  "two together"});
         return retrace::host::kExitUsage;
     }
     const std::string_view command = call.argc > 0 ? call.argv[0] : "";

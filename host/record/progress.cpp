@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ostream>
 
+#include "host/run/refusal.h"
+
 namespace retrace::host::record {
 namespace {
 
@@ -50,11 +52,11 @@ void Progress::draw(uint64_t done) {
     const double speed = wall > 0 ? share * seconds_ / wall : 0;
     const double left = share > 0 ? wall / share - wall : 0;
     if (style_ == ProgressStyle::bar) {
-        err_ << "\rretrace: " << describe(done, total_, speed, left, kBarWidth) << std::flush;
+        note(err_ << "\r") << describe(done, total_, speed, left, kBarWidth) << std::flush;
         drawn_ = true;
     } else {
-        err_ << "retrace: " << std::lround(share * 100) << "%, "
-             << describe(done, total_, speed, left, 0) << "\n";
+        note(err_) << std::lround(share * 100) << "%, " << describe(done, total_, speed, left, 0)
+                   << "\n";
     }
 }
 

@@ -35,30 +35,32 @@ namespace retrace::host::record {
 namespace {
 
 // What a first check of the options finds wrong, before the run: one line, exit code 2.
-std::optional<std::string> option_problem(const RecordOptions& options, const Format& format,
-                                          Size size, Scaling scaling) {
+std::optional<Refusal> option_problem(const RecordOptions& options, const Format& format, Size size,
+                                      Scaling scaling) {
     if (size.width % 2 != 0 || size.height % 2 != 0 || size.width < kSmallestSide ||
         size.height < kSmallestSide || size.width > kLargestSide || size.height > kLargestSide) {
-        return "--size " + std::to_string(size.width) + "x" + std::to_string(size.height) +
-               " cannot be recorded: give even numbers from " + std::to_string(kSmallestSide) +
-               " to " + std::to_string(kLargestSide);
+        return Refusal{"--size " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                       " cannot be recorded: give even numbers from " +
+                       std::to_string(kSmallestSide) + " to " + std::to_string(kLargestSide)};
     }
     if (format.container == Container::gif && options.scaling &&
         *options.scaling != Scaling::nearest) {
-        return "a GIF keeps the screen's own colours, which only --scaling nearest leaves as "
-               "they are";
+        return Refusal{
+            "a GIF keeps the screen's own colours, which only --scaling nearest leaves as "
+            "they are"};
     }
     if (format.lossless && format.container != Container::gif &&
         FramePainter(size, scaling, PixelLayout::bgr0).blends()) {
-        return std::string("--lossless keeps every pixel exact, which --scaling ") +
-               scaling_name(scaling) + " at " + std::to_string(size.width) + "x" +
-               std::to_string(size.height) +
-               " blends: scale with nearest, the default with --lossless (at any --size; without "
-               "one 1600x1200, mode 13h's pixels 5 x 6 each)";
+        return Refusal{
+            std::string("--lossless keeps every pixel exact, which --scaling ") +
+            scaling_name(scaling) + " at " + std::to_string(size.width) + "x" +
+            std::to_string(size.height) +
+            " blends: scale with nearest, the default with --lossless (at any --size; without "
+            "one 1600x1200, mode 13h's pixels 5 x 6 each)"};
     }
     if (options.from && options.to && comes_before(*options.to, *options.from)) {
-        return "--to " + moment_label(*options.to) + " comes before --from " +
-               moment_label(*options.from);
+        return Refusal{"--to " + moment_label(*options.to) + " comes before --from " +
+                       moment_label(*options.from)};
     }
     return std::nullopt;
 }
@@ -103,43 +105,45 @@ struct Settled {
 
 // The options settled and checked, and the recording's place: nothing is run yet.
 std::optional<Refusal> settle(const RecordOptions& options, std::optional<Settled>& settled) {
-    std::string problem;
-    const std::optional<Format> format = format_for(options.output, options.lossless, problem);
-    if (!format) return Refusal{problem, kExitUsage};
+    const Result<Format> format = format_for(options.output, options.lossless);
+    if (!format) return format.refusal();
     const bool gif = format->container == Container::gif;
     const Size size =
         options.size.value_or(format->lossless && !gif ? kLosslessFrameSize : kDefaultFrameSize);
     const Scaling scaling =
         options.scaling.value_or(gif || format->lossless ? Scaling::nearest : Scaling::sharp);
-    std::optional<std::string> trouble = option_problem(options, *format, size, scaling);
+    std::optional<Refusal> trouble = option_problem(options, *format, size, scaling);
     if (!trouble) trouble = missing_codec(*format, options.output);
     if (!trouble) {
         if (std::optional<output::OutputError> unwritable = output::check_output(options.output))
-            trouble = unwritable->what();
+            trouble = Refusal{unwritable->what()};
     }
-    if (trouble) return Refusal{*trouble, kExitUsage};
+    if (trouble) return trouble;
     settled = Settled{*format, size, scaling, gif};
     return std::nullopt;
 }
 
-// The first play tells the recording's length and moments; it writes nothing. A refusal
-// with no message has been said already.
+// The first play tells the recording's length and moments; it writes nothing.
 std::optional<Refusal> survey_span(const RecordOptions& options, std::ostream& err,
                                    std::optional<RecordingSpan>& span) {
     RunOptions survey_options = options.run;
     survey_options.trace_path.reset();
     survey_options.dump_dir.reset();
     survey_options.audio_out_path.reset();
-    std::optional<PreparedRun> survey_run_files = prepare_run(survey_options, true, err);
-    if (!survey_run_files) return Refusal{{}, kExitUsage};
+    Result<PreparedRun> survey_run_files = prepare_run(survey_options, true);
+    if (!survey_run_files) return survey_run_files.refusal();
     const RunSurvey survey =
         survey_run(*survey_run_files, options.run, enough_for(options.to), err);
     if (Interruption::signal() != 0)
         return Refusal{"interrupted: " + options.output + " was not written",
                        Interruption::exit_code()};
-    std::string problem;
-    span = span_of(survey, options.from, options.to, problem);
-    if (!span) return Refusal{problem, survey.exit_code != 0 ? survey.exit_code : kExitUsage};
+    Result<RecordingSpan> surveyed = span_of(survey, options.from, options.to);
+    if (!surveyed) {
+        Refusal refusal = surveyed.refusal();
+        if (survey.exit_code != 0) refusal.exit_code = survey.exit_code;
+        return refusal;
+    }
+    span = *surveyed;
     return std::nullopt;
 }
 
@@ -221,20 +225,20 @@ ProgressStyle progress_style(bool quiet, bool terminal) {
 }
 
 void say_lossless(std::ostream& err, const RecordOptions& options, Size size) {
-    err << "retrace: recording " << options.output << " at " << size.width << "x" << size.height
-        << ", nearest scaling, every pixel exact"
-        << (size == kLosslessFrameSize ? " (mode 13h's pixels 5 x 6 each)" : "") << "\n";
+    note(err) << "recording " << options.output << " at " << size.width << "x" << size.height
+              << ", nearest scaling, every pixel exact"
+              << (size == kLosslessFrameSize ? " (mode 13h's pixels 5 x 6 each)" : "") << "\n";
 }
 
 // The recording made: its refreshes, length, size, scaling, codecs and bytes.
 void say_recorded(std::ostream& out, const std::string& path, const Settled& settled,
                   uint64_t refreshes, double seconds, bool with_sound) {
     std::error_code ignored;
-    out << "retrace: recorded " << path << ": " << refreshes << " refreshes, " << std::fixed
-        << std::setprecision(2) << seconds << " s, " << settled.size.width << "x"
-        << settled.size.height << " " << scaling_name(settled.scaling) << " "
-        << describe(settled.format, with_sound) << ", "
-        << size_text(std::filesystem::file_size(path, ignored)) << "\n";
+    note(out) << "recorded " << path << ": " << refreshes << " refreshes, " << std::fixed
+              << std::setprecision(2) << seconds << " s, " << settled.size.width << "x"
+              << settled.size.height << " " << scaling_name(settled.scaling) << " "
+              << describe(settled.format, with_sound) << ", "
+              << size_text(std::filesystem::file_size(path, ignored)) << "\n";
 }
 
 }  // namespace
@@ -268,10 +272,8 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     // nothing half made (the check's probe among them) is left behind.
     Interruption interruption;
     std::optional<Settled> settled;
-    if (const std::optional<Refusal> refusal = settle(options, settled)) {
-        say(err, *refusal);
-        return refusal->exit_code;
-    }
+    if (const std::optional<Refusal> refusal = settle(options, settled))
+        return refuse(err, *refusal);
     const bool gif = settled->gif;
     const Size size = settled->size;
     // Made before anything runs, so that a place the system will not create a file in
@@ -280,23 +282,19 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     try {
         output.emplace(options.output);
     } catch (const output::OutputError& error) {
-        say(err, {error.what()});
-        return kExitUsage;
+        return refuse(err, {error.what()});
     }
 
     // Everything the run reads and writes, the recording among them, checked before the
     // first play.
-    std::optional<PreparedRun> run =
-        prepare_run(options.run, true, err, nullptr, {{"", options.output}});
-    if (!run) return kExitUsage;
+    Result<PreparedRun> run = prepare_run(options.run, true, nullptr, {{"", options.output}});
+    if (!run) return refuse(err, run.refusal());
     std::optional<RecordingSpan> span;
-    if (const std::optional<Refusal> refusal = survey_span(options, err, span)) {
-        if (!refusal->message.empty()) say(err, *refusal);
-        return refusal->exit_code;
-    }
+    if (const std::optional<Refusal> refusal = survey_span(options, err, span))
+        return refuse(err, *refusal);
 
     if (gif && run->music)
-        err << "retrace: a GIF holds no sound: " << options.output << " has the picture alone\n";
+        note(err) << "a GIF holds no sound: " << options.output << " has the picture alone\n";
 
     // A GIF shows nothing shorter than 2/100 s: 50 frames a second unless told otherwise.
     const int fps = options.fps.value_or(gif ? 50 : 0);
@@ -306,13 +304,12 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     // The libraries' own chatter stays out of the way; their errors come back in words.
     av_log_set_level(AV_LOG_QUIET);
     Media media(*settled, plan, painter, output->path_for_writer(), run->music && !gif);
-    if (!media.start()) {
-        err << "retrace: cannot record " << options.output << ": " << media.failure() << "\n";
-        return kExitWriteFailed;
-    }
-    if (!open_outputs(*run, err)) {
+    if (!media.start())
+        return refuse(
+            err, {"cannot record " + options.output + ": " + media.failure(), kExitWriteFailed});
+    if (const std::optional<Refusal> refusal = open_outputs(*run)) {
         output->abandon();
-        return kExitUsage;
+        return refuse(err, *refusal);
     }
 
     if (settled->format.lossless && !gif && !options.quiet) say_lossless(err, options, size);
@@ -347,14 +344,14 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     progress.finish();
     if (recorder.interrupted() || Interruption::signal() != 0) {
         output->abandon();
-        err << "retrace: interrupted: " << options.output << " was not written\n";
+        note(err) << "interrupted: " << options.output << " was not written\n";
         return finish_run(*run, Interruption::exit_code(), interruption.stop(), out, err);
     }
     whole = media.file().finish() && whole;
     if (!whole) {
         std::string reason = media.failure();
         if (reason.empty()) reason = "the recording was cut short";
-        err << "retrace: cannot write " << options.output << ": " << reason << "\n";
+        say(err, {"cannot write " + options.output + ": " + reason, kExitWriteFailed});
         output->abandon();
         return finish_run(*run, kExitWriteFailed, interruption.stop(), out, err);
     }
@@ -363,8 +360,7 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         return finish_run(*run, played, interruption.stop(), out, err);
     }
     if (!output->commit()) {
-        say(err, {output->error()->what()});
-        return kExitWriteFailed;
+        return refuse(err, {output->error()->what(), kExitWriteFailed});
     }
     say_recorded(out, options.output, *settled, recorder.refreshes(), seconds, audio != nullptr);
     return finish_run(*run, 0, interruption.stop(), out, err);

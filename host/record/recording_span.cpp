@@ -50,39 +50,34 @@ std::optional<uint64_t> refresh_at(const RunSurvey& survey, const SpanMoment& mo
     return std::nullopt;
 }
 
-std::optional<RecordingSpan> span_of(const RunSurvey& survey, const std::optional<SpanMoment>& from,
-                                     const std::optional<SpanMoment>& to, std::string& problem) {
+Result<RecordingSpan> span_of(const RunSurvey& survey, const std::optional<SpanMoment>& from,
+                              const std::optional<SpanMoment>& to) {
     RecordingSpan span;
     if (from) {
         const std::optional<uint64_t> first = refresh_at(survey, *from);
         if (!first) {
-            problem = "the run never comes to --from " + moment_label(*from);
-            return std::nullopt;
+            return Refusal{"the run never comes to --from " + moment_label(*from)};
         }
         span.first = *first;
     }
     if (to) {
         const std::optional<uint64_t> last = refresh_at(survey, *to);
         if (!last) {
-            problem = "the run never comes to --to " + moment_label(*to);
-            return std::nullopt;
+            return Refusal{"the run never comes to --to " + moment_label(*to)};
         }
         span.last = *last;
     } else if (survey.exit) {
         span.last = survey.exit->refresh;
     } else {
-        problem = "the run does not end: give --to MOMENT, or the keys that end it";
-        return std::nullopt;
+        return Refusal{"the run does not end: give --to MOMENT, or the keys that end it"};
     }
     if (span.last < span.first) {
-        problem = "--to " + moment_label(*to) + " comes before --from " + moment_label(*from);
-        return std::nullopt;
+        return Refusal{"--to " + moment_label(*to) + " comes before --from " + moment_label(*from)};
     }
     span.origin = survey.refresh_start(span.first);
     span.ends_at_exit = survey.exit && span.last == survey.exit->refresh;
     if (!span.ends_at_exit && span.last >= survey.refresh_ends.size()) {
-        problem = "the run never comes to the end of --to " + moment_label(*to);
-        return std::nullopt;
+        return Refusal{"the run never comes to the end of --to " + moment_label(*to)};
     }
     span.end = span.ends_at_exit ? survey.refresh_start(span.last) + survey.refresh_period_at_end
                                  : survey.refresh_ends[span.last];

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "host/record/run_survey.h"
+#include "host/run/refusal.h"
 #include "host/run/run_options.h"
 
 namespace retrace::host::record {
@@ -34,9 +35,9 @@ struct RecordingSpan {
     bool ends_at_exit = false;  // the last is the refresh the program ended in
 };
 
-// The refreshes from `from` (or power-on) to `to` (or the program's end). Nothing, with
-// the reason in `problem`, when a moment never came or `to` came before `from`.
-std::optional<RecordingSpan> span_of(const RunSurvey& survey, const std::optional<SpanMoment>& from,
-                                     const std::optional<SpanMoment>& to, std::string& problem);
+// The refreshes from `from` (or power-on) to `to` (or the program's end); refused when a
+// moment never came or `to` came before `from`.
+Result<RecordingSpan> span_of(const RunSurvey& survey, const std::optional<SpanMoment>& from,
+                              const std::optional<SpanMoment>& to);
 
 }  // namespace retrace::host::record

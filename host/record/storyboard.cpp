@@ -13,6 +13,7 @@
 #include "host/record/study_moments.h"
 #include "host/record/study_options.h"
 #include "host/record/study_output.h"
+#include "host/run/refusal.h"
 
 namespace retrace::host::record {
 namespace {
@@ -76,21 +77,18 @@ void draw_thumbnail(Canvas sheet, int x, int y, const std::vector<uint32_t>& pix
 
 int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err) {
     Interruption interruption;
-    if (std::optional<std::string> problem =
-            study_output_problem(options.output, ".png", "a storyboard is a PNG picture")) {
-        err << "retrace: " << *problem << "\n";
-        return kExitUsage;
-    }
-    std::optional<PreparedRun> run =
-        prepare_run(options.run, true, err, nullptr, {{"", options.output}});
-    if (!run) return kExitUsage;
+    if (const std::optional<Refusal> refusal =
+            study_output_problem(options.output, ".png", "a storyboard is a PNG picture"))
+        return refuse(err, *refusal);
+    Result<PreparedRun> run = prepare_run(options.run, true, nullptr, {{"", options.output}});
+    if (!run) return refuse(err, run.refusal());
     const RunSurvey survey = survey_run(*run, options.run, {}, err);
     if (Interruption::signal() != 0) return Interruption::exit_code();
     if (survey.exit_code != 0) return survey.exit_code;
     const std::vector<StudyMoment> moments = study_moments(survey);
 
     PictureTaker taker(moments, *run->font);
-    if (!open_outputs(*run, err)) return kExitUsage;
+    if (const std::optional<Refusal> refusal = open_outputs(*run)) return refuse(err, *refusal);
     std::vector<pc::Observer*> observers{&taker};
     if (run->trace) observers.push_back(run->trace.get());
     if (run->dumper) observers.push_back(run->dumper.get());
@@ -132,10 +130,9 @@ int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err
     std::string error;
     if (!write_rgb_png(options.output, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                        rgb, error)) {
-        err << "retrace: " << error << "\n";
-        return kExitWriteFailed;
+        return refuse(err, {error, kExitWriteFailed});
     }
-    out << "retrace: storyboard " << options.output << ": " << moments.size() << " moments\n";
+    note(out) << "storyboard " << options.output << ": " << moments.size() << " moments\n";
     for (const StudyMoment& moment : moments)
         out << "  " << when_label(moment) << ": " << moment.what << "\n";
     return finish_run(*run, 0, interruption.stop(), out, err);

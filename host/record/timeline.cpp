@@ -14,6 +14,7 @@
 #include "host/record/study_moments.h"
 #include "host/record/study_options.h"
 #include "host/record/study_output.h"
+#include "host/run/refusal.h"
 #include "host/trace/trace_writer.h"
 #include "output/output_file.h"
 
@@ -221,14 +222,12 @@ std::string axis_of(const Plot& plot, const RunSurvey& survey, double lanes_top,
 
 int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) {
     Interruption interruption;
-    if (std::optional<std::string> problem =
-            study_output_problem(options.output, ".svg", "a timeline is an SVG drawing")) {
-        err << "retrace: " << *problem << "\n";
-        return kExitUsage;
-    }
-    std::optional<PreparedRun> run =
-        prepare_run(options.run, false, err, nullptr, {{"", options.output}});
-    if (!run || !open_outputs(*run, err)) return kExitUsage;
+    if (const std::optional<Refusal> refusal =
+            study_output_problem(options.output, ".svg", "a timeline is an SVG drawing"))
+        return refuse(err, *refusal);
+    Result<PreparedRun> run = prepare_run(options.run, false, nullptr, {{"", options.output}});
+    if (!run) return refuse(err, run.refusal());
+    if (const std::optional<Refusal> refusal = open_outputs(*run)) return refuse(err, *refusal);
     std::vector<pc::Observer*> writers;
     if (run->trace) writers.push_back(run->trace.get());
     if (run->dumper) writers.push_back(run->dumper.get());
@@ -265,11 +264,10 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
     try {
         output::write_file(options.output, document.str());
     } catch (const output::OutputError& error) {
-        err << "retrace: " << error.what() << "\n";
-        return kExitWriteFailed;
+        return refuse(err, {error.what(), kExitWriteFailed});
     }
-    out << "retrace: timeline " << options.output << ": " << survey.passes.size() << " passes, "
-        << moments.size() << " moments marked\n";
+    note(out) << "timeline " << options.output << ": " << survey.passes.size() << " passes, "
+              << moments.size() << " moments marked\n";
     return finish_run(*run, 0, interruption.stop(), out, err);
 }
 

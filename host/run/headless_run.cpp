@@ -11,9 +11,9 @@
 namespace retrace::host {
 
 int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err) {
-    std::optional<PreparedRun> run = prepare_run(options, false, err);
-    if (!run) return kExitUsage;
-    if (!open_outputs(*run, err)) return kExitUsage;
+    Result<PreparedRun> run = prepare_run(options, false);
+    if (!run) return refuse(err, run.refusal());
+    if (const std::optional<Refusal> refusal = open_outputs(*run)) return refuse(err, *refusal);
     RunStop stop([&run] { return run->output_went_wrong(); });
 
     pc::MachineConfig config;

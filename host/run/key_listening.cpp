@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "host/run/key_names.h"
+#include "host/run/refusal.h"
 #include "model/flags.h"
 #include "model/image_layout.h"
 
@@ -177,7 +178,7 @@ void KeyListening::report(const pc::Machine& machine, const RunOptions& options,
     Listening heard = listening(machine);
     heard.cut_short = cut_short;
     for (const std::string& line : unheard_keys(options.presses, options.holds, heard))
-        err << "retrace: " << line << "\n";
+        note(err) << line << "\n";
 }
 
 std::vector<std::string> unheard_keys(const std::vector<KeyPress>& presses,

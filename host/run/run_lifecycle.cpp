@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 
 #include "audio/embedded_music.h"
 #include "host/display/psf_font.h"
 #include "host/run/music_library.h"
+#include "host/run/refusal.h"
 #include "image/embedded_image.h"
 #include "image/image.h"
 #include "model/image_layout.h"
@@ -92,7 +94,7 @@ public:
         : reason_(std::move(reason)), err_(err) {}
     void on_event(pc::Machine&, const pc::MachineEvent& event) override {
         if (event.kind != pc::MachineEvent::Kind::sound_call || said_) return;
-        err_ << "retrace: sound is on, but " << reason_ << ": the intro runs silent\n";
+        note(err_) << "sound is on, but " << reason_ << ": the intro runs silent\n";
         said_ = true;
     }
 
@@ -232,60 +234,49 @@ std::optional<Refusal> pack_assets(const std::string& folder, std::vector<uint8_
     return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> build_from_assets(const std::string& folder,
-                                                      std::ostream& err) {
-    std::vector<uint8_t> image;
-    if (const std::optional<Refusal> refusal = pack_assets(folder, image)) {
-        say(err, *refusal);
-        return std::nullopt;
-    }
-    return image;
-}
-
-std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
-                                       std::ostream& err, const std::vector<uint8_t>* built_image,
-                                       const std::vector<output::RunFile>& command_outputs) {
+Result<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
+                                const std::vector<uint8_t>* built_image,
+                                const std::vector<output::RunFile>& command_outputs) {
     PreparedRun run;
-    if (const std::optional<Refusal> refusal =
-            check_run(options, display_draws_text, built_image, command_outputs, run)) {
-        say(err, *refusal);
-        return std::nullopt;
-    }
+    if (std::optional<Refusal> refusal =
+            check_run(options, display_draws_text, built_image, command_outputs, run))
+        return std::move(*refusal);
     run.trace_path = options.trace_path;
     run.audio_out_path = options.audio_out_path;
     return run;
 }
 
-bool open_outputs(PreparedRun& run, std::ostream& err) {
-    const auto open_audio = [&] {
-        if (!run.audio_out_path) return true;
+std::optional<Refusal> open_outputs(PreparedRun& run) {
+    const auto open_audio = [&]() -> std::optional<Refusal> {
+        if (!run.audio_out_path) return std::nullopt;
         try {
-            run.audio_out = std::make_unique<audio::WavWriter>(*run.audio_out_path);
-        } catch (const audio::AudioOutputError& error) {
-            err << "retrace: " << error.what() << "\n";
-            return false;
+            run.audio_out =
+                std::make_unique<audio::WavWriter>(output::OutputFile(*run.audio_out_path));
+        } catch (const output::OutputError& error) {
+            return Refusal{error.what()};
         }
-        return true;
+        if (const auto& problem = run.audio_out->problem()) return Refusal{*problem};
+        return std::nullopt;
     };
-    const auto open_trace = [&] {
-        if (!run.trace_path) return true;
+    const auto open_trace = [&]() -> std::optional<Refusal> {
+        if (!run.trace_path) return std::nullopt;
         try {
-            run.trace = std::make_unique<TraceWriter>(*run.trace_path);
-        } catch (const TraceError& error) {
-            err << "retrace: " << error.what() << "\n";
-            return false;
+            run.trace = std::make_unique<TraceWriter>(output::OutputFile(*run.trace_path));
+        } catch (const output::OutputError& error) {
+            return Refusal{error.what()};
         }
-        return true;
+        return std::nullopt;
     };
     // Opening a pipe waits for its reader: that comes first, so that a program killed
     // while it waits leaves no temporary file behind.
-    const bool opened = waits_for_reader(run.trace_path) ? open_trace() && open_audio()
-                                                         : open_audio() && open_trace();
-    if (!opened) {
+    const bool trace_first = waits_for_reader(run.trace_path);
+    std::optional<Refusal> refusal = trace_first ? open_trace() : open_audio();
+    if (!refusal) refusal = trace_first ? open_audio() : open_trace();
+    if (refusal) {
         run.trace.reset();
         run.audio_out.reset();
     }
-    return opened;
+    return refusal;
 }
 
 int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<double> limit_seconds,
@@ -295,19 +286,17 @@ int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<do
     try {
         run_intro(machine);
         if (machine.exited()) return machine.return_code();
-        err << "retrace: the intro returned without ending the program\n";
-        return kExitMachineFault;
+        return refuse(err, {"the intro returned without ending the program", kExitMachineFault});
     } catch (const pc::RunStopped& stop) {
         if (host_stopped && host_stopped()) return 0;
         // A run stopped at its limit stands at the limit; a fault happens before it.
         if (!machine.exited() && limit_seconds && machine.now() >= limit) {
-            err << "retrace: stopped after " << *limit_seconds
-                << " emulated seconds (--max-seconds): " << describe_wait(watcher.progress(machine))
-                << "\n";
-            return kExitTimeLimit;
+            std::ostringstream line;
+            line << "stopped after " << *limit_seconds << " emulated seconds (--max-seconds): "
+                 << describe_wait(watcher.progress(machine));
+            return refuse(err, {line.str(), kExitTimeLimit});
         }
-        err << "retrace: " << stop.what() << "\n";
-        return kExitMachineFault;
+        return refuse(err, {stop.what(), kExitMachineFault});
     }
 }
 
@@ -322,9 +311,8 @@ void fit_sound_driver(PreparedRun& run, pc::Machine& machine, audio::AudioSink* 
         return;
     }
     run.sound_driver = std::make_unique<MusicOnFirstCall>(
-        run.music->bytes(), run.music->name, *sink, [&err](const std::string& reason) {
-            err << "retrace: " << reason << ": the intro runs silent\n";
-        });
+        run.music->bytes(), run.music->name, *sink,
+        [&err](const std::string& reason) { note(err) << reason << ": the intro runs silent\n"; });
     machine.set_sound_driver(run.sound_driver.get());
 }
 
@@ -344,22 +332,24 @@ int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostrea
     const bool ran_to_its_end = exit_code == 0 && !stop.requested() && !run.ended_by_host;
     bool every_picture = true;
     if (run.dumper) {
-        every_picture = run.dumper->report(out, ran_to_its_end ? err : out) || !ran_to_its_end;
+        note(out) << run.dumper->written() << "\n";
+        const std::vector<std::string> unreached = run.dumper->unreached();
+        for (const std::string& line : unreached) note(ran_to_its_end ? err : out) << line << "\n";
+        every_picture = unreached.empty() || !ran_to_its_end;
         if (run.dumper->problem()) problems.push_back(*run.dumper->problem());
     }
-    for (const std::string& problem : problems) err << "retrace: " << problem << "\n";
+    for (const std::string& problem : problems) say(err, {problem, kExitWriteFailed});
     // A signal says why the run ended even when an output, its reader stalled, could not
     // take the rest.
     if (!problems.empty() && stop.signal() == 0) return kExitWriteFailed;
     if (const auto& reason = stop.host_reason(); reason && problems.empty()) {
-        err << "retrace: " << reason->first << "\n";
-        return reason->second;
+        return refuse(err, {reason->first, reason->second});
     }
     if (const int signal = stop.signal()) {
-        err << "retrace: stopped by " << signal_name(signal);
-        if (stop.stopped_at()) err << " after " << *stop.stopped_at() << " emulated seconds";
-        err << "\n";
-        return kExitSignalBase + signal;
+        std::ostringstream line;
+        line << "stopped by " << signal_name(signal);
+        if (stop.stopped_at()) line << " after " << *stop.stopped_at() << " emulated seconds";
+        return refuse(err, {line.str(), kExitSignalBase + signal});
     }
     // Music that would not load has been said already; the run played silent.
     if (run.sound_driver && run.sound_driver->failed() && exit_code == 0)

@@ -70,26 +70,22 @@ struct PreparedRun {
 // Packs the image from an assets folder into `image`; what is wrong (no such folder, an
 // asset that breaks a rule) when it does not build.
 std::optional<Refusal> pack_assets(const std::string& folder, std::vector<uint8_t>& image);
-// The same, the refusal said on err as one line.
-std::optional<std::vector<uint8_t>> build_from_assets(const std::string& folder, std::ostream& err);
 
 // Checks the image (built_image, when given, is the one packed from --assets already;
 // with --sound, the run's copy is made to offer sound), the music, the dump folder, the
 // font (always when named on the command line or display_draws_text, as a window does,
 // otherwise only for pictures that may show the text screen), the audio file and the
 // trace file, in that order, then that no output is an input or another output, and
-// last that --music and --audio-out have sound to work on; each problem is one line on
-// err, and then nothing is returned. Creates no file. command_outputs are the files the
-// command itself writes (a recording, a sheet), checked against the run's inputs and
-// outputs with them.
-std::optional<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
-                                       std::ostream& err,
-                                       const std::vector<uint8_t>* built_image = nullptr,
-                                       const std::vector<output::RunFile>& command_outputs = {});
+// last that --music and --audio-out have sound to work on; refused at the first problem.
+// Creates no file. command_outputs are the files the command itself writes (a
+// recording, a sheet), checked against the run's inputs and outputs with them.
+Result<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_text,
+                                const std::vector<uint8_t>* built_image = nullptr,
+                                const std::vector<output::RunFile>& command_outputs = {});
 
-// Creates the trace and audio files, once the run is sure to start; false, with one line
-// on err and nothing left behind, when one cannot be.
-bool open_outputs(PreparedRun& run, std::ostream& err);
+// Creates the trace and audio files, once the run is sure to start; why not, with nothing
+// left behind, when one cannot be.
+std::optional<Refusal> open_outputs(PreparedRun& run);
 
 // Fits the sound driver into the machine, playing the run's music into `sink`. With no
 // sink (or no music) the intro runs as chosen and silent: when sound is chosen, its first

@@ -163,18 +163,19 @@ void Dumper::dump_text(pc::Machine& machine, const std::string& stem, uint64_t r
     picture_written(written, error);
 }
 
-bool Dumper::report(std::ostream& out, std::ostream& missing) const {
-    out << "retrace: wrote " << pictures_written_
-        << (pictures_written_ == 1 ? " picture" : " pictures") << " to " << dir_ << "\n";
-    bool all = true;
+std::string Dumper::written() const {
+    return "wrote " + std::to_string(pictures_written_) +
+           (pictures_written_ == 1 ? " picture" : " pictures") + " to " + dir_;
+}
+
+std::vector<std::string> Dumper::unreached() const {
+    std::vector<std::string> lines;
     for (size_t i = 0; i < moments_.size(); ++i) {
-        if (!done_[i]) {
-            missing << "retrace: no picture of " << moment_label(moments_[i])
-                    << ": the run never came to that moment\n";
-            all = false;
-        }
+        if (!done_[i])
+            lines.push_back("no picture of " + moment_label(moments_[i]) +
+                            ": the run never came to that moment");
     }
-    return all;
+    return lines;
 }
 
 }  // namespace retrace::host

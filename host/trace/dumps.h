@@ -46,9 +46,11 @@ public:
     // are taken, and the run should stop.
     const std::optional<std::string>& problem() const { return problem_; }
 
-    // After the run: where the pictures went, on out, and which moments never came, on
-    // `missing`; whether every picture asked for was taken.
-    bool report(std::ostream& out, std::ostream& missing) const;
+    // After the run, in the words the program says them: where the pictures went, and
+    // one line for each moment asked for that never came (none when every picture was
+    // taken).
+    std::string written() const;
+    std::vector<std::string> unreached() const;
 
 private:
     void dump_if_wanted(pc::Machine& machine, const DumpMoment& moment);

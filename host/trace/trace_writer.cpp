@@ -1,19 +1,8 @@
 #include "host/trace/trace_writer.h"
 
 namespace retrace::host {
-namespace {
 
-output::OutputFile open_output(const std::string& path) {
-    try {
-        return output::OutputFile(path);
-    } catch (const output::OutputError& error) {
-        throw TraceError(error.what());
-    }
-}
-
-}  // namespace
-
-TraceWriter::TraceWriter(const std::string& path) : file_(open_output(path)) {}
+TraceWriter::TraceWriter(output::OutputFile file) : file_(std::move(file)) {}
 
 void TraceWriter::on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) {
     recorder_.on_checkpoint(machine, what, value);

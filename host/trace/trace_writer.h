@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -15,16 +14,12 @@
 
 namespace retrace::host {
 
-struct TraceError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 // Written as every output is (output/output_file.h): whole lines only, so that a trace
 // finished early (a signal, a full disk elsewhere) ends at a whole line.
 class TraceWriter final : public pc::Observer, private RecordListener {
 public:
-    // Creates the file; throws TraceError, in one line naming it, when it cannot.
-    explicit TraceWriter(const std::string& path);
+    // Writes to `file`, created by the caller (output::OutputFile says why it cannot be).
+    explicit TraceWriter(output::OutputFile file);
 
     void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override;
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;

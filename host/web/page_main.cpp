@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/display/scaling.h"
+#include "host/run/refusal.h"
 #include "host/trace/pass_recorder.h"
 #include "host/web/page_assets.h"
 #include "host/web/page_host.h"
@@ -109,10 +110,11 @@ EMSCRIPTEN_KEEPALIVE const char* page_check_image(const uint8_t* bytes, int byte
     const std::span<const uint8_t> image(bytes, size_t(byte_count));
     if (file_size != retrace::layout::kSize || image.size() != retrace::layout::kSize) {
         const auto size = static_cast<unsigned long long>(file_size);
-        message = "retrace: " + retrace::image::describe_wrong_size(name, std::to_string(size));
+        message =
+            retrace::host::said({retrace::image::describe_wrong_size(name, std::to_string(size))});
     } else if (const std::optional<retrace::image::Problem> problem =
                    retrace::image::check_image(image)) {
-        message = "retrace: " + retrace::image::describe_problem(name, *problem);
+        message = retrace::host::said({retrace::image::describe_problem(name, *problem)});
     } else {
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "host/run/refusal.h"
 #include "host/web/page_assets.h"
 #include "model/image_layout.h"
 
@@ -54,7 +55,7 @@ PageSound::PageSound(pc::Machine& machine)
           page_audio(samples.data(), static_cast<int>(samples.size()));
       }),
       driver_(sink_, [](const std::string& reason) {
-          const std::string line = "retrace: " + reason;
+          const std::string line = said(Refusal{reason});
           page_say(line.data(), static_cast<int>(line.size()));
       }) {
     machine.set_sound_driver(&driver_);

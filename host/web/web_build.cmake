@@ -33,7 +33,7 @@ list(APPEND page_sources ${RETRACE_WEB_ASSETS}
   host/display/scaling.cpp host/display/blank_grid.cpp host/display/refresh_pacer.cpp
   host/display/run_pace.cpp host/trace/pass_recorder.cpp host/trace/changing_bytes_crc.cpp
   host/trace/crc32_shift.cpp host/trace/trace_lines.cpp host/trace/moment_text.cpp
-  host/run/short_press_hold.cpp host/run/key_table.cpp
+  host/run/short_press_hold.cpp host/run/key_table.cpp host/run/refusal.cpp
   audio/module_driver.cpp audio/xm_module.cpp audio/xm_player.cpp
   music/instruments.cpp music/song.cpp music/synth.cpp music/xm_module.cpp)
 

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "audio/audio_sink.h"
+#include "host/run/refusal.h"
 
 namespace retrace::host::window {
 
@@ -145,8 +146,8 @@ void AudioOutput::report(std::ostream& out) const {
     if (device_ == 0) return;
     const audio::AudioFifo::Counts counts = fifo_->counts();
     const auto ms = [](double seconds) { return std::round(seconds * 1e4) / 10; };
-    out << "retrace: audio: " << counts.underruns << " underruns, " << counts.dropped_frames
-        << " frames dropped";
+    note(out) << "audio: " << counts.underruns << " underruns, " << counts.dropped_frames
+              << " frames dropped";
     if (lag_samples_ != 0) {
         out << "; sound behind the picture by " << ms(lag_sum_seconds_ / lag_samples_)
             << " ms on average, " << ms(lag_max_seconds_) << " ms at most";

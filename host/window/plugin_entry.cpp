@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "host/plugin/window_plugin.h"
+#include "host/run/refusal.h"
 #include "host/window/window_run.h"
 
 extern "C" __attribute__((visibility("default"))) const uint32_t retrace_window_interface =
@@ -14,8 +15,9 @@ extern "C" __attribute__((visibility("default"))) int retrace_window_run(
     retrace::host::PluginOutputStream out(call.out), err(call.err);
     if (call.interface_version != retrace::host::kWindowPluginInterface ||
         call.options_size != sizeof(retrace::host::RunOptions)) {
-        err << "retrace: the window's plugin comes from another build of retrace; run with "
-               "--headless or install the two together\n";
+        retrace::host::say(err,
+                           {"the window's plugin comes from another build of retrace; run with "
+                            "--headless or install the two together"});
         return retrace::host::kExitUsage;
     }
     return retrace::host::window::run_in_window(*call.options, out, err, call.program_start);

@@ -79,14 +79,14 @@ std::string Presenter::drawing_name() const {
     return surface_ ? "window surface" : renderer_name() + " renderer";
 }
 
-Presenter::Presenter(const PresenterSettings& settings) : settings_(settings) {
+std::optional<Refusal> Presenter::open() {
+    const PresenterSettings& settings = settings_;
     const Size size = initial_window_size(desktop_size(), settings.shape);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                                size.height, flags);
-    if (window_ == nullptr)
-        throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
+    if (window_ == nullptr) return Refusal{std::string("cannot open a window: ") + SDL_GetError()};
     SDL_Rect display{};
     SDL_GetDisplayBounds(0, &display);
     windowed_ = {display.x + (display.w - size.width) / 2,
@@ -108,10 +108,11 @@ Presenter::Presenter(const PresenterSettings& settings) : settings_(settings) {
     if (!surface_ && renderer_ == nullptr) {
         const std::string reason = SDL_GetError();
         SDL_DestroyWindow(window_);
-        throw WindowError("cannot draw in the window: " + reason);
+        window_ = nullptr;
+        return Refusal{"cannot draw in the window: " + reason};
     }
     SDL_SetWindowMinimumSize(window_, 160, 120);
-    if (surface_) return;
+    if (surface_) return std::nullopt;
     // Without the monitor's rate the pacing cannot tell which refreshes it shows, so
     // presents do not wait for it, and it keeps the last one at each of its blanks.
     if (monitor_hz() == 0) SDL_RenderSetVSync(renderer_, 0);
@@ -122,13 +123,14 @@ Presenter::Presenter(const PresenterSettings& settings) : settings_(settings) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
+    return std::nullopt;
 }
 
 Presenter::~Presenter() {
     if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
     if (source_ != nullptr) SDL_DestroyTexture(source_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    SDL_DestroyWindow(window_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
 void Presenter::upload(const ScreenPicture& picture) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include <SDL.h>
@@ -13,14 +12,10 @@
 #include "host/display/scaling.h"
 #include "host/display/scaling_mode.h"
 #include "host/display/screen_picture.h"
+#include "host/run/refusal.h"
 #include "host/window/surface_drawing.h"
 
 namespace retrace::host::window {
-
-// The window or its renderer could not be made.
-struct WindowError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 struct PresenterSettings {
     Scaling scaling = Scaling::sharp;
@@ -30,9 +25,11 @@ struct PresenterSettings {
 
 class Presenter {
 public:
-    // Opens the window on the first display at its first size. SDL's video must be
-    // initialised; throws WindowError when the window or renderer cannot be made.
-    explicit Presenter(const PresenterSettings& settings);
+    explicit Presenter(const PresenterSettings& settings) : settings_(settings) {}
+    // Opens the window on the first display at its first size, before anything else is
+    // asked of it; SDL's video must be initialised. Why not, when the window or its
+    // renderer cannot be made.
+    std::optional<Refusal> open();
     ~Presenter();
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "host/run/refusal.h"
 #include "host/window/key_map.h"
 
 namespace retrace::host::window {
@@ -147,8 +148,8 @@ void WindowHost::on_event(pc::Machine& machine, const pc::MachineEvent& event) {
 
 void WindowHost::pause(pc::Machine& machine, const DumpMoment& moment) {
     paused_at_moment_ = true;
-    out_ << "retrace: paused at " << moment_label(moment)
-         << "; F9 resumes, F8 steps, close the window to end" << std::endl;
+    note(out_) << "paused at " << moment_label(moment)
+               << "; F9 resumes, F8 steps, close the window to end" << std::endl;
     hold(machine, true);
 }
 
@@ -290,9 +291,9 @@ void WindowHost::screenshot() {
     const std::filesystem::path path = free_screenshot_path();
     std::string error;
     if (picture_.write_png(path.string(), error)) {
-        out_ << "retrace: screenshot written to " << path.string() << std::endl;
+        note(out_) << "screenshot written to " << path.string() << std::endl;
     } else {
-        err_ << "retrace: could not write the screenshot: " << error << std::endl;
+        note(err_) << "could not write the screenshot: " << error << std::endl;
     }
 }
 

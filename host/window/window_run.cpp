@@ -8,7 +8,6 @@
 #include <functional>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "host/run/asset_watch.h"
 #include "host/run/key_listening.h"
 #include "host/run/key_script.h"
+#include "host/run/refusal.h"
 #include "host/run/run_lifecycle.h"
 #include "host/run/run_stop.h"
 #include "host/run/run_watcher.h"
@@ -79,7 +79,7 @@ private:
 
 void report_pacing(const PacingFigures& figures, const Presenter& presenter, double monitor_hz,
                    std::chrono::steady_clock::time_point program_start, std::ostream& out) {
-    out << "retrace: pacing: " << presenter.drawing_name() << ", monitor at ";
+    note(out) << "pacing: " << presenter.drawing_name() << ", monitor at ";
     if (monitor_hz > 0) {
         out << monitor_hz << " Hz";
     } else {
@@ -145,8 +145,8 @@ struct RunInWindow {
             if (monitor_hz > 0) {
                 config.refresh_hz = monitor_hz;
             } else {
-                err << "retrace: the monitor does not say its refresh rate; the VGA's own is "
-                       "used\n";
+                note(err) << "the monitor does not say its refresh rate; the VGA's own is "
+                             "used\n";
             }
         }
         pc::Machine machine(config, run.image());
@@ -187,8 +187,8 @@ struct RunInWindow {
             machine, watcher, limit, [&] { return host.done(); }, err);
         listening.report(machine, options, host.done(), err);
         if (options.window.pause_at && !host.paused() && !host.done()) {
-            messages << "retrace: did not pause at " << moment_label(*options.window.pause_at)
-                     << ": the run never came to that moment\n";
+            note(messages) << "did not pause at " << moment_label(*options.window.pause_at)
+                           << ": the run never came to that moment\n";
         }
         if (options.window.pacing_report) {
             report_pacing(host.figures(), presenter, monitor_hz, program_start, messages);
@@ -206,18 +206,18 @@ struct RunInWindow {
             std::_Exit(outcome.exit_code);
         }
         if (wait_after && !host.done() && outcome.exit_code != kExitWriteFailed) {
-            messages << "retrace: the run ended; watching " << *options.assets_dir
-                     << " for changes, close the window to end" << std::endl;
+            note(messages) << "the run ended; watching " << *options.assets_dir
+                           << " for changes, close the window to end" << std::endl;
             host.wait_after_run(machine);
             // The outputs are finished: what stopped the wait is only said.
             if (const auto& reason = stop.host_reason()) {
-                err << "retrace: " << reason->first << "\n";
+                say(err, {reason->first, reason->second});
                 messages.flush();
                 err.flush();
                 std::_Exit(reason->second);
             }
             if (const int signal = stop.signal()) {
-                err << "retrace: stopped by " << signal_name(signal) << "\n";
+                say(err, {"stopped by " + signal_name(signal), kExitSignalBase + signal});
                 outcome.exit_code = kExitSignalBase + signal;
             }
         }
@@ -232,29 +232,28 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
                   std::chrono::steady_clock::time_point program_start) {
     SdlVideo video;
     if (video.problem()) {
-        err << "retrace: no display to open a window on (" << *video.problem()
-            << "); run with --headless to play without one\n";
-        return kExitUsage;
+        return refuse(err, {"no display to open a window on (" + *video.problem() +
+                            "); run with --headless to play without one"});
     }
 
     // With --watch the assets are watched from the moment they are first read.
     std::optional<AssetWatch> watch;
     if (options.window.watch) watch.emplace(*options.assets_dir);
-    std::optional<PreparedRun> run = prepare_run(options, true, err);
-    if (!run) return kExitUsage;
+    std::optional<PreparedRun> run;
+    if (Result<PreparedRun> prepared = prepare_run(options, true)) {
+        run.emplace(std::move(*prepared));
+    } else {
+        return refuse(err, prepared.refusal());
+    }
 
     PresenterSettings settings;
     settings.scaling = options.window.scaling;
     settings.shape = {options.window.square_pixels, options.window.integer_scale};
     settings.fullscreen = options.window.fullscreen;
-    std::optional<Presenter> presenter;
-    try {
-        presenter.emplace(settings);
-    } catch (const WindowError& error) {
-        err << "retrace: " << error.what() << "\n";
-        return kExitUsage;
-    }
-    if (!open_outputs(*run, err)) return kExitUsage;
+    Presenter presenter(settings);
+    std::optional<Refusal> refusal = presenter.open();
+    if (!refusal) refusal = open_outputs(*run);
+    if (refusal) return refuse(err, *refusal);
     std::ostream& messages = run->output_on_standard_output ? err : out;
     RunStop stop([&run] { return run && run->output_went_wrong(); });
     // A window destroyed from outside stops the run as a hangup would; a broken
@@ -269,7 +268,7 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
                     run ? finish_run(*run, 0, stop, messages, err) : kExitSignalBase + SIGHUP;
             } else if (watch) {
                 // Lost while the window waited for a change, its run's outputs finished.
-                err << "retrace: " << what << "\n";
+                say(err, {what, kExitSignalBase + SIGHUP});
                 finished_code = kExitSignalBase + SIGHUP;
             }
             out.flush();
@@ -279,33 +278,33 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
 
     // A change to the assets starts the run again only once they build; until then the
     // run that built goes on.
-    std::optional<std::vector<uint8_t>> next_image;
+    std::vector<uint8_t> next_image;
     std::function<bool()> restart_wanted;
     if (watch) {
         restart_wanted = [&] {
             if (!watch->changed(AssetWatch::Clock::now())) return false;
-            std::ostringstream problem;
-            next_image = build_from_assets(watch->folder(), problem);
-            if (!next_image) {
-                std::string line = problem.str();
-                if (!line.empty() && line.back() == '\n') line.pop_back();
-                err << line << " (the last run that built goes on)" << std::endl;
+            if (std::optional<Refusal> unbuilt = pack_assets(watch->folder(), next_image)) {
+                unbuilt->message += " (the last run that built goes on)";
+                say(err, *unbuilt);
+                err.flush();
                 return false;
             }
-            messages << "retrace: " << watch->folder() << " changed: the run starts again"
-                     << std::endl;
+            note(messages) << watch->folder() << " changed: the run starts again" << std::endl;
             return true;
         };
     }
-    RunInWindow window_run{options, *presenter,    stop,           messages,
+    RunInWindow window_run{options, presenter,     stop,           messages,
                            err,     program_start, restart_wanted, finished_code};
     for (;;) {
         const RunInWindow::Outcome outcome = window_run.play(*run, watch.has_value());
         if (!outcome.restarting || outcome.exit_code == kExitWriteFailed) return outcome.exit_code;
         finished_code.reset();
         run.reset();
-        run = prepare_run(options, true, err, &*next_image);
-        if (!run || !open_outputs(*run, err)) return kExitUsage;
+        Result<PreparedRun> prepared = prepare_run(options, true, &next_image);
+        if (!prepared) return refuse(err, prepared.refusal());
+        run.emplace(std::move(*prepared));
+        if (const std::optional<Refusal> not_opened = open_outputs(*run))
+            return refuse(err, *not_opened);
     }
 }
 

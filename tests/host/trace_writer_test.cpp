@@ -50,9 +50,9 @@ TEST(TraceWriterFile, UnwritablePathIsAnErrorNamingIt) {
     const std::string path =
         (std::filesystem::temp_directory_path() / "retrace-no-such-folder" / "t.jsonl").string();
     try {
-        TraceWriter writer(path);
+        TraceWriter writer{output::OutputFile(path)};
         FAIL() << "opened " << path;
-    } catch (const TraceError& error) {
+    } catch (const output::OutputError& error) {
         EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
     }
 }

@@ -57,6 +57,30 @@ TEST_F(ImageCommand, BuildWithNoOptionsWritesTheEmbeddedImage) {
     EXPECT_EQ(folder.names(), std::vector<std::string>{"intro.img"});
 }
 
+// With no --assets the build packs the built-in image's own assets, which the program
+// carries: the same bytes as the source tree's data/, whatever the options.
+TEST_F(ImageCommand, BuildWithoutAssetsPacksWhatTheSourceFolderHolds) {
+    const std::vector<std::vector<std::string>> option_sets = {
+        {},
+        {"--showcase"},
+        {"--effect-flags", "0x3B", "--exit-options", "1", "--sound-irq", "7"},
+        {"--cycle-table", "9:30,6:0x12C:down"},
+    };
+    for (const std::vector<std::string>& options : option_sets) {
+        std::vector<std::string> carried = {"build", "-o", output};
+        carried.insert(carried.end(), options.begin(), options.end());
+        std::vector<std::string> from_folder = carried;
+        const std::string folder_image = folder.file("folder.img");
+        from_folder[2] = folder_image;
+        from_folder.insert(from_folder.end(), {"--assets", RETRACE_DATA_DIR});
+        const CommandResult built = run(carried);
+        ASSERT_EQ(built.exit_code, 0) << built.err;
+        ASSERT_EQ(run(from_folder).exit_code, 0);
+        EXPECT_EQ(testing::read_bytes(output), testing::read_bytes(folder_image))
+            << ::testing::PrintToString(options);
+    }
+}
+
 TEST_F(ImageCommand, BuildOptionsLandInTheImage) {
     const CommandResult result =
         run({"build", "--effect-flags", "0x3B", "--exit-options", "1", "--sound-irq", "0x7",
@@ -183,7 +207,8 @@ TEST_F(ImageCommand, ExeWrapsTheCheckedImageInTheDosProgram) {
     std::filesystem::remove(exe);
     result = run({"exe", output, "-o", exe});
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.err, output + ": StarSpawnState.NextSpeed at 0144h is 9; allowed: 1 to 6\n");
+    EXPECT_EQ(result.err, "retrace image exe: " + output +
+                              ": StarSpawnState.NextSpeed at 0144h is 9; allowed: 1 to 6\n");
     EXPECT_FALSE(std::filesystem::exists(exe));
 }
 

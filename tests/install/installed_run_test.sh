@@ -2,8 +2,9 @@
 # installed_run_test.sh BUILD SOURCE: `cmake --install` into a temporary prefix; the
 # installed retrace, found on the PATH, plays headless and records, with the build and
 # source folders out of view (an empty folder mounted over each, where the machine lets
-# a user mount in a namespace of their own); the same once the prefix is moved; and
-# without its window's plugin it says so in one line.
+# a user mount in a namespace of their own), and its image commands build and show from
+# the assets it carries; the same once the prefix is moved; and without its window's
+# plugin it says so in one line.
 set -uo pipefail
 build="$1" source="$2"
 work=$(mktemp -d) && trap 'rm -rf "$work"' EXIT
@@ -30,10 +31,16 @@ in_view_of() {
     fi
 }
 
+cp "$build/intro.img" "$work/stored.img"
 plays() {
     local prefix="$1"
     in_view_of "$prefix" <<'RUN' || fail "the installed retrace in $prefix does not play"
 set -e
+retrace image build -o built.img
+cmp built.img stored.img
+retrace image build --showcase -o showcase.img
+retrace image show built.img | grep -q 'ScrollText (1DA8h): "'
+rm built.img showcase.img
 retrace --version | grep -q "recorder (FFmpeg"
 retrace --headless --press space@pass:420 --dump pics --dump-at pass:64,exit
 [ -s pics/pass-64.png ] && [ -s pics/exit.png ]

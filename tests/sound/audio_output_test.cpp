@@ -31,7 +31,7 @@ uint16_t le16(const std::vector<uint8_t>& b, size_t at) {
 TEST(WavWriter, WritesPcmStereoWithTheSizesFilledInAtTheEnd) {
     const fs::path folder = testing_support::scratch_folder("wav-writer");
     const fs::path path = folder / "out.wav";
-    WavWriter wav(path.string());
+    WavWriter wav{output::OutputFile(path.string())};
     const std::vector<int16_t> first = {1, -1, 0x1234, -32768};
     const std::vector<int16_t> second = {32767, 2};
     wav.write(first);
@@ -61,9 +61,9 @@ TEST(WavWriter, WritesPcmStereoWithTheSizesFilledInAtTheEnd) {
 
 TEST(WavWriter, PathThatCannotBeWrittenIsAnErrorNamingIt) {
     try {
-        WavWriter wav("/nonexistent-folder/run.wav");
+        WavWriter wav{output::OutputFile("/nonexistent-folder/run.wav")};
         FAIL() << "no error";
-    } catch (const AudioOutputError& error) {
+    } catch (const output::OutputError& error) {
         EXPECT_NE(std::string(error.what()).find("/nonexistent-folder/run.wav"), std::string::npos);
     }
 }
@@ -73,7 +73,7 @@ TEST(WavWriter, PathThatCannotBeWrittenIsAnErrorNamingIt) {
 TEST(WavWriter, StopsWholeAtItsLargestSize) {
     const fs::path folder = testing_support::scratch_folder("wav-full");
     const fs::path path = folder / "out.wav";
-    WavWriter wav(path.string(), 3 * kWavFrameBytes + 3);
+    WavWriter wav(output::OutputFile(path.string()), 3 * kWavFrameBytes + 3);
     wav.write(std::vector<int16_t>{1, 2, 3, 4});
     EXPECT_FALSE(wav.problem());
     wav.write(std::vector<int16_t>{5, 6, 7, 8});
@@ -96,7 +96,7 @@ TEST(WavWriter, StreamsIntoAPipeWithSizesUnknown) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     {
-        WavWriter wav("/proc/self/fd/" + std::to_string(ends[1]));
+        WavWriter wav{output::OutputFile("/proc/self/fd/" + std::to_string(ends[1]))};
         wav.write(std::vector<int16_t>{0x0102, 0x0304});
         ASSERT_TRUE(wav.finish());
     }
