@@ -30,10 +30,10 @@ public:
     }
     void cli() override { machine_.cli(); }
     void sti() override { machine_.sti(); }
-    uint8_t peek8(uint16_t segment, uint16_t offset) override {
+    uint8_t read8(uint16_t segment, uint16_t offset) override {
         return machine_.peek8(segment, offset);
     }
-    void poke8(uint16_t segment, uint16_t offset, uint8_t value) override {
+    void write8(uint16_t segment, uint16_t offset, uint8_t value) override {
         ++bytes;
         machine_.poke8(segment, offset, value);
     }

@@ -110,9 +110,9 @@ void RealPc::cli() { asm volatile("cli" : : : "memory"); }
 
 void RealPc::sti() { asm volatile("sti" : : : "memory"); }
 
-uint8_t RealPc::peek8(uint16_t segment, uint16_t offset) { return far_read8(segment, offset); }
+uint8_t RealPc::read8(uint16_t segment, uint16_t offset) { return far_read8(segment, offset); }
 
-void RealPc::poke8(uint16_t segment, uint16_t offset, uint8_t value) {
+void RealPc::write8(uint16_t segment, uint16_t offset, uint8_t value) {
     far_write8(segment, offset, value);
 }
 

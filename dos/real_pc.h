@@ -39,8 +39,6 @@ public:
     void cli() override;
     void sti() override;
 
-    uint8_t peek8(uint16_t segment, uint16_t offset) override;
-    void poke8(uint16_t segment, uint16_t offset, uint8_t value) override;
     uint16_t peek16(uint16_t segment, uint16_t offset) override;
     void poke16(uint16_t segment, uint16_t offset, uint16_t value) override;
     void copy(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment, uint16_t from_offset,
@@ -65,6 +63,12 @@ public:
     void checkpoint(Checkpoint what, uint8_t value) override;
 
     const ProgramSegments& segments() const { return segments_; }
+
+protected:
+    // Every byte goes through a segment register: the bytes are never offered as flat
+    // memory.
+    uint8_t read8(uint16_t segment, uint16_t offset) override;
+    void write8(uint16_t segment, uint16_t offset, uint8_t value) override;
 
 private:
     bool driver_present(uint16_t segment);

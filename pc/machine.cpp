@@ -48,7 +48,7 @@ enum class Operation : uint8_t {
 // it is taken at the event itself.
 struct Machine::Devices final : Scheduler::Listener, InterruptDispatch::Listener {
     Devices(Machine& owner, const MachineConfig& machine_config)
-        : machine(owner), config(machine_config),
+        : machine(owner), config(machine_config), memory(owner.memory_), halted(owner.halted_),
           scheduler(vga.raster(), keyboard, controller, pit, pic, *this),
           polls(scheduler, vga.raster()), interrupts(pic, memory, handlers, polls, owner, *this),
           bus(*this) {
@@ -57,7 +57,8 @@ struct Machine::Devices final : Scheduler::Listener, InterruptDispatch::Listener
 
     Machine& machine;
     MachineConfig config;
-    ConventionalMemory memory;
+    ConventionalMemory& memory;  // the machine's own
+    bool& halted;                // the machine's own
     Vga vga;
     Keyboard keyboard;
     KeyboardController controller;
@@ -73,7 +74,6 @@ struct Machine::Devices final : Scheduler::Listener, InterruptDispatch::Listener
     InterruptDispatch interrupts;
     PortBus<Devices> bus;
 
-    bool halted = false;  // stopped by the host or exited: every operation throws
     Wait last_wait = Wait::none;
 
     // Every device on the bus, with what its accesses set off beyond the device itself.
@@ -162,17 +162,11 @@ struct Machine::Devices final : Scheduler::Listener, InterruptDispatch::Listener
     // instruction; and unless it only reads, with a poll in progress broken off.
     void begin(Operation operation) {
         if (halted) [[unlikely]]
-            refuse();
+            machine.refuse();
         if (operation == Operation::bus_cycle || operation == Operation::port_read) {
             if (interrupts.pending()) interrupts.serve();
         }
         if (operation == Operation::acting || operation == Operation::bus_cycle) polls.break_off();
-    }
-
-    // Out of line, so that the operations that only touch memory need no stack frame.
-    [[noreturn, gnu::cold, gnu::noinline]] void refuse() const {
-        throw RunStopped(dos.exited() ? "the program has ended: the machine runs nothing after exit"
-                                      : "the run was stopped");
     }
 
     // One operation's time, then any interrupt that has become due.
@@ -188,6 +182,7 @@ struct Machine::Devices final : Scheduler::Listener, InterruptDispatch::Listener
             if (!interrupts.in_handler())
                 last_wait = port == kInputStatus1 ? Wait::retrace : Wait::keyboard_port;
             value = polls.read(port, value, [&] { return bus.read(port); });
+            machine.reoffer_bytes();
         } else {
             polls.break_off();
         }
@@ -252,9 +247,17 @@ Machine::Machine(const MachineConfig& config, std::span<const uint8_t> image)
                                     "between 0600h and A0000h");
     }
     devices_->power_on(image);
+    reoffer_bytes();
 }
 
 Machine::~Machine() = default;
+
+// Out of line, so that the operations that only touch memory need no stack frame.
+void Machine::refuse() const {
+    throw RunStopped(devices_->dos.exited()
+                         ? "the program has ended: the machine runs nothing after exit"
+                         : "the run was stopped");
+}
 
 // --- retrace::Pc ---
 
@@ -274,40 +277,59 @@ void Machine::sti() {
     devices_->interrupts.set_flag();
 }
 
-uint8_t Machine::peek8(uint16_t segment, uint16_t offset) {
-    devices_->begin(Operation::reading);
-    return devices_->memory.peek8(segment, offset);
+// The memory operations begin as every operation does (Devices::begin), with what that
+// needs at hand in the machine itself.
+void Machine::begin_reading() const {
+    if (halted_) [[unlikely]]
+        refuse();
 }
 
-void Machine::poke8(uint16_t segment, uint16_t offset, uint8_t value) {
-    devices_->begin(Operation::acting);
-    devices_->memory.poke8(segment, offset, value);
+void Machine::begin_writing() {
+    if (halted_) [[unlikely]]
+        refuse();
+    devices_->polls.break_off();
+}
+
+uint8_t Machine::read8(uint16_t segment, uint16_t offset) {
+    begin_reading();
+    return memory_.peek8(segment, offset);
+}
+
+void Machine::write8(uint16_t segment, uint16_t offset, uint8_t value) {
+    begin_writing();
+    memory_.poke8(segment, offset, value);
+    reoffer_bytes();
+}
+
+void Machine::reoffer_bytes() {
+    retrace::MemoryCell* const cells = halted_ ? nullptr : memory_.cells();
+    offer_bytes(cells, devices_->polls.in_progress() ? nullptr : cells);
 }
 
 uint16_t Machine::peek16(uint16_t segment, uint16_t offset) {
-    devices_->begin(Operation::reading);
-    return devices_->memory.peek16(segment, offset);
+    begin_reading();
+    return memory_.peek16(segment, offset);
 }
 
 void Machine::poke16(uint16_t segment, uint16_t offset, uint16_t value) {
-    devices_->begin(Operation::acting);
-    devices_->memory.poke16(segment, offset, value);
+    begin_writing();
+    memory_.poke16(segment, offset, value);
 }
 
 void Machine::copy(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment,
                    uint16_t from_offset, uint16_t count) {
-    devices_->begin(Operation::acting);
-    devices_->memory.copy(to_segment, to_offset, from_segment, from_offset, count);
+    begin_writing();
+    memory_.copy(to_segment, to_offset, from_segment, from_offset, count);
 }
 
 void Machine::fill(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
-    devices_->begin(Operation::acting);
-    devices_->memory.fill(segment, offset, value, count);
+    begin_writing();
+    memory_.fill(segment, offset, value, count);
 }
 
 void Machine::fill16(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) {
-    devices_->begin(Operation::acting);
-    devices_->memory.fill16(segment, offset, value, count);
+    begin_writing();
+    memory_.fill16(segment, offset, value, count);
 }
 
 uint16_t Machine::image_segment() {
@@ -381,6 +403,7 @@ void Machine::dos_exit(uint8_t return_code) {
     d.interrupts.report_vector_changes();
     d.dos.exit(return_code);
     d.halted = true;
+    reoffer_bytes();
     MachineEvent event{MachineEvent::Kind::exit};
     event.value = return_code;
     d.emit(event);
@@ -445,7 +468,10 @@ void Machine::key_up(Time at, Key key) {
 
 void Machine::set_time_limit(Time limit) { devices_->scheduler.set_limit(limit); }
 
-void Machine::request_stop() { devices_->halted = true; }
+void Machine::request_stop() {
+    halted_ = true;
+    reoffer_bytes();
+}
 
 bool Machine::exited() const { return devices_->dos.exited(); }
 uint8_t Machine::return_code() const { return devices_->dos.return_code(); }
@@ -490,7 +516,7 @@ std::array<DacColour, 16> Machine::text_colours() const { return text_colour_lev
 
 void Machine::set_poll_skipping(bool enabled) { devices_->polls.set_enabled(enabled); }
 
-ConventionalMemory& Machine::memory() { return devices_->memory; }
-const ConventionalMemory& Machine::memory() const { return devices_->memory; }
+ConventionalMemory& Machine::memory() { return memory_; }
+const ConventionalMemory& Machine::memory() const { return memory_; }
 
 }  // namespace retrace::pc

@@ -99,8 +99,6 @@ public:
     void outs(uint16_t port, uint16_t segment, uint16_t offset, uint16_t count) override;
     void cli() override;
     void sti() override;
-    uint8_t peek8(uint16_t segment, uint16_t offset) override;
-    void poke8(uint16_t segment, uint16_t offset, uint8_t value) override;
     uint16_t peek16(uint16_t segment, uint16_t offset) override;
     void poke16(uint16_t segment, uint16_t offset, uint16_t value) override;
     void copy(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment, uint16_t from_offset,
@@ -167,6 +165,26 @@ public:
 
 private:
     struct Devices;
+
+    // Byte reads and writes, the intro's most frequent operations, go straight to the
+    // memory's bytes while they are plain ones: reads while the machine runs, writes
+    // while besides no poll is in progress (a write breaks it off). Otherwise they come
+    // here and the machine does what it does on any operation.
+    uint8_t read8(uint16_t segment, uint16_t offset) override;
+    void write8(uint16_t segment, uint16_t offset, uint8_t value) override;
+    // What the bytes are offered for now, after the machine halted or a poll began.
+    void reoffer_bytes();
+
+    // How the memory operations begin: on a machine that still runs, and for a write,
+    // with a poll in progress broken off.
+    void begin_reading() const;
+    void begin_writing();
+    [[noreturn, gnu::cold, gnu::noinline]] void refuse() const;
+
+    // What the memory operations need lies in the machine itself, one load away, not
+    // behind the devices.
+    ConventionalMemory memory_;
+    bool halted_ = false;  // stopped by the host or exited: every operation throws
     std::unique_ptr<Devices> devices_;
 };
 

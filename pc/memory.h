@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <span>
 
@@ -16,40 +17,71 @@ class ConventionalMemory final : public Memory {
 public:
     static constexpr uint32_t kSize = 0x100000;
 
+    // Its bytes are offered for direct reads and writes from the start (offer_bytes).
     ConventionalMemory();
+    // The bytes offered belong to this memory: it stays where it is.
+    ConventionalMemory(const ConventionalMemory&) = delete;
+    ConventionalMemory& operator=(const ConventionalMemory&) = delete;
 
-    static constexpr uint32_t linear(uint16_t segment, uint16_t offset) {
-        return ((uint32_t{segment} << 4) + offset) & (kSize - 1);
-    }
-
-    uint8_t peek8(uint16_t segment, uint16_t offset) override {
-        return bytes_[linear(segment, offset)];
-    }
-    void poke8(uint16_t segment, uint16_t offset, uint8_t value) override {
-        bytes_[linear(segment, offset)] = value;
-    }
     uint16_t peek16(uint16_t segment, uint16_t offset) override;
     void poke16(uint16_t segment, uint16_t offset, uint16_t value) override;
+    // In the header: a block within its segments, the usual case, is one memmove.
     void copy(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment, uint16_t from_offset,
-              uint16_t count) override;
+              uint16_t count) override {
+        const uint32_t to = linear(to_segment, to_offset);
+        const uint32_t from = linear(from_segment, from_offset);
+        // A forward byte copy equals memmove unless the destination starts inside the
+        // source, where REP MOVSB repeats the bytes it has just written.
+        const bool repeats = to > from && to < from + count;
+        if (!repeats && contiguous(to_offset, to, count) && contiguous(from_offset, from, count))
+            [[likely]] {
+            std::memmove(data() + to, data() + from, count);
+            return;
+        }
+        copy_bytewise(to_segment, to_offset, from_segment, from_offset, count);
+    }
     void fill(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) override;
     void fill16(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) override;
 
     // Host-side access by linear address, for loading, rendering and inspection.
-    std::span<uint8_t, kSize> bytes() { return std::span<uint8_t, kSize>(bytes_.get(), kSize); }
+    std::span<uint8_t, kSize> bytes() { return std::span<uint8_t, kSize>(data(), kSize); }
     std::span<const uint8_t, kSize> bytes() const {
-        return std::span<const uint8_t, kSize>(bytes_.get(), kSize);
+        return std::span<const uint8_t, kSize>(data(), kSize);
     }
     // count bytes from a linear address; the range must lie inside the memory.
     std::span<const uint8_t> view(uint32_t address, uint32_t count) const;
+    // The bytes as a machine offers them to the intro (retrace::Memory::offer_bytes).
+    retrace::MemoryCell* cells() { return cells_.get(); }
 
 private:
+    uint8_t read8(uint16_t segment, uint16_t offset) override {
+        return static_cast<uint8_t>(cells_[linear(segment, offset)]);
+    }
+    void write8(uint16_t segment, uint16_t offset, uint8_t value) override {
+        cells_[linear(segment, offset)] = retrace::MemoryCell{value};
+    }
+
+    // True when count bytes from offset, at linear address start, stay inside the
+    // segment and the 1 MiB, so a block operation can run on the linear bytes at once.
+    static bool contiguous(uint16_t offset, uint32_t start, uint32_t count) {
+        return uint32_t{offset} + count <= 0x10000 && start + count <= kSize;
+    }
+    // REP MOVSB a byte at a time, with every wrap and repeat it makes.
+    void copy_bytewise(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment,
+                       uint16_t from_offset, uint16_t count);
+
+    using Cell = retrace::MemoryCell;
+    // The host side reads and writes the cells as plain bytes, which a character type
+    // may always do.
+    uint8_t* data() { return reinterpret_cast<uint8_t*>(cells_.get()); }
+    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(cells_.get()); }
+
     struct Release {
-        void operator()(uint8_t* bytes) const { std::free(bytes); }
+        void operator()(Cell* cells) const { std::free(cells); }
     };
     // From calloc: a fresh block's zeroed pages are left to the system, which provides
     // each at its first touch, and a run touches about a fifth of them.
-    std::unique_ptr<uint8_t[], Release> bytes_;
+    std::unique_ptr<Cell[], Release> cells_;
 };
 
 }  // namespace retrace::pc

@@ -25,16 +25,20 @@ public:
     // Off, every poll is carried out.
     void set_enabled(bool enabled) { enabled_ = enabled; }
 
+    bool in_progress() const { return port_ != PolledPort::none; }
+
     // Something other than a read of a polled port, or a memory read, has happened.
-    void break_off() { port_ = 0; }
+    void break_off() { port_ = PolledPort::none; }
 
     // The program has just read `value` from the polled `port`. When that repeats the
     // read before it, time moves on to the loop's last such read and read_again() reads
     // the port there. Returns the value the program goes on with.
     template <class ReadAgain>
     uint8_t read(uint16_t port, uint8_t value, ReadAgain&& read_again) {
-        if (enabled_ && port_ == port && value_ == value && skip(port)) value = read_again();
-        port_ = port;
+        if (enabled_ && port_ == PolledPort{port} && value_ == value && skip(port)) {
+            value = read_again();
+        }
+        port_ = PolledPort{port};
         value_ = value;
         return value;
     }
@@ -46,7 +50,11 @@ private:
     Scheduler& scheduler_;
     const Raster& raster_;
     bool enabled_ = true;
-    uint16_t port_ = 0;  // the poll in progress: 0 when none is
+    // The port of the poll in progress. Its own type, not a plain word: every memory
+    // write breaks a poll off, and a store of a word could be a store into the caller's
+    // own words, which the compiler would then read again after each write.
+    enum class PolledPort : uint16_t { none = 0 };
+    PolledPort port_ = PolledPort::none;
     uint8_t value_ = 0;
 };
 

@@ -7,7 +7,8 @@ namespace retrace::pc {
 
 namespace {
 constexpr uint8_t kLevelMask = 0x3F;
-constexpr uint64_t kWordMask = 0x3F3F3F3F3F3F3F3F;
+// Sixteen levels at a time, in the vector registers every target has (SSE2, wasm SIMD).
+using Block = uint8_t __attribute__((vector_size(16)));
 constexpr uint8_t kStateReading = 0x03;
 constexpr uint8_t kStateWriting = 0x00;
 }  // namespace
@@ -49,8 +50,8 @@ void Dac::write(uint16_t port, uint8_t value) {
 
 // The place of the next level in locals, not in the state: a byte stored into the
 // levels could alias the index and component, and the loop would reload them after
-// every store. Each stretch up to the end of the table is one masked copy, eight
-// levels a word.
+// every store. Each stretch up to the end of the table is one masked copy, sixteen
+// levels a block.
 void Dac::write_data(std::span<const uint8_t> bytes) {
     size_t at = state_.write_index * size_t{3} + state_.write_component;
     const uint8_t* from = bytes.data();
@@ -59,11 +60,11 @@ void Dac::write_data(std::span<const uint8_t> bytes) {
         const size_t stretch = std::min(left, kDacBytes - at);
         uint8_t* to = state_.levels.data() + at;
         size_t i = 0;
-        for (; i + sizeof(uint64_t) <= stretch; i += sizeof(uint64_t)) {
-            uint64_t word;
-            std::memcpy(&word, from + i, sizeof word);
-            word &= kWordMask;
-            std::memcpy(to + i, &word, sizeof word);
+        for (; i + sizeof(Block) <= stretch; i += sizeof(Block)) {
+            Block block;
+            std::memcpy(&block, from + i, sizeof block);
+            block &= kLevelMask;
+            std::memcpy(to + i, &block, sizeof block);
         }
         for (; i < stretch; ++i) to[i] = from[i] & kLevelMask;
         from += stretch;

@@ -29,10 +29,10 @@ public:
 
     explicit FramebufferWriteLog(Memory& memory) : memory_(memory) {}
 
-    uint8_t peek8(uint16_t segment, uint16_t offset) override {
+    uint8_t read8(uint16_t segment, uint16_t offset) override {
         return memory_.peek8(segment, offset);
     }
-    void poke8(uint16_t segment, uint16_t offset, uint8_t value) override {
+    void write8(uint16_t segment, uint16_t offset, uint8_t value) override {
         if (segment == kFramebufferSegment) writes.push_back({offset, value});
         memory_.poke8(segment, offset, value);
     }

@@ -120,6 +120,9 @@ TEST_F(Console, ExitEndsTheRun) {
     EXPECT_EQ(exits[0].value, 7);
     EXPECT_THROW(machine_.in(0x60), RunStopped);
     EXPECT_THROW(machine_.peek8(0, 0), RunStopped);
+    const uint8_t kept = machine_.memory().bytes()[0x10000];
+    EXPECT_THROW(machine_.poke8(0x1000, 0, static_cast<uint8_t>(kept + 1)), RunStopped);
+    EXPECT_EQ(machine_.memory().bytes()[0x10000], kept);
     EXPECT_THROW(machine_.sti(), RunStopped);
     EXPECT_THROW(machine_.dos_exit(0), RunStopped);
     EXPECT_EQ(machine_.return_code(), 7);

@@ -120,6 +120,7 @@ TEST_F(MachineRun, StopRequestEndsTheRunAtTheNextOperation) {
     // The poll that saw the retrace completed; the next operation threw.
     EXPECT_LE(machine_.now() - stop.stopped_at, kIoCycle);
     EXPECT_THROW(machine_.peek8(0, 0), RunStopped);
+    EXPECT_THROW(machine_.poke8(0, 0, 1), RunStopped);
 }
 
 TEST_F(MachineRun, PresetRowScanWritesAreReported) {

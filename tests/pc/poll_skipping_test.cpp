@@ -205,5 +205,42 @@ TEST(PollSkippingScenes, EachSceneSeesWhatItWaitsFor) {
     EXPECT_EQ(off.seen[3].value, 0x9E);
 }
 
+// Between two equal reads of 3DAh, a memory read lets the poll go on, so the second read
+// moves to the last poll before the status changes; a write of any width, or a block,
+// breaks it off, so the second read comes one cycle after the first. Each poll after the
+// first shows that a write breaks off a poll begun after the writes before it.
+TEST(PollSkippingScenes, AWriteBetweenPollsBreaksThePollOffAReadDoesNot) {
+    struct Between {
+        const char* name;
+        void (*access)(Machine&);
+        bool breaks_off;
+    };
+    const Between cases[] = {
+        {"peek8", [](Machine& m) { m.peek8(0x1000, 0); }, false},
+        {"peek16", [](Machine& m) { m.peek16(0x1000, 0); }, false},
+        {"poke8", [](Machine& m) { m.poke8(0x1000, 0, 1); }, true},
+        {"poke16", [](Machine& m) { m.poke16(0x1000, 0, 0x0101); }, true},
+        {"copy", [](Machine& m) { m.copy(0x1000, 0x100, 0x1000, 0, 16); }, true},
+        {"fill", [](Machine& m) { m.fill(0x1000, 0, 1, 16); }, true},
+        {"fill16", [](Machine& m) { m.fill16(0x1000, 0, 0x0101, 8); }, true},
+    };
+    for (const Between& between : cases) {
+        SCOPED_TRACE(between.name);
+        Machine machine(MachineConfig{}, blank_image());
+        for (int poll = 0; poll < 3; ++poll) {
+            machine.bios_wait(1'000);
+            const Time start = machine.now();
+            const uint8_t first = machine.in(0x3DA);
+            between.access(machine);
+            EXPECT_EQ(machine.in(0x3DA), first);
+            if (between.breaks_off) {
+                EXPECT_EQ(machine.now() - start, 2 * kIoCycle);
+            } else {
+                EXPECT_GT(machine.now() - start, 2 * kIoCycle);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace retrace::pc::testing

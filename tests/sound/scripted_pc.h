@@ -47,10 +47,10 @@ public:
     void cli() override { log.push_back("cli"); }
     void sti() override { log.push_back("sti"); }
 
-    uint8_t peek8(uint16_t segment, uint16_t offset) override {
+    uint8_t read8(uint16_t segment, uint16_t offset) override {
         return memory_.peek8(segment, offset);
     }
-    void poke8(uint16_t segment, uint16_t offset, uint8_t value) override {
+    void write8(uint16_t segment, uint16_t offset, uint8_t value) override {
         memory_.poke8(segment, offset, value);
     }
     uint16_t peek16(uint16_t segment, uint16_t offset) override {

@@ -267,8 +267,8 @@ public:
     }
     void cli() override { machine_.cli(); }
     void sti() override { machine_.sti(); }
-    uint8_t peek8(uint16_t s, uint16_t o) override { return machine_.peek8(s, o); }
-    void poke8(uint16_t s, uint16_t o, uint8_t v) override { machine_.poke8(s, o, v); }
+    uint8_t read8(uint16_t s, uint16_t o) override { return machine_.peek8(s, o); }
+    void write8(uint16_t s, uint16_t o, uint8_t v) override { machine_.poke8(s, o, v); }
     uint16_t peek16(uint16_t s, uint16_t o) override { return machine_.peek16(s, o); }
     void poke16(uint16_t s, uint16_t o, uint16_t v) override { machine_.poke16(s, o, v); }
     void copy(uint16_t ts, uint16_t to, uint16_t fs, uint16_t fo, uint16_t n) override {
