@@ -8,7 +8,7 @@
 ; returns to the caller with RETF. Of the caller's stack it uses 4 bytes beyond the
 ; return address, and only for a moment.
 ;
-;   void dos_sound_driver_call(Registers* registers)    (cdecl)
+;   void dos_sound_driver_call(retrace::Registers* registers)    (cdecl)
 
         bits 16
         cpu 386
@@ -40,7 +40,7 @@ dos_sound_driver_entry:
         push es
         push fs
         push gs
-        push dx                             ; Registers: ax, bx, cx, dx
+        push dx                             ; retrace::Registers: ax, bx, cx, dx
         push cx
         push bx
         push ax
