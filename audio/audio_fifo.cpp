@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace audio {
+namespace retrace::audio {
 
 AudioFifo::AudioFifo(size_t capacity_frames, size_t start_frames)
     : ring_(std::max<size_t>(capacity_frames, 1) * kChannels),
@@ -53,4 +53,4 @@ AudioFifo::Counts AudioFifo::counts() const {
     return counts;
 }
 
-}  // namespace audio
+}  // namespace retrace::audio

@@ -15,7 +15,7 @@
 
 #include "audio/audio_sink.h"
 
-namespace audio {
+namespace retrace::audio {
 
 class AudioFifo final : public AudioSink {
 public:
@@ -47,4 +47,4 @@ private:
     Counts counts_;
 };
 
-}  // namespace audio
+}  // namespace retrace::audio

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace audio {
+namespace retrace::audio {
 
 inline constexpr uint32_t kSampleRate = 48'000;
 inline constexpr uint32_t kChannels = 2;
@@ -18,4 +18,4 @@ public:
     virtual void write(std::span<const int16_t> samples) = 0;
 };
 
-}  // namespace audio
+}  // namespace retrace::audio

@@ -3,11 +3,11 @@
 extern "C" const uint8_t retrace_embedded_music_bytes[];
 extern "C" const uint8_t retrace_embedded_music_end[];
 
-namespace audio {
+namespace retrace::audio {
 
 std::span<const uint8_t> embedded_music() {
     return {retrace_embedded_music_bytes,
             static_cast<size_t>(retrace_embedded_music_end - retrace_embedded_music_bytes)};
 }
 
-}  // namespace audio
+}  // namespace retrace::audio

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-namespace audio {
+namespace retrace::audio {
 
 std::span<const uint8_t> embedded_music();
 
-}  // namespace audio
+}  // namespace retrace::audio

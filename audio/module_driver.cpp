@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace audio {
+namespace retrace::audio {
 
 namespace {
 
@@ -23,7 +23,7 @@ uint64_t ModuleDriver::frames_for_refresh(pc::Time refresh_period, uint64_t& rem
     return static_cast<uint64_t>(total / kClockUnitsPerSecond);
 }
 
-void ModuleDriver::call(const pc::SoundDriverCall& call, retrace::Registers& registers) {
+void ModuleDriver::call(const pc::SoundDriverCall& call, Registers& registers) {
     switch (registers.ax) {
         case kInit:
             state_.irq = static_cast<uint8_t>(registers.bx >> 8);
@@ -78,4 +78,4 @@ void ModuleDriver::fade_out() {
     sink_->write(buffer_);
 }
 
-}  // namespace audio
+}  // namespace retrace::audio

@@ -24,7 +24,7 @@
 #include "audio/music.h"
 #include "pc/sound_driver.h"
 
-namespace audio {
+namespace retrace::audio {
 
 inline constexpr uint16_t kDriverDataParagraphs = 0x0B;
 inline constexpr uint16_t kDriverDataWord = 0x000C;
@@ -51,7 +51,7 @@ public:
     // Plays `music` into `sink`; with no sink the calls are answered and nothing sounds.
     ModuleDriver(Music& music, AudioSink* sink);
 
-    void call(const pc::SoundDriverCall& call, retrace::Registers& registers) override;
+    void call(const pc::SoundDriverCall& call, Registers& registers) override;
 
     const State& state() const { return state_; }
 
@@ -69,4 +69,4 @@ private:
     std::vector<int16_t> buffer_;
 };
 
-}  // namespace audio
+}  // namespace retrace::audio

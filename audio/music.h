@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace audio {
+namespace retrace::audio {
 
 class Music {
 public:
@@ -26,4 +26,4 @@ public:
     virtual std::string title() const = 0;
 };
 
-}  // namespace audio
+}  // namespace retrace::audio

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace audio {
+namespace retrace::audio {
 namespace {
 
 // Far above any module, and small enough to read whole.
@@ -40,4 +40,4 @@ std::vector<uint8_t> read_music_file(const std::string& path) {
     return bytes;
 }
 
-}  // namespace audio
+}  // namespace retrace::audio

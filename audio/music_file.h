@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace audio {
+namespace retrace::audio {
 
 struct MusicError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -15,4 +15,4 @@ struct MusicError : std::runtime_error {
 // The bytes of a music file; throws MusicError, naming the file, when it cannot be read.
 std::vector<uint8_t> read_music_file(const std::string& path);
 
-}  // namespace audio
+}  // namespace retrace::audio

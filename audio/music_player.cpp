@@ -7,7 +7,7 @@
 
 #include "audio/audio_sink.h"
 
-namespace audio {
+namespace retrace::audio {
 
 namespace {
 
@@ -58,4 +58,4 @@ double MusicPlayer::duration_seconds() const { return module_->get_duration_seco
 
 std::string MusicPlayer::title() const { return module_->get_metadata("title"); }
 
-}  // namespace audio
+}  // namespace retrace::audio

@@ -15,7 +15,7 @@ namespace openmpt {
 class module;
 }
 
-namespace audio {
+namespace retrace::audio {
 
 // Throws MusicError, naming `name`, unless the bytes begin as a module libopenmpt reads:
 // a look at the header only, far quicker than loading the module.
@@ -40,4 +40,4 @@ private:
     std::unique_ptr<openmpt::module> module_;
 };
 
-}  // namespace audio
+}  // namespace retrace::audio

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace audio {
+namespace retrace::audio {
 
 namespace {
 
@@ -94,4 +94,4 @@ bool WavWriter::finish() {
     return written;
 }
 
-}  // namespace audio
+}  // namespace retrace::audio

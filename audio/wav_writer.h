@@ -12,7 +12,7 @@
 #include "audio/audio_sink.h"
 #include "output/output_file.h"
 
-namespace audio {
+namespace retrace::audio {
 
 inline constexpr uint32_t kWavHeaderBytes = 44;
 inline constexpr uint32_t kWavFrameBytes = kChannels * 2;
@@ -51,4 +51,4 @@ private:
     std::optional<std::string> problem_;
 };
 
-}  // namespace audio
+}  // namespace retrace::audio

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace audio::xm {
+namespace retrace::audio::xm {
 
 namespace {
 
@@ -440,4 +440,4 @@ std::optional<Module> read_module(std::span<const uint8_t> bytes, std::string& r
     return Reader(bytes, reason).read();
 }
 
-}  // namespace audio::xm
+}  // namespace retrace::audio::xm

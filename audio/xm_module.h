@@ -14,7 +14,7 @@
 
 #include "mixer/xm_cell.h"
 
-namespace audio::xm {
+namespace retrace::audio::xm {
 
 inline constexpr size_t kMaxChannels = 32;
 inline constexpr size_t kMaxEnvelopePoints = 12;
@@ -83,4 +83,4 @@ struct Module {
 // past the end of the file", "effect 4xx (vibrato) ... is not supported").
 std::optional<Module> read_module(std::span<const uint8_t> bytes, std::string& reason);
 
-}  // namespace audio::xm
+}  // namespace retrace::audio::xm

@@ -8,7 +8,7 @@
 #include "mixer/vibrato_wave.h"
 #include "mixer/xm_cell.h"
 
-namespace audio {
+namespace retrace::audio {
 
 namespace {
 
@@ -553,4 +553,4 @@ void XmPlayer::update(Channel& channel, uint32_t tick_frames) {
     channel.quick_ramp = false;
 }
 
-}  // namespace audio
+}  // namespace retrace::audio

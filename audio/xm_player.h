@@ -19,7 +19,7 @@
 #include "audio/music.h"
 #include "audio/xm_module.h"
 
-namespace audio {
+namespace retrace::audio {
 
 class XmPlayer final : public Music {
 public:
@@ -127,4 +127,4 @@ private:
     std::vector<float> mix_;
 };
 
-}  // namespace audio
+}  // namespace retrace::audio

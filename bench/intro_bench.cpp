@@ -24,11 +24,12 @@ void WholeStoredIntro(benchmark::State& state) {
     double emulated_seconds = 0;
     uint64_t passes = 0;
     for (auto _ : state) {
-        pc::Machine machine(pc::MachineConfig{}, image::embedded_image());
-        SpaceAtFirstPoll space;
+        retrace::pc::Machine machine(retrace::pc::MachineConfig{},
+                                     retrace::image::embedded_image());
+        retrace::bench::SpaceAtFirstPoll space;
         machine.add_observer(&space);
         retrace::run_intro(machine);
-        emulated_seconds += pc::to_seconds(machine.now());
+        emulated_seconds += retrace::pc::to_seconds(machine.now());
         passes += space.passes;
     }
     state.counters["emulated_s_per_wall_s"] =

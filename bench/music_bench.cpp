@@ -14,22 +14,23 @@
 namespace {
 
 // Ten seconds of the looping tune a repetition, in blocks of one refresh.
-void render_ten_seconds(benchmark::State& state, audio::Music& music) {
+void render_ten_seconds(benchmark::State& state, retrace::audio::Music& music) {
     music.set_looping(true);
-    std::vector<int16_t> block(685 * audio::kChannels);
+    std::vector<int16_t> block(685 * retrace::audio::kChannels);
     double seconds = 0;
     for (auto _ : state) {
         size_t frames = 0;
-        while (frames < 10 * audio::kSampleRate) frames += music.render(block);
+        while (frames < 10 * retrace::audio::kSampleRate) frames += music.render(block);
         benchmark::DoNotOptimize(block.data());
-        seconds += double(frames) / audio::kSampleRate;
+        seconds += double(frames) / retrace::audio::kSampleRate;
     }
     state.counters["music_s_per_wall_s"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
 }
 
 void XmPlayerRendersTheTune(benchmark::State& state) {
     std::string reason;
-    std::optional<audio::XmPlayer> player = audio::XmPlayer::load(audio::embedded_music(), reason);
+    std::optional<retrace::audio::XmPlayer> player =
+        retrace::audio::XmPlayer::load(retrace::audio::embedded_music(), reason);
     if (!player) {
         state.SkipWithError(reason.c_str());
         return;
@@ -39,7 +40,7 @@ void XmPlayerRendersTheTune(benchmark::State& state) {
 BENCHMARK(XmPlayerRendersTheTune)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void LibopenmptRendersTheTune(benchmark::State& state) {
-    audio::MusicPlayer player(audio::embedded_music(), "the tune");
+    retrace::audio::MusicPlayer player(retrace::audio::embedded_music(), "the tune");
     render_ten_seconds(state, player);
 }
 BENCHMARK(LibopenmptRendersTheTune)->Unit(benchmark::kMillisecond)->MinTime(2.0);

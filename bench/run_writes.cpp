@@ -16,7 +16,7 @@ namespace {
 // (byte and word stores, block copies and fills) and to ports (the palette uploads).
 class WriteCounter final : public retrace::Pc {
 public:
-    explicit WriteCounter(pc::Machine& machine) : machine_(machine) {}
+    explicit WriteCounter(retrace::pc::Machine& machine) : machine_(machine) {}
     uint64_t bytes = 0;
 
     uint8_t in(uint16_t port) override { return machine_.in(port); }
@@ -76,15 +76,15 @@ public:
     }
 
 private:
-    pc::Machine& machine_;
+    retrace::pc::Machine& machine_;
 };
 
 }  // namespace
 
 // The handlers the machine calls write a few bytes more, left out.
 int main() {
-    pc::Machine machine(pc::MachineConfig{}, image::embedded_image());
-    SpaceAtFirstPoll space;
+    retrace::pc::Machine machine(retrace::pc::MachineConfig{}, retrace::image::embedded_image());
+    retrace::bench::SpaceAtFirstPoll space;
     machine.add_observer(&space);
     WriteCounter counter(machine);
     retrace::run_intro(counter);

@@ -6,11 +6,13 @@
 #include "model/flags.h"
 #include "pc/machine.h"
 
+namespace retrace::bench {
+
 class SpaceAtFirstPoll final : public pc::Observer {
 public:
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override {
-        if (what == retrace::Checkpoint::pass_begin) ++passes;
-        if (what == retrace::Checkpoint::pass_begin && !pressed && (value & retrace::SPACE_POLL)) {
+    void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override {
+        if (what == Checkpoint::pass_begin) ++passes;
+        if (what == Checkpoint::pass_begin && !pressed && (value & SPACE_POLL)) {
             machine.key_down(machine.now(), pc::kSpace);
             machine.key_up(machine.now() + pc::from_seconds(0.1), pc::kSpace);
             pressed = true;
@@ -19,3 +21,5 @@ public:
     bool pressed = false;
     uint64_t passes = 0;
 };
+
+}  // namespace retrace::bench

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace charset {
+namespace retrace::charset {
 namespace {
 
 // 20h-7Eh are ASCII and map to themselves; the table holds the rest.
@@ -74,4 +74,4 @@ std::optional<uint8_t> unicode_to_cp437(char32_t character) {
     return found->code;
 }
 
-}  // namespace charset
+}  // namespace retrace::charset

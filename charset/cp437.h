@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <optional>
 
-namespace charset {
+namespace retrace::charset {
 
 char32_t cp437_to_unicode(uint8_t code);
 
 // The inverse of cp437_to_unicode: nothing for a character code page 437 lacks.
 std::optional<uint8_t> unicode_to_cp437(char32_t character);
 
-}  // namespace charset
+}  // namespace retrace::charset

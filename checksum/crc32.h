@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace checksum {
+namespace retrace::checksum {
 
 namespace crc32_detail {
 
@@ -43,4 +43,4 @@ private:
     uint32_t state_ = 0xFFFFFFFFu;
 };
 
-}  // namespace checksum
+}  // namespace retrace::checksum

@@ -4,8 +4,8 @@
 
 #include "checksum/crc32.h"
 
-namespace dos {
+namespace retrace::dos {
 
 using checksum::Crc32;
 
-}  // namespace dos
+}  // namespace retrace::dos

@@ -2,7 +2,7 @@
 
 #include "dos/services.h"
 
-namespace dos {
+namespace retrace::dos {
 
 bool DosFile::create(const char* path) {
     ServiceRegisters registers{
@@ -34,4 +34,4 @@ void DosFile::close() {
     open_ = false;
 }
 
-}  // namespace dos
+}  // namespace retrace::dos

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace dos {
+namespace retrace::dos {
 
 class DosFile {
 public:
@@ -23,4 +23,4 @@ private:
     bool failed_ = false;
 };
 
-}  // namespace dos
+}  // namespace retrace::dos

@@ -7,7 +7,7 @@ extern "C" const uint8_t retrace_dos_program_bytes[];
 extern "C" const uint8_t retrace_dos_program_end[];
 #endif
 
-namespace dos {
+namespace retrace::dos {
 
 std::span<const uint8_t> built_program() {
 #ifdef RETRACE_HAS_DOS_PROGRAM
@@ -26,4 +26,4 @@ std::vector<uint8_t> program_with_image(std::span<const uint8_t> image) {
     return exe;
 }
 
-}  // namespace dos
+}  // namespace retrace::dos

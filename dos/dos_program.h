@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace dos {
+namespace retrace::dos {
 
 // 32 bytes of MZ header, then the 4,128 bytes of the sound driver's place.
 inline constexpr size_t kProgramImageOffset = 32 + 4128;
@@ -20,4 +20,4 @@ std::span<const uint8_t> built_program();
 // The program with `image` in its image's place; `image` has the stored image's size.
 std::vector<uint8_t> program_with_image(std::span<const uint8_t> image);
 
-}  // namespace dos
+}  // namespace retrace::dos

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace dos {
+namespace retrace::dos {
 
 class FarSong {
 public:
@@ -39,4 +39,4 @@ private:
     uint16_t segment_ = 0;
 };
 
-}  // namespace dos
+}  // namespace retrace::dos

@@ -1,6 +1,6 @@
 #include "dos/program_folder.h"
 
-namespace dos {
+namespace retrace::dos {
 
 namespace {
 
@@ -10,7 +10,7 @@ constexpr uint16_t kEnvironmentLimit = 0x8000;
 
 }  // namespace
 
-void program_folder(retrace::Memory& memory, uint16_t psp, char (&folder)[kPathBytes]) {
+void program_folder(Memory& memory, uint16_t psp, char (&folder)[kPathBytes]) {
     folder[0] = 0;
     const uint16_t environment = memory.peek16(psp, kEnvironmentSegmentWord);
     const auto byte = [&](uint16_t at) { return memory.peek8(environment, at); };
@@ -36,4 +36,4 @@ void program_folder(retrace::Memory& memory, uint16_t psp, char (&folder)[kPathB
     folder[folder_length] = 0;
 }
 
-}  // namespace dos
+}  // namespace retrace::dos

@@ -7,13 +7,13 @@
 
 #include "platform/memory.h"
 
-namespace dos {
+namespace retrace::dos {
 
 inline constexpr uint16_t kPathBytes = 128;
 
 // "C:\TEST\" for a program started as C:\TEST\RETRACET.EXE; "" (the current folder)
 // when the environment holds no path. The PSP's word at 2Ch is the environment's
 // segment; its strings end with an empty one, then a count word (1) and the path.
-void program_folder(retrace::Memory& memory, uint16_t psp, char (&folder)[kPathBytes]);
+void program_folder(Memory& memory, uint16_t psp, char (&folder)[kPathBytes]);
 
-}  // namespace dos
+}  // namespace retrace::dos

@@ -2,7 +2,7 @@
 
 #include "dos/services.h"
 
-namespace dos {
+namespace retrace::dos {
 
 namespace {
 
@@ -63,8 +63,8 @@ void rep_stosw(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count
 constexpr uint16_t kInterruptEntries = 4;  // as interrupt_entries.asm assembles them
 
 struct InterruptBinding {
-    retrace::InterruptHandler handler = nullptr;
-    retrace::Pc* pc = nullptr;
+    InterruptHandler handler = nullptr;
+    Pc* pc = nullptr;
 };
 
 InterruptBinding interrupt_bindings[kInterruptEntries];
@@ -180,7 +180,7 @@ void RealPc::fill16(uint16_t segment, uint16_t offset, uint16_t value, uint16_t 
 
 uint16_t RealPc::image_segment() { return segments_.image; }
 
-retrace::FarPtr RealPc::handler_address(retrace::InterruptHandler handler) {
+FarPtr RealPc::handler_address(InterruptHandler handler) {
     for (uint16_t entry = 0; entry < kInterruptEntries; ++entry) {
         InterruptBinding& binding = interrupt_bindings[entry];
         if (binding.handler == nullptr) {
@@ -240,11 +240,11 @@ bool RealPc::driver_present(uint16_t segment) {
     return true;
 }
 
-void RealPc::far_call(retrace::FarPtr entry, retrace::Registers& registers) {
+void RealPc::far_call(FarPtr entry, Registers& registers) {
     if (!driver_present(entry.segment)) return;
     dos_far_call(entry, &registers);
 }
 
-void RealPc::checkpoint(retrace::Checkpoint, uint8_t) {}
+void RealPc::checkpoint(Checkpoint, uint8_t) {}
 
-}  // namespace dos
+}  // namespace retrace::dos

@@ -9,7 +9,7 @@
 
 #include "platform/pc.h"
 
-namespace dos {
+namespace retrace::dos {
 
 // The program's segments, as the start-up stub found them.
 struct ProgramSegments {
@@ -29,7 +29,7 @@ inline constexpr uint16_t kDriverPlaceParagraphs = 0x102;
 // The packed song the driver plays lies right above the image (SONG_PARAGRAPH).
 inline constexpr uint16_t kImageParagraphs = 108944 / 16;
 
-class RealPc : public retrace::Pc {
+class RealPc : public Pc {
 public:
     explicit RealPc(const ProgramSegments& segments);
 
@@ -49,7 +49,7 @@ public:
     uint16_t image_segment() override;
     // The far address of one of the interrupt entries of interrupt_entries.asm, bound
     // to this handler and this machine on first use.
-    retrace::FarPtr handler_address(retrace::InterruptHandler handler) override;
+    FarPtr handler_address(InterruptHandler handler) override;
 
     void bios_set_video_mode(uint8_t mode) override;
     void bios_wait(uint32_t microseconds) override;
@@ -58,9 +58,9 @@ public:
     void dos_exit(uint8_t return_code) override;
 
     // Calls the driver only when its signature is in place.
-    void far_call(retrace::FarPtr entry, retrace::Registers& registers) override;
+    void far_call(FarPtr entry, Registers& registers) override;
 
-    void checkpoint(retrace::Checkpoint what, uint8_t value) override;
+    void checkpoint(Checkpoint what, uint8_t value) override;
 
     const ProgramSegments& segments() const { return segments_; }
 
@@ -76,4 +76,4 @@ private:
     ProgramSegments segments_;
 };
 
-}  // namespace dos
+}  // namespace retrace::dos

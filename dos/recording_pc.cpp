@@ -6,7 +6,7 @@
 #include "dos/sound_driver.h"
 #include "model/image_layout.h"
 
-namespace dos {
+namespace retrace::dos {
 
 namespace {
 
@@ -64,7 +64,7 @@ public:
         }
         return *this;
     }
-    Line& far_pointer(retrace::FarPtr p) { return hex(p.segment, 4).text(":").hex(p.offset, 4); }
+    Line& far_pointer(FarPtr p) { return hex(p.segment, 4).text(":").hex(p.offset, 4); }
     Line& end() { return text("\r\n"); }
     bool full() const { return length_ + 5u > sizeof bytes_; }
     const char* data() const { return bytes_; }
@@ -115,7 +115,7 @@ RecordingPc::LineState RecordingPc::line_state() {
     return state;
 }
 
-void RecordingPc::far_call(retrace::FarPtr entry, retrace::Registers& registers) {
+void RecordingPc::far_call(FarPtr entry, Registers& registers) {
     if (registers.ax != kPollFunction) return RealPc::far_call(entry, registers);
     const uint16_t before = clock();
     RealPc::far_call(entry, registers);
@@ -154,22 +154,22 @@ bool RecordingPc::create(DosFile& file, const char* name) {
     return file.create(path);
 }
 
-void RecordingPc::checkpoint(retrace::Checkpoint what, uint8_t value) {
+void RecordingPc::checkpoint(Checkpoint what, uint8_t value) {
     switch (what) {
-        case retrace::Checkpoint::pass_begin:
+        case Checkpoint::pass_begin:
             ++pass_;
             snapshot_ = value;
             step_count_ = 0;
             polled_ = false;
             pass_began_ = clock();
             break;
-        case retrace::Checkpoint::step:
+        case Checkpoint::step:
             if (step_count_ < sizeof steps_) {
                 steps_[step_count_++] = static_cast<char>('0' + value);
             }
             break;
-        case retrace::Checkpoint::pass_end: end_pass(value); break;
-        case retrace::Checkpoint::exit_hold:
+        case Checkpoint::pass_end: end_pass(value); break;
+        case Checkpoint::exit_hold:
             copy(segments().program, offset_of(text_at_hold_), kTextSegment, 0, kTextBytes);
             hold_seen_ = true;
             break;
@@ -256,7 +256,7 @@ void RecordingPc::write_result(uint8_t return_code) {
         .text(" ")
         .far_pointer(read_vector(*this, kKeyboardVector))
         .end();
-    lines[5].text("timer-reload ").hex(peek16(segments().image, retrace::image::kTimerReload), 4);
+    lines[5].text("timer-reload ").hex(peek16(segments().image, layout::kTimerReload), 4);
     lines[5].end();
     lines[6].text("trace ").text(trace_.failed() ? "failed" : "written").end();
     lines[7].text("processor-mode ").text(in_v86_mode() ? "v86" : "real").end();
@@ -350,4 +350,4 @@ void RecordingPc::dos_exit(uint8_t return_code) {
     RealPc::dos_exit(return_code);
 }
 
-}  // namespace dos
+}  // namespace retrace::dos

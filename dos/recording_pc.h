@@ -31,7 +31,7 @@
 #include "dos/program_folder.h"
 #include "dos/real_pc.h"
 
-namespace dos {
+namespace retrace::dos {
 
 class RecordingPc final : public RealPc {
 public:
@@ -41,11 +41,11 @@ public:
     uint8_t in(uint16_t port) override;
     // Keeps each value written to the Preset Row Scan.
     void out(uint16_t port, uint8_t value) override;
-    void checkpoint(retrace::Checkpoint what, uint8_t value) override;
+    void checkpoint(Checkpoint what, uint8_t value) override;
     // Writes the rest of the record, then ends the program.
     void dos_exit(uint8_t return_code) override;
     // Times the sound driver's poll.
-    void far_call(retrace::FarPtr entry, retrace::Registers& registers) override;
+    void far_call(FarPtr entry, Registers& registers) override;
 
 private:
     static constexpr uint16_t kTextBytes = 4000;
@@ -71,7 +71,7 @@ private:
 
     // What the sound card may change: vectors 0Ah, 0Dh and 0Fh, then the two masks.
     struct LineState {
-        retrace::FarPtr vectors[3];
+        FarPtr vectors[3];
         uint8_t masks[2];
     };
     LineState line_state();
@@ -89,10 +89,10 @@ private:
 
     uint8_t text_at_hold_[kTextBytes];
     bool hold_seen_ = false;
-    retrace::FarPtr timer_vector_at_start_;
-    retrace::FarPtr keyboard_vector_at_start_;
-    retrace::FarPtr timer_vector_in_pass_1_;
-    retrace::FarPtr keyboard_vector_in_pass_1_;
+    FarPtr timer_vector_at_start_;
+    FarPtr keyboard_vector_at_start_;
+    FarPtr timer_vector_in_pass_1_;
+    FarPtr keyboard_vector_in_pass_1_;
     uint8_t chunk_[kChunkBytes];
     uint8_t key_bytes_[kKeyBytesKept];
     uint16_t key_byte_count_ = 0;
@@ -113,4 +113,4 @@ private:
     uint16_t poll_samples_[kTimedPasses];
 };
 
-}  // namespace dos
+}  // namespace retrace::dos

@@ -4,8 +4,8 @@
 #include "runner/intro.h"
 
 extern "C" void dos_main(uint16_t psp, uint16_t program, uint16_t image) {
-    const dos::ProgramSegments segments{.psp = psp, .program = program, .image = image};
-    dos::RealPc pc(segments);
-    dos::install_sound_driver(pc, segments);
+    const retrace::dos::ProgramSegments segments{.psp = psp, .program = program, .image = image};
+    retrace::dos::RealPc pc(segments);
+    retrace::dos::install_sound_driver(pc, segments);
     retrace::run_intro(pc);
 }

@@ -48,11 +48,12 @@ int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }
 // A pure virtual function called: a fault in the build, reported in one line.
 void __cxa_pure_virtual() {
     static const char message[] = "RETRACE: pure virtual function called\r\n$";
-    dos::ServiceRegisters print{
-        .ax = 0x0900, .dx = dos::offset_of(message), .segment = dos::data_segment()};
-    dos::call_service<dos::kDosFunction>(print);
-    dos::ServiceRegisters exit{.ax = 0x4CFF, .segment = dos::data_segment()};
-    dos::call_service<dos::kDosFunction>(exit);
+    retrace::dos::ServiceRegisters print{.ax = 0x0900,
+                                         .dx = retrace::dos::offset_of(message),
+                                         .segment = retrace::dos::data_segment()};
+    retrace::dos::call_service<retrace::dos::kDosFunction>(print);
+    retrace::dos::ServiceRegisters exit{.ax = 0x4CFF, .segment = retrace::dos::data_segment()};
+    retrace::dos::call_service<retrace::dos::kDosFunction>(exit);
     for (;;) {
     }
 }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace dos {
+namespace retrace::dos {
 
 inline constexpr uint8_t kBiosVideo = 0x10;
 inline constexpr uint8_t kBiosSystem = 0x15;
@@ -63,4 +63,4 @@ inline uint16_t data_segment() {
     return ds;
 }
 
-}  // namespace dos
+}  // namespace retrace::dos

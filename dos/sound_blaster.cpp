@@ -2,7 +2,7 @@
 
 #include "dos/interrupt_vectors.h"
 
-namespace dos {
+namespace retrace::dos {
 
 namespace {
 
@@ -57,7 +57,7 @@ LineState line;
 
 // The card's interrupt: acknowledged at the DSP and at the first controller, nothing
 // else (line 9's BIOS handler has acknowledged the second).
-void card_interrupt(retrace::Pc& pc) {
+void card_interrupt(Pc& pc) {
     pc.in(static_cast<uint16_t>(line.port + kReadStatus));
     pc.out(kMasterCommand, kEndOfInterrupt);
     line.interrupts = static_cast<uint16_t>(line.interrupts + 1);
@@ -106,7 +106,7 @@ bool SoundBlaster::claim_interrupt_line() {
     // on as INT 0Ah, the vector of line 2; DOSBox raises line 2 itself. INT 0Ah, with
     // the end of interrupt to the first controller alone, serves both.
     vector_ = static_cast<uint8_t>(0x08 + irq_);
-    const retrace::FarPtr handler = pc_.handler_address(card_interrupt);
+    const FarPtr handler = pc_.handler_address(card_interrupt);
     pc_.cli();
     saved_vector_ = read_vector(pc_, vector_);
     write_vector(pc_, vector_, handler);
@@ -208,4 +208,4 @@ void SoundBlaster::stop_ring() {
     reset();
 }
 
-}  // namespace dos
+}  // namespace retrace::dos

@@ -10,11 +10,11 @@
 
 #include "platform/pc.h"
 
-namespace dos {
+namespace retrace::dos {
 
 class SoundBlaster {
 public:
-    explicit SoundBlaster(retrace::Pc& pc) : pc_(pc) {}
+    explicit SoundBlaster(Pc& pc) : pc_(pc) {}
 
     // The card at `port` (220h), raising `irq` (7, 5 or 2: 2 arrives as the second
     // controller's line 9 on an AT, which the BIOS passes on as line 2's INT 0Ah).
@@ -50,7 +50,7 @@ private:
     bool write(uint8_t value);
     bool read(uint8_t& value);
 
-    retrace::Pc& pc_;
+    Pc& pc_;
     uint16_t port_ = 0;
     uint8_t irq_ = 0;
     uint8_t version_major_ = 0;
@@ -59,9 +59,9 @@ private:
     // What claim_interrupt_line changed, to give back.
     bool claimed_ = false;
     uint8_t vector_ = 0;
-    retrace::FarPtr saved_vector_{};
+    FarPtr saved_vector_{};
     uint8_t master_bits_ = 0;  // mask bits of the first controller that it cleared
     uint8_t slave_bits_ = 0;   // and of the second
 };
 
-}  // namespace dos
+}  // namespace retrace::dos

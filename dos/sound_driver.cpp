@@ -2,7 +2,7 @@
 
 #include "dos/services.h"
 
-namespace dos {
+namespace retrace::dos {
 
 namespace {
 
@@ -65,7 +65,7 @@ extern "C" void dos_sound_driver_call(retrace::Registers* registers) {
     if (installed != nullptr) installed->call(*registers);
 }
 
-void install_sound_driver(retrace::Pc& pc, const ProgramSegments& segments) {
+void install_sound_driver(Pc& pc, const ProgramSegments& segments) {
     static RealPc driver_pc(segments);
     const auto place = static_cast<uint16_t>(segments.image - kDriverPlaceParagraphs);
     static SoundDriver driver(driver_pc, segments.program, place,
@@ -79,8 +79,7 @@ void install_sound_driver(retrace::Pc& pc, const ProgramSegments& segments) {
 uint16_t sound_driver_rate() { return installed != nullptr ? installed->rate() : 0; }
 uint16_t sound_driver_last_mixed() { return installed != nullptr ? installed->last_mixed() : 0; }
 
-SoundDriver::SoundDriver(retrace::Pc& pc, uint16_t program_segment, uint16_t place,
-                         uint16_t song_segment)
+SoundDriver::SoundDriver(Pc& pc, uint16_t program_segment, uint16_t place, uint16_t song_segment)
     : pc_(pc), program_segment_(program_segment), place_(place), card_(pc), song_(song_segment) {
     // The DMA controller counts within one 64 KiB page of physical memory: the ring is
     // the half of its area that does not cross into the next.
@@ -89,7 +88,7 @@ SoundDriver::SoundDriver(retrace::Pc& pc, uint16_t program_segment, uint16_t pla
     ring_ = to_page_end >= kRingBytes ? ring_area_ : ring_area_ + to_page_end;
 }
 
-void SoundDriver::call(retrace::Registers& registers) {
+void SoundDriver::call(Registers& registers) {
     switch (registers.ax) {
         case kInit: ready_ = init(registers); break;
         case kPrepare:
@@ -109,7 +108,7 @@ void SoundDriver::call(retrace::Registers& registers) {
     }
 }
 
-bool SoundDriver::init(const retrace::Registers& registers) {
+bool SoundDriver::init(const Registers& registers) {
     if (ready_) return true;
     const uint8_t irq = static_cast<uint8_t>(registers.bx >> 8);
     const uint8_t dma = static_cast<uint8_t>(registers.bx);
@@ -231,4 +230,4 @@ void SoundDriver::stop() {
     }
 }
 
-}  // namespace dos
+}  // namespace retrace::dos

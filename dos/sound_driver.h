@@ -34,7 +34,7 @@
 #include "mixer/song_player.h"
 #include "platform/pc.h"
 
-namespace dos {
+namespace retrace::dos {
 
 class SoundDriver {
 public:
@@ -48,16 +48,16 @@ public:
 
     // `pc` is the driver's own way to the ports; `place` the segment of its place; the
     // song lies at `song_segment`.
-    SoundDriver(retrace::Pc& pc, uint16_t program_segment, uint16_t place, uint16_t song_segment);
+    SoundDriver(Pc& pc, uint16_t program_segment, uint16_t place, uint16_t song_segment);
 
-    void call(retrace::Registers& registers);
+    void call(Registers& registers);
 
     bool playing() const { return playing_; }
     uint16_t rate() const { return rate_; }
     uint16_t last_mixed() const { return last_mixed_; }
 
 private:
-    bool init(const retrace::Registers& registers);
+    bool init(const Registers& registers);
     void start();
     void poll();
     void stop();
@@ -68,7 +68,7 @@ private:
     void measure_rate(uint16_t position, uint16_t nominal);
     uint16_t lead(uint16_t position) const;
 
-    retrace::Pc& pc_;
+    Pc& pc_;
     uint16_t program_segment_;
     uint16_t place_;
     SoundBlaster card_;
@@ -92,10 +92,10 @@ private:
 
 // The program's driver, with a machine of its own for the ports (the same PC): the
 // place's far jump pointed at its entry, written through `pc`, before the intro runs.
-void install_sound_driver(retrace::Pc& pc, const ProgramSegments& segments);
+void install_sound_driver(Pc& pc, const ProgramSegments& segments);
 // The rate the installed driver plays at, as last measured (0 when it does not play),
 // and the samples its last poll mixed.
 uint16_t sound_driver_rate();
 uint16_t sound_driver_last_mixed();
 
-}  // namespace dos
+}  // namespace retrace::dos

@@ -5,9 +5,9 @@
 #include "runner/intro.h"
 
 extern "C" void dos_main(uint16_t psp, uint16_t program, uint16_t image) {
-    const dos::ProgramSegments segments{.psp = psp, .program = program, .image = image};
+    const retrace::dos::ProgramSegments segments{.psp = psp, .program = program, .image = image};
     // In the bss, not on the stack: the record's buffers are some kilobytes.
-    static dos::RecordingPc pc(segments);
-    dos::install_sound_driver(pc, segments);
+    static retrace::dos::RecordingPc pc(segments);
+    retrace::dos::install_sound_driver(pc, segments);
     retrace::run_intro(pc);
 }

@@ -16,8 +16,8 @@ namespace retrace {
 
 inline void change_effect_flags(Memory& memory, uint16_t image_segment, uint8_t and_mask,
                                 uint8_t or_mask) {
-    const uint8_t flags = memory.peek8(image_segment, image::kEffectFlags);
-    memory.poke8(image_segment, image::kEffectFlags,
+    const uint8_t flags = memory.peek8(image_segment, layout::kEffectFlags);
+    memory.poke8(image_segment, layout::kEffectFlags,
                  static_cast<uint8_t>((flags & and_mask) | or_mask));
 }
 

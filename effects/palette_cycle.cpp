@@ -7,7 +7,7 @@ namespace retrace {
 namespace {
 
 constexpr uint16_t kEntryBytes = 3;
-constexpr uint16_t kMaxEntries = (image::kCycleTableSize - 2) / image::kCycleEntrySize;  // 16
+constexpr uint16_t kMaxEntries = (layout::kCycleTableSize - 2) / layout::kCycleEntrySize;  // 16
 
 // Rotates one range of the palette at image offset palette by one entry (3 bytes).
 void rotate(Memory& memory, uint16_t image_segment, uint16_t palette, const CycleEntry& entry) {
@@ -53,17 +53,17 @@ CycleEntry CycleEntry::load(Memory& memory, uint16_t image_segment, uint16_t off
 void palette_cycle_step(Memory& memory, const Segments& segments) {
     // The first entry is always handled; the end mark counts from the second on. A
     // table without an end mark stops at the end of its 16-entry area.
-    uint16_t offset = image::kCycleTable;
+    uint16_t offset = layout::kCycleTable;
     for (uint16_t handled = 0; handled < kMaxEntries; ++handled) {
         const CycleEntry entry = CycleEntry::load(memory, segments.image, offset);
-        rotate(memory, segments.image, image::kCurrentPalette, entry);
+        rotate(memory, segments.image, layout::kCurrentPalette, entry);
         // The live byte, not the frame's snapshot; no step before this one in a frame
         // changes FADE_IN, so the two agree.
-        if ((memory.peek8(segments.image, image::kEffectFlags) & FADE_IN) != 0) {
-            rotate(memory, segments.image, image::kTargetPalette, entry);
+        if ((memory.peek8(segments.image, layout::kEffectFlags) & FADE_IN) != 0) {
+            rotate(memory, segments.image, layout::kTargetPalette, entry);
         }
-        offset = static_cast<uint16_t>(offset + image::kCycleEntrySize);
-        if (memory.peek16(segments.image, offset) == image::kCycleEndMark) return;
+        offset = static_cast<uint16_t>(offset + layout::kCycleEntrySize);
+        if (memory.peek16(segments.image, offset) == layout::kCycleEndMark) return;
     }
 }
 

@@ -18,8 +18,8 @@ struct CycleEntry {
     uint16_t entry_offset;  // palette offset of the entry that wraps to the range's other end
 
     static CycleEntry load(Memory& memory, uint16_t image_segment, uint16_t offset);
-    uint16_t byte_count() const { return static_cast<uint16_t>(count_word & ~image::CYCLE_DOWN); }
-    bool cycles_down() const { return (count_word & image::CYCLE_DOWN) != 0; }
+    uint16_t byte_count() const { return static_cast<uint16_t>(count_word & ~layout::CYCLE_DOWN); }
+    bool cycles_down() const { return (count_word & layout::CYCLE_DOWN) != 0; }
 };
 
 // The step of PALETTE_CYCLE. It reads the live EffectFlags byte for FADE_IN.

@@ -26,32 +26,33 @@ bool divider_lets_act(FadeState& state, uint8_t reload) {
 
 FadeState FadeState::load(Memory& memory, uint16_t image_segment, uint16_t record) {
     return FadeState{
-        .divider = memory.peek8(image_segment, static_cast<uint16_t>(record + image::kFadeDivider)),
+        .divider =
+            memory.peek8(image_segment, static_cast<uint16_t>(record + layout::kFadeDivider)),
         .step_count =
-            memory.peek8(image_segment, static_cast<uint16_t>(record + image::kFadeStepCount)),
+            memory.peek8(image_segment, static_cast<uint16_t>(record + layout::kFadeStepCount)),
     };
 }
 
 void FadeState::store(Memory& memory, uint16_t image_segment, uint16_t record) const {
-    memory.poke8(image_segment, static_cast<uint16_t>(record + image::kFadeDivider), divider);
-    memory.poke8(image_segment, static_cast<uint16_t>(record + image::kFadeStepCount), step_count);
+    memory.poke8(image_segment, static_cast<uint16_t>(record + layout::kFadeDivider), divider);
+    memory.poke8(image_segment, static_cast<uint16_t>(record + layout::kFadeStepCount), step_count);
 }
 
 void fade_in_step(Memory& memory, const Segments& segments) {
-    FadeState state = FadeState::load(memory, segments.image, image::kFadeInState);
+    FadeState state = FadeState::load(memory, segments.image, layout::kFadeInState);
     const bool acts = divider_lets_act(state, kFadeInDividerReload);
-    state.store(memory, segments.image, image::kFadeInState);
+    state.store(memory, segments.image, layout::kFadeInState);
     if (!acts) return;
 
     if (state.step_count == kFinalStep) {
         change_effect_flags(memory, segments.image, static_cast<uint8_t>(~FADE_IN), 0x00);
         return;
     }
-    for (uint16_t i = 0; i < image::kPaletteSize; ++i) {
-        const auto current_offset = static_cast<uint16_t>(image::kCurrentPalette + i);
+    for (uint16_t i = 0; i < layout::kPaletteSize; ++i) {
+        const auto current_offset = static_cast<uint16_t>(layout::kCurrentPalette + i);
         const uint8_t current = memory.peek8(segments.image, current_offset);
         const uint8_t target =
-            memory.peek8(segments.image, static_cast<uint16_t>(image::kTargetPalette + i));
+            memory.peek8(segments.image, static_cast<uint16_t>(layout::kTargetPalette + i));
         if (current > target) {
             memory.poke8(segments.image, current_offset, static_cast<uint8_t>(current - 1));
         } else if (current < target) {
@@ -61,9 +62,9 @@ void fade_in_step(Memory& memory, const Segments& segments) {
 }
 
 void fade_out_step(Memory& memory, const Segments& segments) {
-    FadeState state = FadeState::load(memory, segments.image, image::kFadeOutState);
+    FadeState state = FadeState::load(memory, segments.image, layout::kFadeOutState);
     const bool acts = divider_lets_act(state, kFadeOutDividerReload);
-    state.store(memory, segments.image, image::kFadeOutState);
+    state.store(memory, segments.image, layout::kFadeOutState);
     if (!acts) return;
 
     // Every bit cleared: the frame loop ends at the top of its next pass.
@@ -71,8 +72,8 @@ void fade_out_step(Memory& memory, const Segments& segments) {
         change_effect_flags(memory, segments.image, 0x00, 0x00);
         return;
     }
-    for (uint16_t i = 0; i < image::kPaletteSize; ++i) {
-        const auto offset = static_cast<uint16_t>(image::kCurrentPalette + i);
+    for (uint16_t i = 0; i < layout::kPaletteSize; ++i) {
+        const auto offset = static_cast<uint16_t>(layout::kCurrentPalette + i);
         const uint8_t level = memory.peek8(segments.image, offset);
         if (level != 0) memory.poke8(segments.image, offset, static_cast<uint8_t>(level - 1));
     }

@@ -14,16 +14,16 @@ constexpr uint8_t kDividerReload = 2;
 
 RevealState RevealState::load(Memory& memory, uint16_t image_segment) {
     return RevealState{
-        .divider = memory.peek8(image_segment, image::kRevealDivider),
-        .source_offset = memory.peek16(image_segment, image::kRevealSourceOffset),
-        .rows_remaining = memory.peek8(image_segment, image::kRevealRowsRemaining),
+        .divider = memory.peek8(image_segment, layout::kRevealDivider),
+        .source_offset = memory.peek16(image_segment, layout::kRevealSourceOffset),
+        .rows_remaining = memory.peek8(image_segment, layout::kRevealRowsRemaining),
     };
 }
 
 void RevealState::store(Memory& memory, uint16_t image_segment) const {
-    memory.poke8(image_segment, image::kRevealDivider, divider);
-    memory.poke16(image_segment, image::kRevealSourceOffset, source_offset);
-    memory.poke8(image_segment, image::kRevealRowsRemaining, rows_remaining);
+    memory.poke8(image_segment, layout::kRevealDivider, divider);
+    memory.poke16(image_segment, layout::kRevealSourceOffset, source_offset);
+    memory.poke8(image_segment, layout::kRevealRowsRemaining, rows_remaining);
 }
 
 void picture_reveal_step(Memory& memory, const Segments& segments) {

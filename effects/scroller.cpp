@@ -16,11 +16,11 @@ constexpr uint16_t kNewColumn = kFramebufferRowBytes - kPixelsPerFrame;  // 318
 // The next byte of the ScrollText; the end mark restarts the text within the same fetch.
 uint8_t fetch_glyph_index(Memory& memory, uint16_t image_segment, ScrollerState& state) {
     uint8_t index = memory.peek8(image_segment,
-                                 static_cast<uint16_t>(image::kScrollText + state.text_position));
+                                 static_cast<uint16_t>(layout::kScrollText + state.text_position));
     ++state.text_position;
-    if (index == image::kEndMark) {
+    if (index == layout::kEndMark) {
         state.text_position = 0;
-        index = memory.peek8(image_segment, image::kScrollText);
+        index = memory.peek8(image_segment, layout::kScrollText);
         ++state.text_position;
     }
     return index;
@@ -30,16 +30,16 @@ uint8_t fetch_glyph_index(Memory& memory, uint16_t image_segment, ScrollerState&
 
 ScrollerState ScrollerState::load(Memory& memory, uint16_t image_segment) {
     return ScrollerState{
-        .frame_counter = memory.peek8(image_segment, image::kScrollerFrameCounter),
-        .glyph_offset = memory.peek16(image_segment, image::kScrollerGlyphOffset),
-        .text_position = memory.peek16(image_segment, image::kScrollerTextPosition),
+        .frame_counter = memory.peek8(image_segment, layout::kScrollerFrameCounter),
+        .glyph_offset = memory.peek16(image_segment, layout::kScrollerGlyphOffset),
+        .text_position = memory.peek16(image_segment, layout::kScrollerTextPosition),
     };
 }
 
 void ScrollerState::store(Memory& memory, uint16_t image_segment) const {
-    memory.poke8(image_segment, image::kScrollerFrameCounter, frame_counter);
-    memory.poke16(image_segment, image::kScrollerGlyphOffset, glyph_offset);
-    memory.poke16(image_segment, image::kScrollerTextPosition, text_position);
+    memory.poke8(image_segment, layout::kScrollerFrameCounter, frame_counter);
+    memory.poke16(image_segment, layout::kScrollerGlyphOffset, glyph_offset);
+    memory.poke16(image_segment, layout::kScrollerTextPosition, text_position);
 }
 
 void scroller_step(Memory& memory, const Segments& segments) {

@@ -13,7 +13,7 @@ constexpr uint8_t kLastRow = 167;         // row bytes above this, and 0, give n
 constexpr uint8_t kFastestSpeed = 6;
 
 uint16_t slot_offset(uint16_t index, uint16_t field) {
-    return static_cast<uint16_t>(image::kStarSlots + index * image::kStarSlotSize + field);
+    return static_cast<uint16_t>(layout::kStarSlots + index * layout::kStarSlotSize + field);
 }
 
 // Erases the star where it stands, if the pixel still holds its colour, then moves it
@@ -59,35 +59,35 @@ bool try_spawn(Memory& memory, uint16_t image_segment, StarSpawnState& spawn, St
 
 StarSlot StarSlot::load(Memory& memory, uint16_t image_segment, uint16_t index) {
     return StarSlot{
-        .position = memory.peek16(image_segment, slot_offset(index, image::kStarSlotPosition)),
-        .speed = memory.peek8(image_segment, slot_offset(index, image::kStarSlotSpeed)),
+        .position = memory.peek16(image_segment, slot_offset(index, layout::kStarSlotPosition)),
+        .speed = memory.peek8(image_segment, slot_offset(index, layout::kStarSlotSpeed)),
     };
 }
 
 void StarSlot::store(Memory& memory, uint16_t image_segment, uint16_t index) const {
-    memory.poke16(image_segment, slot_offset(index, image::kStarSlotPosition), position);
-    memory.poke8(image_segment, slot_offset(index, image::kStarSlotSpeed), speed);
+    memory.poke16(image_segment, slot_offset(index, layout::kStarSlotPosition), position);
+    memory.poke8(image_segment, slot_offset(index, layout::kStarSlotSpeed), speed);
 }
 
 StarSpawnState StarSpawnState::load(Memory& memory, uint16_t image_segment) {
     return StarSpawnState{
-        .row_source = memory.peek16(image_segment, image::kStarRowSource),
-        .spawn_allowed = memory.peek8(image_segment, image::kStarSpawnAllowed),
-        .spawn_countdown = memory.peek8(image_segment, image::kStarSpawnCountdown),
-        .next_speed = memory.peek8(image_segment, image::kStarNextSpeed),
+        .row_source = memory.peek16(image_segment, layout::kStarRowSource),
+        .spawn_allowed = memory.peek8(image_segment, layout::kStarSpawnAllowed),
+        .spawn_countdown = memory.peek8(image_segment, layout::kStarSpawnCountdown),
+        .next_speed = memory.peek8(image_segment, layout::kStarNextSpeed),
     };
 }
 
 void StarSpawnState::store(Memory& memory, uint16_t image_segment) const {
-    memory.poke16(image_segment, image::kStarRowSource, row_source);
-    memory.poke8(image_segment, image::kStarSpawnAllowed, spawn_allowed);
-    memory.poke8(image_segment, image::kStarSpawnCountdown, spawn_countdown);
-    memory.poke8(image_segment, image::kStarNextSpeed, next_speed);
+    memory.poke16(image_segment, layout::kStarRowSource, row_source);
+    memory.poke8(image_segment, layout::kStarSpawnAllowed, spawn_allowed);
+    memory.poke8(image_segment, layout::kStarSpawnCountdown, spawn_countdown);
+    memory.poke8(image_segment, layout::kStarNextSpeed, next_speed);
 }
 
 void star_streaks_step(Memory& memory, const Segments& segments) {
     StarSpawnState spawn = StarSpawnState::load(memory, segments.image);
-    for (uint16_t index = 0; index < image::kStarSlotCount; ++index) {
+    for (uint16_t index = 0; index < layout::kStarSlotCount; ++index) {
         StarSlot star = StarSlot::load(memory, segments.image, index);
         if (star.position == 0) {
             const bool attempt = (spawn.spawn_allowed & 1) != 0;

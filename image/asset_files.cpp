@@ -2,7 +2,7 @@
 #include "image/asset_writers.h"
 #include "image/indexed_png.h"
 
-namespace image {
+namespace retrace::image {
 
 std::vector<AssetFile> write_back_assets(std::span<const uint8_t> image,
                                          std::u32string_view charset,
@@ -17,4 +17,4 @@ std::vector<AssetFile> write_back_assets(std::span<const uint8_t> image,
     return files;
 }
 
-}  // namespace image
+}  // namespace retrace::image

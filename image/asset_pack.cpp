@@ -10,8 +10,7 @@
 #include "image/scroll_text_asset.h"
 #include "image/sound_menu_asset.h"
 
-namespace image {
-namespace layout = retrace::image;
+namespace retrace::image {
 
 namespace {
 
@@ -146,4 +145,4 @@ std::vector<uint8_t> build_image_over(std::span<const uint8_t> base, const TextA
     return pack_assets(assets, options);
 }
 
-}  // namespace image
+}  // namespace retrace::image

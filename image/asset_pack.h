@@ -14,7 +14,7 @@
 #include "image/picture_asset.h"
 #include "model/image_layout.h"
 
-namespace image {
+namespace retrace::image {
 
 struct Assets {
     IntroConfig config;
@@ -22,7 +22,7 @@ struct Assets {
     std::vector<uint8_t> font;
     std::vector<uint8_t> scroll_text;
     std::vector<uint8_t> exit_screen;
-    std::array<uint8_t, retrace::image::kMenuTextSize> menu_text = {};
+    std::array<uint8_t, layout::kMenuTextSize> menu_text = {};
 };
 
 // The cycle table that packing will lay out (options' over the config's), checked;
@@ -53,4 +53,4 @@ std::vector<uint8_t> build_image_over(std::span<const uint8_t> base, const TextA
                                       const std::string& folder_name,
                                       const BuildOptions& options = {});
 
-}  // namespace image
+}  // namespace retrace::image

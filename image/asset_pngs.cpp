@@ -3,7 +3,7 @@
 #include "image/font_asset.h"
 #include "image/picture_asset.h"
 
-namespace image {
+namespace retrace::image {
 
 PictureAsset read_picture_asset(const std::string& path) {
     return parse_picture_asset(read_input_file(path, kAssetPngFile), path);
@@ -21,4 +21,4 @@ std::vector<uint8_t> parse_font_asset(std::string_view bytes, const std::string&
     return font_asset_of(decode_indexed_png(bytes, name, kFontSheetWidth, kFontSheetHeight), name);
 }
 
-}  // namespace image
+}  // namespace retrace::image

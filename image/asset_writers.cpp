@@ -16,8 +16,7 @@
 #include "model/dac_level.h"
 #include "model/image_layout.h"
 
-namespace image {
-namespace layout = retrace::image;
+namespace retrace::image {
 
 namespace {
 
@@ -53,8 +52,7 @@ Palette target_palette(Image image) {
     Palette palette(256);
     for (uint32_t entry = 0; entry < 256; ++entry)
         for (uint32_t c = 0; c < 3; ++c)
-            palette[entry][c] =
-                retrace::expand_dac_level(image[layout::kTargetPalette + entry * 3 + c]);
+            palette[entry][c] = expand_dac_level(image[layout::kTargetPalette + entry * 3 + c]);
     return palette;
 }
 
@@ -232,4 +230,4 @@ AssetContents asset_contents(Image image, std::u32string_view charset,
     return contents;
 }
 
-}  // namespace image
+}  // namespace retrace::image

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace image {
+namespace retrace::image {
 
 struct AssetFile {
     std::string name;      // "picture.png", ...
@@ -45,4 +45,4 @@ std::vector<AssetFile> write_back_assets(std::span<const uint8_t> image,
                                          std::u32string_view charset,
                                          const std::string& image_name);
 
-}  // namespace image
+}  // namespace retrace::image

@@ -3,8 +3,7 @@
 #include "image/number_text.h"
 #include "model/image_layout.h"
 
-namespace image {
-namespace layout = retrace::image;
+namespace retrace::image {
 
 namespace {
 
@@ -136,4 +135,4 @@ std::optional<std::vector<CycleEntry>> parse_cycle_table(std::string_view text,
     return entries;
 }
 
-}  // namespace image
+}  // namespace retrace::image

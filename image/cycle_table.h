@@ -10,7 +10,7 @@
 
 #include "image/image.h"
 
-namespace image {
+namespace retrace::image {
 
 inline constexpr uint16_t kByteCountMask = 0x7FFF;
 inline constexpr size_t kMaxCycleEntries = 16;
@@ -38,4 +38,4 @@ std::string describe_cycle_entry(const CycleEntry& entry);
 // and says why in error.
 std::optional<std::vector<CycleEntry>> parse_cycle_table(std::string_view text, std::string& error);
 
-}  // namespace image
+}  // namespace retrace::image

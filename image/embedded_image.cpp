@@ -12,7 +12,7 @@ extern "C" const uint8_t retrace_embedded_image_end[];
 extern "C" const char retrace_embedded_charset_bytes[];
 extern "C" const char retrace_embedded_charset_end[];
 
-namespace image {
+namespace retrace::image {
 
 std::span<const uint8_t> embedded_image() {
     return {retrace_embedded_image_bytes,
@@ -40,4 +40,4 @@ std::vector<uint8_t> build_from_embedded_assets(const BuildOptions& options) {
         "", options);
 }
 
-}  // namespace image
+}  // namespace retrace::image

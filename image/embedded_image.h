@@ -8,7 +8,7 @@
 
 #include "image/image.h"
 
-namespace image {
+namespace retrace::image {
 
 std::span<const uint8_t> embedded_image();
 
@@ -22,4 +22,4 @@ std::u32string embedded_font_charset();
 // source tree's data/ builds just as one in it. Throws ImageError.
 std::vector<uint8_t> build_from_embedded_assets(const BuildOptions& options);
 
-}  // namespace image
+}  // namespace retrace::image

@@ -4,7 +4,7 @@
 #include "image/image.h"
 #include "image/utf8_text.h"
 
-namespace image {
+namespace retrace::image {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::vector<uint8_t> parse_exit_screen(std::string_view bytes, const std::string
     return screen;
 }
 
-}  // namespace image
+}  // namespace retrace::image

@@ -10,7 +10,7 @@
 
 #include "image/input_file.h"
 
-namespace image {
+namespace retrace::image {
 
 inline constexpr size_t kExitScreenRows = 25;
 inline constexpr size_t kExitScreenColumns = 80;
@@ -38,4 +38,4 @@ std::vector<uint8_t> read_exit_screen(const std::string& path);
 // The same rules for the file's bytes; name stands for the file in messages.
 std::vector<uint8_t> parse_exit_screen(std::string_view bytes, const std::string& name);
 
-}  // namespace image
+}  // namespace retrace::image

@@ -3,7 +3,7 @@
 #include "image/image.h"
 #include "model/image_layout.h"
 
-namespace image {
+namespace retrace::image {
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr bool is_font_index(uint8_t index) {
 }  // namespace
 
 std::vector<uint8_t> font_asset_of(const IndexedPng& sheet, const std::string& name) {
-    std::vector<uint8_t> font(retrace::image::kScrollFontSize);
+    std::vector<uint8_t> font(layout::kScrollFontSize);
     for (uint32_t glyph = 0; glyph < kGlyphCount; ++glyph) {
         const uint32_t left = glyph % kGlyphsPerRow * kGlyphWidth;
         const uint32_t top = glyph / kGlyphsPerRow * kGlyphHeight;
@@ -51,4 +51,4 @@ std::vector<uint8_t> font_asset_of(const IndexedPng& sheet, const std::string& n
     return font;
 }
 
-}  // namespace image
+}  // namespace retrace::image

@@ -9,7 +9,7 @@
 
 #include "image/indexed_png.h"
 
-namespace image {
+namespace retrace::image {
 
 inline constexpr uint32_t kFontSheetWidth = 320;
 inline constexpr uint32_t kFontSheetHeight = 116;
@@ -24,4 +24,4 @@ std::vector<uint8_t> parse_font_asset(std::string_view bytes, const std::string&
 // rules: only indices 0, 2, 3 and 254, the blank glyph all 0.
 std::vector<uint8_t> font_asset_of(const IndexedPng& sheet, const std::string& name);
 
-}  // namespace image
+}  // namespace retrace::image

@@ -13,7 +13,7 @@
 
 #include "output/output_file.h"
 
-namespace image {
+namespace retrace::image {
 
 // A file that cannot be used, told in one line that names it.
 struct ImageError : std::runtime_error {
@@ -107,4 +107,4 @@ struct ExtractOptions {
 void extract_image(std::span<const uint8_t> image, const std::string& image_name,
                    const std::string& folder, const ExtractOptions& options);
 
-}  // namespace image
+}  // namespace retrace::image

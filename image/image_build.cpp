@@ -10,7 +10,7 @@
 #include "image/scroll_text_asset.h"
 #include "image/sound_menu_asset.h"
 
-namespace image {
+namespace retrace::image {
 
 std::vector<uint8_t> build_image(const BuildOptions& options) {
     const std::filesystem::path folder =
@@ -30,4 +30,4 @@ std::vector<uint8_t> build_image(const BuildOptions& options) {
     return pack_assets(assets, options);
 }
 
-}  // namespace image
+}  // namespace retrace::image

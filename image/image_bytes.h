@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace image {
+namespace retrace::image {
 
 inline uint16_t read_word(std::span<const uint8_t> bytes, size_t offset) {
     return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
@@ -16,4 +16,4 @@ inline void write_word(std::span<uint8_t> bytes, size_t offset, uint16_t value) 
     bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
 }
 
-}  // namespace image
+}  // namespace retrace::image

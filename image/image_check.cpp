@@ -11,8 +11,7 @@
 #include "model/flags.h"
 #include "model/image_layout.h"
 
-namespace image {
-namespace layout = retrace::image;
+namespace retrace::image {
 
 namespace {
 
@@ -258,4 +257,4 @@ std::string describe_problem(const std::string& file, const Problem& problem) {
     return file + ": " + problem_text(problem);
 }
 
-}  // namespace image
+}  // namespace retrace::image

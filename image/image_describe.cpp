@@ -13,8 +13,7 @@
 #include "model/flags.h"
 #include "model/image_layout.h"
 
-namespace image {
-namespace layout = retrace::image;
+namespace retrace::image {
 
 namespace {
 
@@ -226,4 +225,4 @@ std::string describe_image(std::span<const uint8_t> image, std::u32string_view c
     return describe(image, charset);
 }
 
-}  // namespace image
+}  // namespace retrace::image

@@ -15,7 +15,7 @@
 #include "model/image_layout.h"
 #include "output/output_file.h"
 
-namespace image {
+namespace retrace::image {
 
 namespace {
 
@@ -156,7 +156,7 @@ void replace_in_place(const fs::path& folder, const std::vector<AssetFile>& file
 
 void extract_image(std::span<const uint8_t> image, const std::string& image_name,
                    const std::string& folder, const ExtractOptions& options) {
-    if (image.size() != retrace::image::kSize) {
+    if (image.size() != layout::kSize) {
         throw ImageError(image_name + ": " + std::to_string(image.size()) +
                          " bytes; an intro image is exactly 108,944 bytes");
     }
@@ -190,4 +190,4 @@ void extract_image(std::span<const uint8_t> image, const std::string& image_name
     staged.release();
 }
 
-}  // namespace image
+}  // namespace retrace::image

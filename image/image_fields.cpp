@@ -4,8 +4,7 @@
 
 #include "model/image_layout.h"
 
-namespace image {
-namespace layout = retrace::image;
+namespace retrace::image {
 
 namespace {
 
@@ -103,4 +102,4 @@ std::string field_at(uint32_t offset) {
     return "Picture[" + std::to_string(pixel % 320) + "," + std::to_string(pixel / 320) + "]";
 }
 
-}  // namespace image
+}  // namespace retrace::image

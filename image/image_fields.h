@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-namespace image {
+namespace retrace::image {
 
 std::string field_at(uint32_t offset);
 
-}  // namespace image
+}  // namespace retrace::image

@@ -9,8 +9,7 @@
 #include "model/image_layout.h"
 #include "output/output_file.h"
 
-namespace image {
-namespace layout = retrace::image;
+namespace retrace::image {
 
 std::vector<uint8_t> read_image_file(const std::string& path) {
     std::error_code error;
@@ -62,4 +61,4 @@ void write_image_file(const std::string& path, std::span<const uint8_t> image) {
     }
 }
 
-}  // namespace image
+}  // namespace retrace::image

@@ -7,7 +7,7 @@
 #include "image/input_file.h"
 #include "image/png_codec.h"
 
-namespace image {
+namespace retrace::image {
 
 // The asset pictures are at most 64,000 pixels: a file far larger holds nothing they need.
 inline constexpr InputLimit kAssetPngFile{1 << 20, "an asset PNG file"};
@@ -23,4 +23,4 @@ IndexedPng read_indexed_png(const std::string& path, uint32_t width, uint32_t he
 void check_indexed_png_header(const std::string& name, uint32_t found_width, uint32_t found_height,
                               int bit_depth, int colour_type, uint32_t width, uint32_t height);
 
-}  // namespace image
+}  // namespace retrace::image

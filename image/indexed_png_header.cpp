@@ -3,7 +3,7 @@
 #include "image/image.h"
 #include "image/indexed_png.h"
 
-namespace image {
+namespace retrace::image {
 
 namespace {
 
@@ -39,4 +39,4 @@ void check_indexed_png_header(const std::string& name, uint32_t found_width, uin
     }
 }
 
-}  // namespace image
+}  // namespace retrace::image

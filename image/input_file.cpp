@@ -9,7 +9,7 @@
 
 #include "image/image.h"
 
-namespace image {
+namespace retrace::image {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::string read_input_file(const std::string& path, const InputLimit& limit) {
     return bytes;
 }
 
-}  // namespace image
+}  // namespace retrace::image

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace image {
+namespace retrace::image {
 
 // The most a kind of file may hold, and its name in messages: "a scroller text file".
 struct InputLimit {
@@ -25,4 +25,4 @@ std::string read_input_file(const std::string& path, const InputLimit& limit);
 // reads as empty); -1 and errno when it cannot be.
 int open_to_read(const std::string& path);
 
-}  // namespace image
+}  // namespace retrace::image

@@ -10,7 +10,7 @@
 #include "image/cycle_table.h"
 #include "image/number_text.h"
 
-namespace image {
+namespace retrace::image {
 
 namespace {
 
@@ -344,4 +344,4 @@ IntroConfig parse_intro_config(std::string_view text, const std::string& name) {
     return config;
 }
 
-}  // namespace image
+}  // namespace retrace::image

@@ -11,7 +11,7 @@
 #include "image/input_file.h"
 #include "model/image_layout.h"
 
-namespace image {
+namespace retrace::image {
 
 struct IntroConfig {
     uint8_t sound_irq = 0;
@@ -19,8 +19,7 @@ struct IntroConfig {
     uint8_t exit_options = 0;
     std::array<uint8_t, 3> start_colour = {};  // fills every entry of CurrentPalette
     std::vector<CycleEntry> cycle_table;       // 1 to 16 entries
-    std::array<uint8_t, retrace::image::kRunnerBytesSize> star_rows =
-        {};  // image bytes 0000h-0040h
+    std::array<uint8_t, layout::kRunnerBytesSize> star_rows = {};  // image bytes 0000h-0040h
 };
 
 // The configuration is a few kilobytes even when every number is written out in hex on
@@ -33,4 +32,4 @@ IntroConfig read_intro_config(const std::string& path);
 // The same from the file's text; name stands for the file in messages.
 IntroConfig parse_intro_config(std::string_view text, const std::string& name);
 
-}  // namespace image
+}  // namespace retrace::image

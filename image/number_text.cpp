@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-namespace image {
+namespace retrace::image {
 
 std::optional<uint32_t> parse_number(std::string_view text) {
     int base = 10;
@@ -30,4 +30,4 @@ std::string hex_and_decimal(uint32_t value, int digits) {
     return hex(value, digits) + " (" + std::to_string(value) + ")";
 }
 
-}  // namespace image
+}  // namespace retrace::image

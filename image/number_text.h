@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace image {
+namespace retrace::image {
 
 // "42", "0x2A" or "0X2a"; no sign, no spaces, at most 32 bits.
 std::optional<uint32_t> parse_number(std::string_view text);
@@ -17,4 +17,4 @@ std::string hex_and_decimal(uint32_t value, int digits);
 // "F780h"
 std::string hex(uint32_t value, int digits);
 
-}  // namespace image
+}  // namespace retrace::image

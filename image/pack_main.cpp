@@ -10,10 +10,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        image::BuildOptions options;
+        retrace::image::BuildOptions options;
         options.assets_dir = argv[1];
-        image::write_image_file(argv[2], image::build_image(options));
-    } catch (const image::ImageError& error) {
+        retrace::image::write_image_file(argv[2], retrace::image::build_image(options));
+    } catch (const retrace::image::ImageError& error) {
         std::cerr << error.what() << "\n";
         return 1;
     }

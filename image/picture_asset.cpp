@@ -3,7 +3,7 @@
 #include "image/image.h"
 #include "model/dac_level.h"
 
-namespace image {
+namespace retrace::image {
 
 namespace {
 
@@ -44,4 +44,4 @@ PictureAsset picture_asset_of(IndexedPng png, const std::string& name) {
     return picture;
 }
 
-}  // namespace image
+}  // namespace retrace::image

@@ -10,11 +10,11 @@
 #include "image/indexed_png.h"
 #include "model/image_layout.h"
 
-namespace image {
+namespace retrace::image {
 
 struct PictureAsset {
-    std::vector<uint8_t> pixels;                                     // 320 x 200 palette indices
-    std::array<uint8_t, retrace::image::kPaletteSize> palette = {};  // DAC levels 0 to 63
+    std::vector<uint8_t> pixels;                             // 320 x 200 palette indices
+    std::array<uint8_t, layout::kPaletteSize> palette = {};  // DAC levels 0 to 63
 };
 
 inline constexpr uint32_t kPictureWidth = 320;
@@ -29,4 +29,4 @@ PictureAsset parse_picture_asset(std::string_view bytes, const std::string& name
 // picture's own rules: entry 0 black, the scroller's band all index 0.
 PictureAsset picture_asset_of(IndexedPng png, const std::string& name);
 
-}  // namespace image
+}  // namespace retrace::image

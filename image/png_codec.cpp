@@ -11,7 +11,7 @@
 #include "image/image.h"
 #include "image/indexed_png.h"
 
-namespace image {
+namespace retrace::image {
 
 namespace {
 
@@ -232,4 +232,4 @@ std::string encode_rgb_png(uint32_t width, uint32_t height, std::span<const uint
     return bytes;
 }
 
-}  // namespace image
+}  // namespace retrace::image

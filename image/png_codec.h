@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace image {
+namespace retrace::image {
 
 struct IndexedPng {
     std::vector<uint8_t> pixels;                  // palette indices, row-major, top row first
@@ -36,4 +36,4 @@ std::string encode_indexed_png(uint32_t width, uint32_t height, std::span<const 
 // row-major (rgb holds exactly that many); throws ImageError with libpng's reason.
 std::string encode_rgb_png(uint32_t width, uint32_t height, std::span<const uint8_t> rgb);
 
-}  // namespace image
+}  // namespace retrace::image

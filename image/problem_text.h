@@ -5,8 +5,8 @@
 
 #include "image/image.h"
 
-namespace image {
+namespace retrace::image {
 
 std::string problem_text(const Problem& problem);
 
-}  // namespace image
+}  // namespace retrace::image

@@ -4,8 +4,7 @@
 #include "image/utf8_text.h"
 #include "model/image_layout.h"
 
-namespace image {
-namespace layout = retrace::image;
+namespace retrace::image {
 
 namespace {
 
@@ -75,4 +74,4 @@ std::vector<uint8_t> parse_scroll_text(std::string_view bytes, const std::string
     return indices;
 }
 
-}  // namespace image
+}  // namespace retrace::image

@@ -9,7 +9,7 @@
 
 #include "image/input_file.h"
 
-namespace image {
+namespace retrace::image {
 
 // Far above the most a valid file holds (40 or 220 characters of up to 4 bytes and a line
 // end), so that a file a little too long is told by its characters, not its size.
@@ -23,4 +23,4 @@ std::vector<uint8_t> read_scroll_text(const std::string& path, std::u32string_vi
 std::vector<uint8_t> parse_scroll_text(std::string_view bytes, const std::string& name,
                                        std::u32string_view charset);
 
-}  // namespace image
+}  // namespace retrace::image

@@ -1,6 +1,6 @@
 #include "image/showcase.h"
 
-namespace image {
+namespace retrace::image {
 
 namespace {
 
@@ -24,4 +24,4 @@ BuildOptions showcase_options() {
     return options;
 }
 
-}  // namespace image
+}  // namespace retrace::image

@@ -4,7 +4,7 @@
 
 #include "image/image.h"
 
-namespace image {
+namespace retrace::image {
 
 // EffectFlags BBh (the stored BAh with STAR_STREAKS), ExitOptions 00h (the exit screen
 // scrolls in and is held until Space) and a CycleTable that cycles the three ranges the
@@ -15,4 +15,4 @@ namespace image {
 // The assets folder and the other options are left as they are.
 BuildOptions showcase_options();
 
-}  // namespace image
+}  // namespace retrace::image

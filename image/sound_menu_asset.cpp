@@ -7,7 +7,7 @@
 #include "image/image.h"
 #include "image/utf8_text.h"
 
-namespace image {
+namespace retrace::image {
 
 namespace {
 
@@ -28,8 +28,8 @@ static_assert(kSoundMenuFile.bytes >= 16 * (kMenu.size() * 3 + 1));
 
 std::u32string_view sound_menu_text() { return kMenu; }
 
-std::array<uint8_t, retrace::image::kMenuTextSize> pack_sound_menu() {
-    std::array<uint8_t, retrace::image::kMenuTextSize> packed{};
+std::array<uint8_t, layout::kMenuTextSize> pack_sound_menu() {
+    std::array<uint8_t, layout::kMenuTextSize> packed{};
     size_t out = 0;
     for (const char32_t character : kMenu) {
         if (character == U'\n') {
@@ -45,12 +45,12 @@ std::array<uint8_t, retrace::image::kMenuTextSize> pack_sound_menu() {
     return packed;
 }
 
-std::array<uint8_t, retrace::image::kMenuTextSize> read_sound_menu(const std::string& path) {
+std::array<uint8_t, layout::kMenuTextSize> read_sound_menu(const std::string& path) {
     return parse_sound_menu(read_input_file(path, kSoundMenuFile), path);
 }
 
-std::array<uint8_t, retrace::image::kMenuTextSize> parse_sound_menu(std::string_view bytes,
-                                                                    const std::string& name) {
+std::array<uint8_t, layout::kMenuTextSize> parse_sound_menu(std::string_view bytes,
+                                                            const std::string& name) {
     std::u32string text = decode_utf8(bytes, name);
     if (!text.empty() && text.back() == U'\n') text.pop_back();
 
@@ -74,4 +74,4 @@ std::array<uint8_t, retrace::image::kMenuTextSize> parse_sound_menu(std::string_
     return pack_sound_menu();
 }
 
-}  // namespace image
+}  // namespace retrace::image

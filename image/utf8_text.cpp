@@ -6,7 +6,7 @@
 #include "image/image.h"
 #include "image/number_text.h"
 
-namespace image {
+namespace retrace::image {
 
 namespace {
 
@@ -127,4 +127,4 @@ std::string text_position(std::u32string_view text, size_t index) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-}  // namespace image
+}  // namespace retrace::image

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace image {
+namespace retrace::image {
 
 // Decodes UTF-8 (no overlong forms, surrogates or values past U+10FFFF); throws
 // ImageError "NAME: line L, column C: not UTF-8 (byte E2h)".
@@ -22,4 +22,4 @@ std::vector<std::u32string> split_lines(std::u32string_view text);
 // "line 3, column 17", both counted from 1, of the character at index in text.
 std::string text_position(std::u32string_view text, size_t index);
 
-}  // namespace image
+}  // namespace retrace::image

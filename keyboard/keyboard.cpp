@@ -16,8 +16,8 @@ void write_keyboard_vector(Pc& pc, FarPtr handler) {
 
 void install_key_discard_isr(Pc& pc, const Segments& segments) {
     pc.cli();
-    pc.poke16(segments.image, image::kSavedKeyboardVector, pc.peek16(0, kKeyboardVector * 4));
-    pc.poke16(segments.image, image::kSavedKeyboardVector + 2,
+    pc.poke16(segments.image, layout::kSavedKeyboardVector, pc.peek16(0, kKeyboardVector * 4));
+    pc.poke16(segments.image, layout::kSavedKeyboardVector + 2,
               pc.peek16(0, kKeyboardVector * 4 + 2));
     write_keyboard_vector(pc, pc.handler_address(key_discard_isr));
     pc.sti();
@@ -25,8 +25,8 @@ void install_key_discard_isr(Pc& pc, const Segments& segments) {
 
 void restore_key_discard_isr(Pc& pc, const Segments& segments) {
     pc.cli();
-    write_keyboard_vector(pc, {pc.peek16(segments.image, image::kSavedKeyboardVector),
-                               pc.peek16(segments.image, image::kSavedKeyboardVector + 2)});
+    write_keyboard_vector(pc, {pc.peek16(segments.image, layout::kSavedKeyboardVector),
+                               pc.peek16(segments.image, layout::kSavedKeyboardVector + 2)});
     pc.sti();
 }
 
@@ -42,8 +42,8 @@ uint8_t read_keyboard_port(Pc& pc) { return pc.in(kKeyboardData); }
 
 void space_poll(Pc& pc, const Segments& segments) {
     if (read_keyboard_port(pc) != kSpaceMake) return;
-    const uint8_t flags = pc.peek8(segments.image, image::kEffectFlags);
-    pc.poke8(segments.image, image::kEffectFlags,
+    const uint8_t flags = pc.peek8(segments.image, layout::kEffectFlags);
+    pc.poke8(segments.image, layout::kEffectFlags,
              static_cast<uint8_t>((flags | FADE_OUT) & ~SPACE_POLL));
 }
 

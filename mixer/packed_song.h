@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace mixer {
+namespace retrace::mixer {
 
 inline constexpr uint8_t kSongMagic[8] = {'R', 'T', 'S', 'O', 'N', 'G', '0', '1'};
 
@@ -88,4 +88,4 @@ inline constexpr uint16_t kMaxOrders = 64;
 inline constexpr uint16_t kMaxInstruments = 32;
 inline constexpr uint16_t kMaxRows = 256;
 
-}  // namespace mixer
+}  // namespace retrace::mixer

@@ -22,7 +22,7 @@
 #include "mixer/vibrato_wave.h"
 #include "mixer/xm_cell.h"
 
-namespace mixer {
+namespace retrace::mixer {
 
 template <typename Memory>
 class SongPlayer {
@@ -582,4 +582,4 @@ void SongPlayer<Memory>::update(Channel& channel) {
     channel.quick_ramp = false;
 }
 
-}  // namespace mixer
+}  // namespace retrace::mixer

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace mixer {
+namespace retrace::mixer {
 
 // A quarter of the sine, 64 at its peak.
 inline constexpr int8_t kQuarterSine[65] = {
@@ -27,4 +27,4 @@ inline int vibrato_wave(uint8_t type, uint8_t position) {
     }
 }
 
-}  // namespace mixer
+}  // namespace retrace::mixer

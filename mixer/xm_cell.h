@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace mixer::xm_cell {
+namespace retrace::mixer::xm_cell {
 
 // Notes 1 (C-0) to 96 (B-7), then the release; 0: no note.
 inline constexpr uint8_t kKeyOff = 97;
@@ -58,4 +58,4 @@ inline constexpr uint8_t kParameter = 0x10;
 // The highest volume, of the channel, the global one and the volume effect's parameter.
 inline constexpr uint8_t kFullVolume = 64;
 
-}  // namespace mixer::xm_cell
+}  // namespace retrace::mixer::xm_cell

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace retrace::image {
+namespace retrace::layout {
 
 inline constexpr uint32_t kSize = 0x1A990;  // 108,944 bytes
 
@@ -106,4 +106,4 @@ static_assert(kScrollText + kScrollTextLength == kScrollTextEndMark);
 static_assert(kCycleTable + kCycleTableSize <= kSavedKeyboardVector);
 static_assert(kStarSlots + kStarSlotCount * kStarSlotSize <= kCycleTable);
 
-}  // namespace retrace::image
+}  // namespace retrace::layout

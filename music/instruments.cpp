@@ -4,7 +4,7 @@
 
 #include "music/synth.h"
 
-namespace music {
+namespace retrace::music {
 
 namespace {
 
@@ -213,4 +213,4 @@ std::vector<Instrument> make_instruments() {
     return instruments;
 }
 
-}  // namespace music
+}  // namespace retrace::music

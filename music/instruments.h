@@ -7,7 +7,7 @@
 
 #include "music/xm_module.h"
 
-namespace music {
+namespace retrace::music {
 
 // Instrument numbers as the patterns name them.
 enum InstrumentNumber : uint8_t {
@@ -29,4 +29,4 @@ inline constexpr uint8_t kDrumNote = 49;
 
 std::vector<Instrument> make_instruments();
 
-}  // namespace music
+}  // namespace retrace::music

@@ -7,7 +7,7 @@
 
 #include "music/instruments.h"
 
-namespace music {
+namespace retrace::music {
 
 namespace {
 
@@ -358,4 +358,4 @@ Module compose_song() {
     return module;
 }
 
-}  // namespace music
+}  // namespace retrace::music

@@ -5,8 +5,8 @@
 
 #include "music/xm_module.h"
 
-namespace music {
+namespace retrace::music {
 
 Module compose_song();
 
-}  // namespace music
+}  // namespace retrace::music

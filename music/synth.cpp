@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace music {
+namespace retrace::music {
 
 double sine_turns(double turns) {
     double x = turns - std::floor(turns);  // 0 to 1
@@ -88,4 +88,4 @@ std::vector<int16_t> to_sample(const std::vector<double>& wave, double peak) {
     return sample;
 }
 
-}  // namespace music
+}  // namespace retrace::music

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace music {
+namespace retrace::music {
 
 // sin(2 pi x): reduced to a quarter turn, then a Taylor series to 1e-15.
 double sine_turns(double turns);
@@ -50,4 +50,4 @@ std::vector<double> additive_cycle(uint32_t length, uint32_t highest,
 // Scales to a peak of `peak` (of full scale) and rounds to 16 bits.
 std::vector<int16_t> to_sample(const std::vector<double>& wave, double peak);
 
-}  // namespace music
+}  // namespace retrace::music

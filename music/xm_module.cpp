@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace music {
+namespace retrace::music {
 
 namespace {
 
@@ -163,4 +163,4 @@ std::vector<uint8_t> encode_xm(const Module& module) {
     return out.take();
 }
 
-}  // namespace music
+}  // namespace retrace::music

@@ -10,7 +10,7 @@
 
 #include "mixer/xm_cell.h"
 
-namespace music {
+namespace retrace::music {
 
 // Notes: 1 is C-0, 49 C-4, 58 A-4 (440 Hz with a sample tuned to it); kKeyOff releases.
 using mixer::xm_cell::kKeyOff;
@@ -76,4 +76,4 @@ struct Module {
 // cannot hold.
 std::vector<uint8_t> encode_xm(const Module& module);
 
-}  // namespace music
+}  // namespace retrace::music

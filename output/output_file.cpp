@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-namespace output {
+namespace retrace::output {
 namespace {
 
 namespace fs = std::filesystem;
@@ -426,4 +426,4 @@ void set_stopping_check(bool (*check)()) {
     stop_deadline_ns.store(0);
 }
 
-}  // namespace output
+}  // namespace retrace::output

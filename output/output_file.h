@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace output {
+namespace retrace::output {
 
 // The name that stands for standard output.
 inline constexpr std::string_view kStandardOutput = "-";
@@ -137,4 +137,4 @@ void set_stopping_check(bool (*stopping)());
 // A whole file at once (a picture, an image); throws OutputError.
 void write_file(const std::string& name, std::string_view bytes);
 
-}  // namespace output
+}  // namespace retrace::output

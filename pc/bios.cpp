@@ -7,7 +7,7 @@
 #include "pc/pic.h"
 #include "pc/vga/palettes.h"
 
-namespace pc::bios {
+namespace retrace::pc::bios {
 
 namespace {
 
@@ -52,7 +52,7 @@ void set_data16(ConventionalMemory& memory, uint16_t offset, uint16_t value) {
     memory.poke16(kDataSegment, offset, value);
 }
 
-void set_vector(ConventionalMemory& memory, uint8_t number, retrace::FarPtr to) {
+void set_vector(ConventionalMemory& memory, uint8_t number, FarPtr to) {
     memory.poke16(0, static_cast<uint16_t>(number * 4), to.offset);
     memory.poke16(0, static_cast<uint16_t>(number * 4 + 2), to.segment);
 }
@@ -71,7 +71,7 @@ void scroll_up(ConventionalMemory& memory) {
 
 // A byte of the keyboard for the translation: keeps shift and lock state, and gives the
 // key word to buffer for a make code that has one.
-std::optional<uint16_t> key_word_for(retrace::Pc& pc, uint8_t code) {
+std::optional<uint16_t> key_word_for(Pc& pc, uint8_t code) {
     uint8_t status3 = pc.peek8(kDataSegment, kKeyboardStatus3);
     if (code == kExtendedPrefix) {
         pc.poke8(kDataSegment, kKeyboardStatus3, status3 | kLastE0);
@@ -141,7 +141,7 @@ std::optional<uint16_t> key_word_for(retrace::Pc& pc, uint8_t code) {
 }
 
 // Appends a key word to the ring; a full buffer drops it, as the BIOS does (with a beep).
-void buffer_key(retrace::Pc& pc, uint16_t key) {
+void buffer_key(Pc& pc, uint16_t key) {
     const uint16_t tail = pc.peek16(kDataSegment, kKeyBufferTail);
     uint16_t next = static_cast<uint16_t>(tail + 2);
     if (next == pc.peek16(kDataSegment, kBufferEnd)) next = pc.peek16(kDataSegment, kBufferStart);
@@ -163,7 +163,7 @@ void power_on(ConventionalMemory& memory) {
     set_vector(memory, 0x09, kKeyboardHandler);
 }
 
-void keyboard_interrupt(retrace::Pc& pc) {
+void keyboard_interrupt(Pc& pc) {
     const uint8_t code = pc.in(kKeyboardData);
     if (const auto key = key_word_for(pc, code)) buffer_key(pc, *key);
     const uint8_t port_b = pc.in(kSystemControlB);
@@ -172,7 +172,7 @@ void keyboard_interrupt(retrace::Pc& pc) {
     pc.out(kPicCommand, kNonSpecificEoi);
 }
 
-void timer_interrupt(retrace::Pc& pc) {
+void timer_interrupt(Pc& pc) {
     uint32_t ticks = pc.peek16(kDataSegment, kTimerTicks) |
                      uint32_t{pc.peek16(kDataSegment, kTimerTicks + 2)} << 16;
     if (++ticks >= kTicksPerDay) {
@@ -263,4 +263,4 @@ std::optional<uint16_t> take_key(ConventionalMemory& memory) {
     return key;
 }
 
-}  // namespace pc::bios
+}  // namespace retrace::pc::bios

@@ -21,7 +21,7 @@
 #include "pc/vga/vga.h"
 #include "platform/pc.h"
 
-namespace pc::bios {
+namespace retrace::pc::bios {
 
 inline constexpr uint16_t kDataSegment = 0x0040;
 inline constexpr uint16_t kShiftFlags = 0x0017;
@@ -47,8 +47,8 @@ inline constexpr uint16_t kCharacterHeight = 0x0085;
 inline constexpr uint16_t kKeyboardStatus3 = 0x0096;
 
 // Where the BIOS's own handlers lie in ROM.
-inline constexpr retrace::FarPtr kKeyboardHandler{0xE987, 0xF000};
-inline constexpr retrace::FarPtr kTimerHandler{0xFEA5, 0xF000};
+inline constexpr FarPtr kKeyboardHandler{0xE987, 0xF000};
+inline constexpr FarPtr kTimerHandler{0xFEA5, 0xF000};
 
 inline constexpr uint8_t kTextColumns = 80;
 inline constexpr uint8_t kTextRows = 25;
@@ -60,10 +60,10 @@ void power_on(ConventionalMemory& memory);
 // INT 09h: takes the byte from port 60h, keeps the shift state, puts the key word of a
 // make code into the buffer, acknowledges the keyboard (port 61h bit 7) and ends the
 // interrupt at the PIC. Runs through the Pc operations like any handler.
-void keyboard_interrupt(retrace::Pc& pc);
+void keyboard_interrupt(Pc& pc);
 // INT 08h: counts the tick since midnight and ends the interrupt. (The user tick,
 // INT 1Ch, is not called.)
-void timer_interrupt(retrace::Pc& pc);
+void timer_interrupt(Pc& pc);
 
 // INT 10h function 00h for modes 03h and 13h; bit 7 of mode keeps the video memory.
 // Loads the mode's registers and DAC colours, restarts the beam at `now`, homes the
@@ -83,4 +83,4 @@ uint8_t cursor_row(const ConventionalMemory& memory);
 // INT 16h function 00h without its wait: the next key word of the buffer, if any.
 std::optional<uint16_t> take_key(ConventionalMemory& memory);
 
-}  // namespace pc::bios
+}  // namespace retrace::pc::bios

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace pc {
+namespace retrace::pc {
 
 namespace {
 
@@ -122,4 +122,4 @@ std::optional<uint16_t> bios_key_word(uint8_t make, bool extended, uint8_t flags
     return word(make, static_cast<uint8_t>(character));
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace pc {
+namespace retrace::pc {
 
 // Shift flags, BIOS data area 0017h.
 inline constexpr uint8_t kRightShiftDown = 0x01;
@@ -22,4 +22,4 @@ inline constexpr uint8_t kInsertOn = 0x80;
 // lock keys and for combinations the BIOS throws away.
 std::optional<uint16_t> bios_key_word(uint8_t make, bool extended, uint8_t shift_flags);
 
-}  // namespace pc
+}  // namespace retrace::pc

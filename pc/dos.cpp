@@ -2,7 +2,7 @@
 
 #include "pc/bios.h"
 
-namespace pc {
+namespace retrace::pc {
 
 namespace {
 constexpr uint8_t kTab = 0x09;
@@ -54,4 +54,4 @@ void Dos::exit(uint8_t return_code) {
     state_.return_code = return_code;
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -9,7 +9,7 @@
 #include "pc/memory.h"
 #include "pc/vga/vga.h"
 
-namespace pc {
+namespace retrace::pc {
 
 class Dos {
 public:
@@ -45,4 +45,4 @@ private:
     State state_;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -2,32 +2,30 @@
 
 #include "pc/memory.h"
 
-namespace pc {
+namespace retrace::pc {
 
 namespace {
-uint32_t linear(retrace::FarPtr address) {
+uint32_t linear(FarPtr address) {
     return ConventionalMemory::linear(address.segment, address.offset);
 }
 }  // namespace
 
-void HandlerTable::place(retrace::FarPtr at, retrace::InterruptHandler handler) {
+void HandlerTable::place(FarPtr at, InterruptHandler handler) {
     placed_.push_back({linear(at), at, handler, false});
 }
 
-std::optional<retrace::FarPtr> HandlerTable::slot_for(retrace::InterruptHandler handler,
-                                                      uint16_t segment) {
+std::optional<FarPtr> HandlerTable::slot_for(InterruptHandler handler, uint16_t segment) {
     for (const Placed& p : placed_) {
         if (p.in_slot && p.handler == handler && p.address.segment == segment) return p.address;
     }
     if (slots_used_ == kSlots) return std::nullopt;
-    const retrace::FarPtr address{static_cast<uint16_t>(kFirstSlot + slots_used_ * kSlotBytes),
-                                  segment};
+    const FarPtr address{static_cast<uint16_t>(kFirstSlot + slots_used_ * kSlotBytes), segment};
     ++slots_used_;
     placed_.push_back({linear(address), address, handler, true});
     return address;
 }
 
-retrace::InterruptHandler HandlerTable::at(retrace::FarPtr address) const {
+InterruptHandler HandlerTable::at(FarPtr address) const {
     const uint32_t wanted = linear(address);
     for (const Placed& p : placed_) {
         if (p.linear == wanted) return p.handler;
@@ -35,4 +33,4 @@ retrace::InterruptHandler HandlerTable::at(retrace::FarPtr address) const {
     return nullptr;
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

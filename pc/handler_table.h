@@ -10,7 +10,7 @@
 
 #include "platform/pc.h"
 
-namespace pc {
+namespace retrace::pc {
 
 class HandlerTable {
 public:
@@ -19,22 +19,22 @@ public:
     static constexpr uint16_t kSlotBytes = 0x10;
     static constexpr uint16_t kSlots = 80;
 
-    void place(retrace::FarPtr at, retrace::InterruptHandler handler);
+    void place(FarPtr at, InterruptHandler handler);
     // The slot of this handler in `segment`, given out on first use; nothing when all
     // slots are taken.
-    std::optional<retrace::FarPtr> slot_for(retrace::InterruptHandler handler, uint16_t segment);
+    std::optional<FarPtr> slot_for(InterruptHandler handler, uint16_t segment);
     // The handler at this address; nullptr when none is placed there.
-    retrace::InterruptHandler at(retrace::FarPtr address) const;
+    InterruptHandler at(FarPtr address) const;
 
 private:
     struct Placed {
         uint32_t linear = 0;
-        retrace::FarPtr address;
-        retrace::InterruptHandler handler = nullptr;
+        FarPtr address;
+        InterruptHandler handler = nullptr;
         bool in_slot = false;
     };
     std::vector<Placed> placed_;
     uint16_t slots_used_ = 0;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -4,7 +4,7 @@
 
 #include "pc/machine_fault.h"
 
-namespace pc {
+namespace retrace::pc {
 
 void InterruptDispatch::take_vectors_as_reported() {
     std::memcpy(reported_.data(), memory_.bytes().data(), kVectorTableBytes);
@@ -24,9 +24,9 @@ void InterruptDispatch::serve() {
 }
 
 void InterruptDispatch::dispatch(uint8_t vector) {
-    const retrace::FarPtr address{memory_.peek16(0, static_cast<uint16_t>(vector * 4)),
-                                  memory_.peek16(0, static_cast<uint16_t>(vector * 4 + 2))};
-    const retrace::InterruptHandler handler = handlers_.at(address);
+    const FarPtr address{memory_.peek16(0, static_cast<uint16_t>(vector * 4)),
+                         memory_.peek16(0, static_cast<uint16_t>(vector * 4 + 2))};
+    const InterruptHandler handler = handlers_.at(address);
     if (handler == nullptr) {
         machine_fault("interrupt " + hex(vector, 2) + "h vector points to " + far_text(address) +
                       ", where no handler is placed");
@@ -54,4 +54,4 @@ void InterruptDispatch::report_vector_changes() {
     }
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

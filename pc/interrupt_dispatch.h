@@ -19,13 +19,13 @@
 #include "pc/poll_skipping.h"
 #include "platform/pc.h"
 
-namespace pc {
+namespace retrace::pc {
 
 class InterruptDispatch {
 public:
     class Listener {
     public:
-        virtual void vector_changed(uint8_t number, retrace::FarPtr address) = 0;
+        virtual void vector_changed(uint8_t number, FarPtr address) = 0;
 
     protected:
         ~Listener() = default;
@@ -35,7 +35,7 @@ public:
 
     // Handlers run against `processor`.
     InterruptDispatch(Pic& pic, ConventionalMemory& memory, const HandlerTable& handlers,
-                      PollSkipping& polls, retrace::Pc& processor, Listener& listener)
+                      PollSkipping& polls, Pc& processor, Listener& listener)
         : pic_(pic), memory_(memory), handlers_(handlers), polls_(polls), processor_(processor),
           listener_(listener) {}
 
@@ -65,7 +65,7 @@ private:
     ConventionalMemory& memory_;
     const HandlerTable& handlers_;
     PollSkipping& polls_;
-    retrace::Pc& processor_;
+    Pc& processor_;
     Listener& listener_;
 
     bool flag_ = true;
@@ -73,4 +73,4 @@ private:
     std::array<uint8_t, kVectorTableBytes> reported_{};
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

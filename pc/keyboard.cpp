@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pc {
+namespace retrace::pc {
 
 namespace {
 
@@ -144,4 +144,4 @@ void KeyboardController::write(uint16_t port, uint8_t value) {
     if (port == kSystemControlB) state_.port_b = value;
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -26,7 +26,7 @@
 
 #include "pc/time/clock.h"
 
-namespace pc {
+namespace retrace::pc {
 
 // A key as the keyboard sends it: its set-1 make code, E0h-prefixed when extended.
 struct Key {
@@ -136,4 +136,4 @@ private:
     State state_;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -16,7 +16,7 @@
 #include "pc/scheduler.h"
 #include "pc/vga/vga.h"
 
-namespace pc {
+namespace retrace::pc {
 
 namespace {
 
@@ -148,7 +148,7 @@ struct Machine::Devices final : Scheduler::Listener, InterruptDispatch::Listener
         for (Observer* observer : observers) observer->on_refresh(machine, ended);
     }
 
-    void vector_changed(uint8_t number, retrace::FarPtr address) override {
+    void vector_changed(uint8_t number, FarPtr address) override {
         MachineEvent event{MachineEvent::Kind::vector};
         event.number = number;
         event.pointer = address;
@@ -337,7 +337,7 @@ uint16_t Machine::image_segment() {
     return devices_->config.image_segment;
 }
 
-retrace::FarPtr Machine::handler_address(retrace::InterruptHandler handler) {
+FarPtr Machine::handler_address(InterruptHandler handler) {
     Devices& d = *devices_;
     d.begin(Operation::acting);
     if (handler == nullptr) machine_fault("no handler can be placed for a null function");
@@ -411,10 +411,10 @@ void Machine::dos_exit(uint8_t return_code) {
 
 // The sound driver's entry is the one far address with something behind it: the
 // driver fitted there, or, with none, nothing that does anything.
-void Machine::far_call(retrace::FarPtr entry, retrace::Registers& registers) {
+void Machine::far_call(FarPtr entry, Registers& registers) {
     Devices& d = *devices_;
     d.begin(Operation::bus_cycle);
-    const retrace::FarPtr driver_entry{kSoundDriverEntry, sound_driver_segment()};
+    const FarPtr driver_entry{kSoundDriverEntry, sound_driver_segment()};
     if (ConventionalMemory::linear(entry.segment, entry.offset) !=
         ConventionalMemory::linear(driver_entry.segment, driver_entry.offset)) {
         machine_fault("far call to " + far_text(entry) +
@@ -431,7 +431,7 @@ void Machine::far_call(retrace::FarPtr entry, retrace::Registers& registers) {
     d.step(kFarCallCost);
 }
 
-void Machine::checkpoint(retrace::Checkpoint what, uint8_t value) {
+void Machine::checkpoint(Checkpoint what, uint8_t value) {
     Devices& d = *devices_;
     d.begin(Operation::acting);
     for (Observer* observer : d.observers) observer->on_checkpoint(*this, what, value);
@@ -519,4 +519,4 @@ void Machine::set_poll_skipping(bool enabled) { devices_->polls.set_enabled(enab
 ConventionalMemory& Machine::memory() { return memory_; }
 const ConventionalMemory& Machine::memory() const { return memory_; }
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -19,7 +19,7 @@
 #include "pc/vga/attribute_controller.h"
 #include "platform/pc.h"
 
-namespace pc {
+namespace retrace::pc {
 
 inline constexpr uint8_t kModeText = 0x03;
 inline constexpr uint8_t kModeGraphics = 0x13;
@@ -53,9 +53,9 @@ struct MachineEvent {
     Kind kind;
     uint8_t value = 0;
     uint8_t number = 0;
-    retrace::FarPtr pointer{};
+    FarPtr pointer{};
     uint16_t count = 0;
-    retrace::Registers registers{};
+    Registers registers{};
 };
 
 class Machine;
@@ -70,7 +70,7 @@ public:
     // showed is the framebuffer or text memory as it stands now, through the DAC as it
     // stands now: the palette upload for the next refresh has not begun.
     virtual void on_refresh(Machine&, uint64_t /*number*/) {}
-    virtual void on_checkpoint(Machine&, retrace::Checkpoint, uint8_t /*value*/) {}
+    virtual void on_checkpoint(Machine&, Checkpoint, uint8_t /*value*/) {}
     virtual void on_event(Machine&, const MachineEvent&) {}
 };
 
@@ -84,7 +84,7 @@ struct RunStopped : std::runtime_error {
 // does not end.
 enum class Wait : uint8_t { none, retrace, keyboard_port, dos_key, bios_wait };
 
-class Machine final : public retrace::Pc {
+class Machine final : public Pc {
 public:
     // Powers on: BIOS data area, vectors, text mode 03h with the DOS prompt, the
     // image (exactly 108,944 bytes) at the load segment.
@@ -106,14 +106,14 @@ public:
     void fill(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) override;
     void fill16(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) override;
     uint16_t image_segment() override;
-    retrace::FarPtr handler_address(retrace::InterruptHandler handler) override;
+    FarPtr handler_address(InterruptHandler handler) override;
     void bios_set_video_mode(uint8_t mode) override;
     void bios_wait(uint32_t microseconds) override;
     void dos_print(uint16_t segment, uint16_t offset) override;
     uint8_t dos_read_key() override;
     void dos_exit(uint8_t return_code) override;
-    void far_call(retrace::FarPtr entry, retrace::Registers& registers) override;
-    void checkpoint(retrace::Checkpoint what, uint8_t value) override;
+    void far_call(FarPtr entry, Registers& registers) override;
+    void checkpoint(Checkpoint what, uint8_t value) override;
 
     // --- host side ---
     void add_observer(Observer* observer);
@@ -188,4 +188,4 @@ private:
     std::unique_ptr<Devices> devices_;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

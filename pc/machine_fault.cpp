@@ -4,7 +4,7 @@
 
 #include "pc/machine.h"
 
-namespace pc {
+namespace retrace::pc {
 
 void machine_fault(const std::string& what) { throw RunStopped("machine fault: " + what); }
 
@@ -14,8 +14,8 @@ std::string hex(unsigned value, int digits) {
     return text;
 }
 
-std::string far_text(retrace::FarPtr address) {
+std::string far_text(FarPtr address) {
     return hex(address.segment, 4) + ":" + hex(address.offset, 4);
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -6,12 +6,12 @@
 
 #include "platform/pc.h"
 
-namespace pc {
+namespace retrace::pc {
 
 [[noreturn]] void machine_fault(const std::string& what);
 
 // For the messages: a number in hex digits, a far address as SSSS:OOOO.
 std::string hex(unsigned value, int digits);
-std::string far_text(retrace::FarPtr address);
+std::string far_text(FarPtr address);
 
-}  // namespace pc
+}  // namespace retrace::pc

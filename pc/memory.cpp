@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-namespace pc {
+namespace retrace::pc {
 
 ConventionalMemory::ConventionalMemory() : cells_(static_cast<Cell*>(std::calloc(kSize, 1))) {
     if (!cells_) throw std::bad_alloc();
@@ -52,4 +52,4 @@ std::span<const uint8_t> ConventionalMemory::view(uint32_t address, uint32_t cou
     return {data() + address, count};
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -11,9 +11,9 @@
 
 #include "platform/memory.h"
 
-namespace pc {
+namespace retrace::pc {
 
-class ConventionalMemory final : public retrace::Memory {
+class ConventionalMemory final : public Memory {
 public:
     static constexpr uint32_t kSize = 0x100000;
 
@@ -84,4 +84,4 @@ private:
     std::unique_ptr<Cell[], Release> cells_;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

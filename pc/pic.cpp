@@ -1,6 +1,6 @@
 #include "pc/pic.h"
 
-namespace pc {
+namespace retrace::pc {
 
 namespace {
 
@@ -76,4 +76,4 @@ void Pic::end_of_interrupt(uint8_t command) {
     // Rotation and priority commands are not used on a PC and change nothing here.
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -15,7 +15,7 @@
 #include <array>
 #include <cstdint>
 
-namespace pc {
+namespace retrace::pc {
 
 inline constexpr uint16_t kPicCommand = 0x20;
 inline constexpr uint16_t kPicData = 0x21;
@@ -75,4 +75,4 @@ private:
     State state_;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pc {
+namespace retrace::pc {
 
 namespace {
 
@@ -195,4 +195,4 @@ void Pit::interrupt_raised() {
     state_.next_rise_clock = first_rise_after(edge);
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

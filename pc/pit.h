@@ -28,7 +28,7 @@
 
 #include "pc/time/clock.h"
 
-namespace pc {
+namespace retrace::pc {
 
 inline constexpr uint16_t kPitChannel0 = 0x40;
 inline constexpr uint16_t kPitChannel1 = 0x41;
@@ -99,4 +99,4 @@ private:
     State state_;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

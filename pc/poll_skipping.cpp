@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pc {
+namespace retrace::pc {
 
 bool PollSkipping::skip(uint16_t port) {
     const Time now = scheduler_.now();
@@ -14,4 +14,4 @@ bool PollSkipping::skip(uint16_t port) {
     return true;
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

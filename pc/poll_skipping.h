@@ -13,7 +13,7 @@
 #include "pc/scheduler.h"
 #include "pc/vga/raster.h"
 
-namespace pc {
+namespace retrace::pc {
 
 class PollSkipping {
 public:
@@ -58,4 +58,4 @@ private:
     uint8_t value_ = 0;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace pc {
+namespace retrace::pc {
 
 inline constexpr uint8_t kFloatingBus = 0xFF;
 
@@ -63,4 +63,4 @@ private:
     std::size_t connected_ = 1;  // devices_[0] is the empty bus
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

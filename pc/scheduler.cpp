@@ -5,7 +5,7 @@
 
 #include "pc/machine.h"
 
-namespace pc {
+namespace retrace::pc {
 
 void Scheduler::reschedule() {
     next_event_ = std::min({raster_.next_retrace_start(), keyboard_.next_event(),
@@ -53,4 +53,4 @@ uint32_t Scheduler::quiet_cycles() const {
     return static_cast<uint32_t>(std::min<Time>((bound - now_) / kIoCycle, 0x10000));
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -14,7 +14,7 @@
 #include "pc/time/clock.h"
 #include "pc/vga/raster.h"
 
-namespace pc {
+namespace retrace::pc {
 
 class Scheduler {
 public:
@@ -94,4 +94,4 @@ private:
     uint64_t refreshes_ = 0;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -10,7 +10,7 @@
 #include "pc/time/clock.h"
 #include "platform/pc.h"
 
-namespace pc {
+namespace retrace::pc {
 
 inline constexpr uint16_t kSoundDriverParagraphs = 0x102;
 inline constexpr uint16_t kSoundDriverEntry = 0x000F;
@@ -27,7 +27,7 @@ class SoundDriver {
 public:
     virtual ~SoundDriver() = default;
     // A far call to the entry, with the registers as the caller set them.
-    virtual void call(const SoundDriverCall& call, retrace::Registers& registers) = 0;
+    virtual void call(const SoundDriverCall& call, Registers& registers) = 0;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -20,7 +20,7 @@ constexpr uint8_t kRowsScrolledIn = 24;
 }  // namespace
 
 void show_exit_screen(Pc& pc, const Segments& segments) {
-    pc.copy(kTextSegment, 0, segments.image, image::kExitScreen, image::kExitScreenSize);
+    pc.copy(kTextSegment, 0, segments.image, layout::kExitScreen, layout::kExitScreenSize);
 }
 
 void scroll_in_exit_screen(Pc& pc, const Segments& segments) {
@@ -35,7 +35,7 @@ void scroll_in_exit_screen(Pc& pc, const Segments& segments) {
             // lowers it by 15 lines, a net rise of one scan line.
             ++rows_copied;
             pc.copy(kTextSegment, static_cast<uint16_t>((kTextRows - rows_copied) * kTextRowBytes),
-                    segments.image, image::kExitScreen,
+                    segments.image, layout::kExitScreen,
                     static_cast<uint16_t>(rows_copied * kTextRowBytes));
         }
         if (preset == kPresetInPlace) {

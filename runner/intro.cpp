@@ -40,10 +40,10 @@ Segments start_up(Pc& pc) {
     segments.image = pc.image_segment();
     sound_menu(pc, segments);
     set_video_mode(pc, kModeGraphics);
-    segments.picture = resolve(pc, segments.image, image::kPictureSegment);
-    segments.font = resolve(pc, segments.image, image::kFontSegment);
-    segments.sound_driver = resolve(pc, segments.image, image::kSoundDriverSegment);
-    segments.sound_driver_argument = resolve(pc, segments.image, image::kSoundDriverArgument);
+    segments.picture = resolve(pc, segments.image, layout::kPictureSegment);
+    segments.font = resolve(pc, segments.image, layout::kFontSegment);
+    segments.sound_driver = resolve(pc, segments.image, layout::kSoundDriverSegment);
+    segments.sound_driver_argument = resolve(pc, segments.image, layout::kSoundDriverArgument);
     install_key_discard_isr(pc, segments);
     sound_start(pc, segments);
     frame_sync(pc, segments);
@@ -54,7 +54,7 @@ void frame_loop(Pc& pc, const Segments& segments) {
     for (;;) {
         // Every test of a pass uses this one snapshot: a step's change to EffectFlags
         // takes effect from the next pass.
-        const uint8_t snapshot = pc.peek8(segments.image, image::kEffectFlags);
+        const uint8_t snapshot = pc.peek8(segments.image, layout::kEffectFlags);
         pc.checkpoint(Checkpoint::pass_begin, snapshot);
         if (snapshot == 0) return;
         for (uint8_t bit = 0; bit < 8; ++bit) {
@@ -64,14 +64,14 @@ void frame_loop(Pc& pc, const Segments& segments) {
             }
         }
         frame_sync(pc, segments);
-        pc.checkpoint(Checkpoint::pass_end, pc.peek8(segments.image, image::kEffectFlags));
+        pc.checkpoint(Checkpoint::pass_end, pc.peek8(segments.image, layout::kEffectFlags));
     }
 }
 
 void shut_down(Pc& pc, const Segments& segments) {
     set_video_mode(pc, kModeText);
     sound_stop(pc, segments);
-    const uint8_t options = pc.peek8(segments.image, image::kExitOptions);
+    const uint8_t options = pc.peek8(segments.image, layout::kExitOptions);
     if (options & EXIT_PLAIN_COPY) {
         show_exit_screen(pc, segments);
     } else {
@@ -81,8 +81,8 @@ void shut_down(Pc& pc, const Segments& segments) {
     if (options & EXIT_TIMED) {
         exit_delay(pc);
     } else {
-        pc.poke8(segments.image, image::kEffectFlags, 0);
-        while (!(pc.peek8(segments.image, image::kEffectFlags) & FADE_OUT)) {
+        pc.poke8(segments.image, layout::kEffectFlags, 0);
+        while (!(pc.peek8(segments.image, layout::kEffectFlags) & FADE_OUT)) {
             space_poll(pc, segments);
         }
     }

@@ -10,7 +10,7 @@ namespace retrace {
 namespace {
 
 uint8_t sound_irq(Pc& pc, const Segments& segments) {
-    return pc.peek8(segments.image, image::kSoundIrq);
+    return pc.peek8(segments.image, layout::kSoundIrq);
 }
 
 // The interrupt line a menu key chooses; -1 for a key that chooses nothing.
@@ -34,10 +34,10 @@ void call_function(Pc& pc, const Segments& segments, uint16_t function, uint16_t
 
 void sound_menu(Pc& pc, const Segments& segments) {
     if (sound_irq(pc, segments) == 0) return;
-    console_print(pc, segments.image, image::kMenuText);
+    console_print(pc, segments.image, layout::kMenuText);
     int irq = -1;
     while (irq < 0) irq = irq_for_key(console_read_key(pc));
-    pc.poke8(segments.image, image::kSoundIrq, static_cast<uint8_t>(irq));
+    pc.poke8(segments.image, layout::kSoundIrq, static_cast<uint8_t>(irq));
 }
 
 void sound_call(Pc& pc, const Segments& segments, Registers& registers) {

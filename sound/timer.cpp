@@ -34,8 +34,8 @@ uint16_t timer_reload_for_frame(uint16_t frame_clocks) {
 
 void timer_install(Pc& pc, const Segments& segments) {
     pc.cli();
-    pc.poke16(segments.image, image::kSavedTimerVector, pc.peek16(0, kVectorOffset));
-    pc.poke16(segments.image, image::kSavedTimerVector + 2, pc.peek16(0, kVectorOffset + 2));
+    pc.poke16(segments.image, layout::kSavedTimerVector, pc.peek16(0, kVectorOffset));
+    pc.poke16(segments.image, layout::kSavedTimerVector + 2, pc.peek16(0, kVectorOffset + 2));
     write_timer_vector(pc, pc.handler_address(timer_isr));
     pc.sti();
 
@@ -56,19 +56,19 @@ void timer_install(Pc& pc, const Segments& segments) {
     const uint16_t frame = frame_clocks_from_count(static_cast<uint16_t>(low | high << 8));
 
     const uint16_t reload = timer_reload_for_frame(frame);
-    pc.poke16(segments.image, image::kTimerReload, reload);
+    pc.poke16(segments.image, layout::kTimerReload, reload);
     restart_channel0(pc, reload);
 }
 
 void timer_isr(Pc& pc) {
     pc.out(kPicCommand, kEndOfInterrupt);
-    restart_channel0(pc, pc.peek16(pc.image_segment(), image::kTimerReload));
+    restart_channel0(pc, pc.peek16(pc.image_segment(), layout::kTimerReload));
 }
 
 void timer_remove(Pc& pc, const Segments& segments) {
     pc.cli();
-    write_timer_vector(pc, {pc.peek16(segments.image, image::kSavedTimerVector),
-                            pc.peek16(segments.image, image::kSavedTimerVector + 2)});
+    write_timer_vector(pc, {pc.peek16(segments.image, layout::kSavedTimerVector),
+                            pc.peek16(segments.image, layout::kSavedTimerVector + 2)});
     pc.sti();
     restart_channel0(pc, 0);
 }

@@ -5,13 +5,13 @@
 
 #include <string>
 
-namespace testing_support {
+namespace retrace::testing_support {
 
 struct CaseName {
     template <class Param>
-    std::string operator()(const testing::TestParamInfo<Param>& test) const {
+    std::string operator()(const ::testing::TestParamInfo<Param>& test) const {
         return std::string(test.param.name);
     }
 };
 
-}  // namespace testing_support
+}  // namespace retrace::testing_support

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace testing_support {
+namespace retrace::testing_support {
 
 // `label` names it (a parameterised test's "/" becomes "-"); throws when none can be made.
 inline std::filesystem::path scratch_folder(std::string label) {
@@ -30,4 +30,4 @@ inline std::string current_test_label() {
     return std::string(test->test_suite_name()) + "-" + test->name();
 }
 
-}  // namespace testing_support
+}  // namespace retrace::testing_support

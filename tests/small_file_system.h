@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-namespace testing_support {
+namespace retrace::testing_support {
 
 class SmallFileSystem {
 public:
@@ -48,4 +48,4 @@ private:
     std::string reason_;
 };
 
-}  // namespace testing_support
+}  // namespace retrace::testing_support

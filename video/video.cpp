@@ -15,7 +15,7 @@ void frame_sync(Pc& pc, const Segments& segments) {
     while (!(pc.in(kInputStatus1)&kVerticalRetrace)) {
     }
     pc.out(kDacWriteIndex, 0);
-    pc.outs(kDacData, segments.image, image::kCurrentPalette, image::kPaletteSize);
+    pc.outs(kDacData, segments.image, layout::kCurrentPalette, layout::kPaletteSize);
     pc.sti();
 }
 

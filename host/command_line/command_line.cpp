@@ -6,7 +6,7 @@
 #include "host/command_line/window_run.h"
 #include "host/run/headless_run.h"
 
-namespace host {
+namespace retrace::host {
 
 int run_command_line(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
     CommandLine command_line = parse_command_line(argc, argv, out, err);
@@ -15,4 +15,4 @@ int run_command_line(int argc, const char* const argv[], std::ostream& out, std:
     return run_headless(*command_line.options, out, err);
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -5,9 +5,9 @@
 
 #include <iosfwd>
 
-namespace host {
+namespace retrace::host {
 
 // Returns the program's exit code.
 int run_command_line(int argc, const char* const argv[], std::ostream& out, std::ostream& err);
 
-}  // namespace host
+}  // namespace retrace::host

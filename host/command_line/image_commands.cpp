@@ -19,6 +19,7 @@
 #include "image/showcase.h"
 #include "output/output_file.h"
 
+namespace retrace::host {
 namespace {
 
 using host::Refusal;
@@ -337,3 +338,5 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
     if (!outcome) return kExitDone;
     return host::refuse(err, *outcome, "retrace image " + command);
 }
+
+}  // namespace retrace::host

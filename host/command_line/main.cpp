@@ -7,12 +7,12 @@
 
 int main(int argc, char** argv) {
     const std::string_view command = argc >= 2 ? argv[1] : "";
-    if (command == "image") return run_image_command(argc - 1, argv + 1);
+    if (command == "image") return retrace::host::run_image_command(argc - 1, argv + 1);
     if (command == "record")
-        return host::run_record_command(argc - 1, argv + 1, std::cout, std::cerr);
+        return retrace::host::run_record_command(argc - 1, argv + 1, std::cout, std::cerr);
     if (command == "storyboard")
-        return host::run_storyboard_command(argc - 1, argv + 1, std::cout, std::cerr);
+        return retrace::host::run_storyboard_command(argc - 1, argv + 1, std::cout, std::cerr);
     if (command == "timeline")
-        return host::run_timeline_command(argc - 1, argv + 1, std::cout, std::cerr);
-    return host::run_command_line(argc, argv, std::cout, std::cerr);
+        return retrace::host::run_timeline_command(argc - 1, argv + 1, std::cout, std::cerr);
+    return retrace::host::run_command_line(argc, argv, std::cout, std::cerr);
 }

@@ -5,7 +5,7 @@
 #include "host/command_line/plugin_file.h"
 #include "host/run/music_library.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 // Loaded at the first call, once: a plugin that cannot be loaded is tried again at the
@@ -43,4 +43,4 @@ std::unique_ptr<audio::Music> open_module(std::span<const uint8_t> module,
     return std::unique_ptr<audio::Music>(music);
 }
 
-}  // namespace host
+}  // namespace retrace::host

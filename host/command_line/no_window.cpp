@@ -4,11 +4,11 @@
 #include "host/command_line/window_run.h"
 #include "host/run/refusal.h"
 
-namespace host {
+namespace retrace::host {
 
 int run_window(const RunOptions&, std::ostream&, std::ostream& err) {
     return refuse(err,
                   {"this build has no window (it was made without SDL2); run with --headless"});
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
-namespace host {
+namespace retrace::host {
 
 namespace {
 
@@ -68,4 +68,4 @@ Result<void*> load_plugin_entry(const PluginEntryPoint& plugin, const char* what
     return entry;
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -15,7 +15,7 @@
 
 #include "host/run/refusal.h"
 
-namespace host {
+namespace retrace::host {
 
 // The places looked at for the plugin of that name, in order; only the installed paths
 // when the program's own path cannot be read.
@@ -39,4 +39,4 @@ struct PluginEntryPoint {
 // ...").
 Result<void*> load_plugin_entry(const PluginEntryPoint& plugin, const char* what);
 
-}  // namespace host
+}  // namespace retrace::host

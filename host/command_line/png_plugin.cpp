@@ -10,7 +10,7 @@
 #include "image/image.h"
 #include "image/png_codec.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 // Loaded at the first call, once: a plugin that cannot be loaded is tried again at the
@@ -57,9 +57,9 @@ std::string encoded(PngPluginCall& call) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host
 
-namespace image {
+namespace retrace::image {
 
 IndexedPng decode_indexed_png(std::string_view bytes, const std::string& name, uint32_t width,
                               uint32_t height) {
@@ -93,4 +93,4 @@ std::string encode_rgb_png(uint32_t width, uint32_t height, std::span<const uint
     return host::encoded(call);
 }
 
-}  // namespace image
+}  // namespace retrace::image

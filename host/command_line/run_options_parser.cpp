@@ -15,7 +15,7 @@
 #include "host/run/key_names.h"
 #include "host/run/refusal.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 constexpr std::string_view kRefreshFromMonitor = "host";
@@ -367,4 +367,4 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::ostream&
     return {std::move(*options), 0};
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -14,7 +14,7 @@ namespace CLI {
 class App;
 }
 
-namespace host {
+namespace retrace::host {
 
 // The outcome of reading the command line: options for a run, or the exit code of a
 // program that has already said what it had to (help, version, a usage error).
@@ -55,4 +55,4 @@ std::optional<int> parse_arguments(CLI::App& app, int argc, const char* const ar
 CommandLine parse_command_line(int argc, const char* const argv[], std::ostream& out,
                                std::ostream& err);
 
-}  // namespace host
+}  // namespace retrace::host

@@ -10,7 +10,7 @@
 
 #include "host/run/refusal.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 bool known_section(const std::string& name) {
@@ -122,4 +122,4 @@ std::optional<Refusal> read_settings(CLI::App& settings, const SettingsChoice& c
     return std::nullopt;
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -15,7 +15,7 @@ namespace CLI {
 class App;
 }
 
-namespace host {
+namespace retrace::host {
 
 // The sections a settings file may have.
 inline constexpr const char* kWindowSettings = "window";
@@ -43,4 +43,4 @@ void add_settings_options(CLI::App& app, SettingsChoice& choice);
 std::optional<Refusal> read_settings(CLI::App& settings, const SettingsChoice& choice,
                                      const std::string& section);
 
-}  // namespace host
+}  // namespace retrace::host

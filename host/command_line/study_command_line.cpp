@@ -14,7 +14,7 @@
 #include "host/record/study_options.h"
 #include "host/run/refusal.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 using record::parse_frame_rate;
@@ -157,4 +157,4 @@ int run_timeline_command(int argc, const char* const argv[], std::ostream& out, 
     return record::timeline(options, out, err);
 }
 
-}  // namespace host
+}  // namespace retrace::host

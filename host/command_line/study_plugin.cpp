@@ -8,7 +8,7 @@
 #include "host/plugin/study_commands.h"
 #include "host/run/run_options.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 int run_in_plugin(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
@@ -42,4 +42,4 @@ int run_timeline_command(int argc, const char* const argv[], std::ostream& out, 
     return run_in_plugin(argc, argv, out, err);
 }
 
-}  // namespace host
+}  // namespace retrace::host

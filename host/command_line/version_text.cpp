@@ -6,7 +6,7 @@
 #include "host/plugin/study_plugin.h"
 #include "host/plugin/window_plugin.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 std::string plugin_feature(const char* name, const char* library, const char* file) {
@@ -30,4 +30,4 @@ std::string version_text() {
     return "retrace " RETRACE_VERSION "\nBuilt with: " + features;
 }
 
-}  // namespace host
+}  // namespace retrace::host

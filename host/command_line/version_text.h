@@ -4,8 +4,8 @@
 
 #include <string>
 
-namespace host {
+namespace retrace::host {
 
 std::string version_text();
 
-}  // namespace host
+}  // namespace retrace::host

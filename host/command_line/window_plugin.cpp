@@ -8,7 +8,7 @@
 #include "host/command_line/plugin_file.h"
 #include "host/command_line/window_run.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 // Taken as the program's static objects are made, before main.
@@ -33,4 +33,4 @@ int run_window(const RunOptions& options, std::ostream& out, std::ostream& err) 
     return entry(call);
 }
 
-}  // namespace host
+}  // namespace retrace::host

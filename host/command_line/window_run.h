@@ -8,7 +8,7 @@
 
 #include "host/run/run_options.h"
 
-namespace host {
+namespace retrace::host {
 
 // Opens the window and plays the run in it; returns the exit code. Without the plugin
 // (host/command_line/plugin_file.h), or without a display to open a window on: one line saying so
@@ -16,4 +16,4 @@ namespace host {
 // run (and the font, which the window always needs), each problem one line on err with exit code 2.
 int run_window(const RunOptions& options, std::ostream& out, std::ostream& err);
 
-}  // namespace host
+}  // namespace retrace::host

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 constexpr uint64_t kMicro = 1'000'000;
@@ -32,4 +32,4 @@ uint64_t BlankGrid::count_in(pc::Time from, pc::Time to) const {
                                  blanks_by(static_cast<__int128>(from) - 1));
 }
 
-}  // namespace host
+}  // namespace retrace::host

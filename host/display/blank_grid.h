@@ -8,7 +8,7 @@
 
 #include "pc/time/clock.h"
 
-namespace host {
+namespace retrace::host {
 
 class BlankGrid {
 public:
@@ -39,4 +39,4 @@ private:
     pc::Time phase_ = 0;
 };
 
-}  // namespace host
+}  // namespace retrace::host

@@ -1,6 +1,6 @@
 #include "host/display/dac_colours.h"
 
-namespace host {
+namespace retrace::host {
 
 std::array<uint8_t, 768> palette_rgb8(std::span<const uint8_t, 768> dac) {
     std::array<uint8_t, 768> rgb{};
@@ -18,4 +18,4 @@ std::array<pc::Rgb, 16> text_colours_rgb8(const std::array<pc::DacColour, 16>& l
     return colours;
 }
 
-}  // namespace host
+}  // namespace retrace::host

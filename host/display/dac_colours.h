@@ -9,9 +9,7 @@
 #include "pc/vga/attribute_controller.h"
 #include "pc/vga/text_renderer.h"
 
-namespace host {
-
-using retrace::expand_dac_level;
+namespace retrace::host {
 
 // All 256 DAC entries as 8-bit red, green, blue.
 std::array<uint8_t, 768> palette_rgb8(std::span<const uint8_t, 768> dac);
@@ -19,4 +17,4 @@ std::array<uint8_t, 768> palette_rgb8(std::span<const uint8_t, 768> dac);
 // The 16 text attribute colours, from the DAC levels the attribute controller picks.
 std::array<pc::Rgb, 16> text_colours_rgb8(const std::array<pc::DacColour, 16>& levels);
 
-}  // namespace host
+}  // namespace retrace::host

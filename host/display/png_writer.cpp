@@ -6,7 +6,7 @@
 #include "image/png_codec.h"
 #include "output/output_file.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 bool has_size(const std::string& path, std::span<const uint8_t> pixels, size_t expected,
@@ -63,4 +63,4 @@ bool write_rgb_png(const std::string& path, uint32_t width, uint32_t height,
         path, [&] { return image::encode_rgb_png(width, height, rgb); }, error);
 }
 
-}  // namespace host
+}  // namespace retrace::host

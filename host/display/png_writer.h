@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-namespace host {
+namespace retrace::host {
 
 // width x height palette indices, row-major; the palette is 256 entries of red, green,
 // blue at 8 bits. Returns false with the reason in error ("cannot write PATH: REASON")
@@ -19,4 +19,4 @@ bool write_indexed_png(const std::string& path, uint32_t width, uint32_t height,
 bool write_rgb_png(const std::string& path, uint32_t width, uint32_t height,
                    std::span<const uint8_t> rgb, std::string& error);
 
-}  // namespace host
+}  // namespace retrace::host

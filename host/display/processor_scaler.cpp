@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 constexpr int kWeightOne = 256;
@@ -268,4 +268,4 @@ void SharpScaler::draw_row(std::span<const uint32_t> source, int y, uint32_t* li
     blend_rows(upper_.data(), lower_.data(), tap.next_weight, line, columns_.size());
 }
 
-}  // namespace host
+}  // namespace retrace::host

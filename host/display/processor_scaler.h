@@ -13,7 +13,7 @@
 #include "host/display/scaling.h"
 #include "host/display/scaling_mode.h"
 
-namespace host {
+namespace retrace::host {
 
 // One output column or row: source pixel `first`, blended with the next one by
 // `next_weight` / 256.
@@ -81,4 +81,4 @@ private:
     std::vector<RowRun> runs_;
 };
 
-}  // namespace host
+}  // namespace retrace::host

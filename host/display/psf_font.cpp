@@ -28,7 +28,7 @@
 
 #include "charset/cp437.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 using pc::kGlyphHeight;
@@ -360,4 +360,4 @@ TextFont parse_psf_font(std::span<const uint8_t> bytes, const std::string& name)
     return PsfReader(name, bytes).read();
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -11,7 +11,7 @@
 
 #include "pc/vga/text_font.h"
 
-namespace host {
+namespace retrace::host {
 
 struct FontError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -23,4 +23,4 @@ pc::TextFont load_psf_font(const std::string& path);
 // The same for a font's bytes, uncompressed; name stands for the file in messages.
 pc::TextFont parse_psf_font(std::span<const uint8_t> bytes, const std::string& name);
 
-}  // namespace host
+}  // namespace retrace::host

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 // A refresh this much shorter than the monitor's (rounding between two rates given
@@ -53,4 +53,4 @@ void RefreshPacer::reanchor(pc::Time at, double wall_seconds) {
     blanks_.set_phase(emulated_at(blank_wall));
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -15,7 +15,7 @@
 #include "host/display/blank_grid.h"
 #include "pc/time/clock.h"
 
-namespace host {
+namespace retrace::host {
 
 class RefreshPacer {
 public:
@@ -47,4 +47,4 @@ private:
     double anchor_wall_ = 0;
 };
 
-}  // namespace host
+}  // namespace retrace::host

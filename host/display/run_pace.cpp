@@ -1,6 +1,6 @@
 #include "host/display/run_pace.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 // Further behind than this (the machine was suspended, a window move held the event
@@ -63,4 +63,4 @@ void RunPace::reanchor(pc::Time at, double wall_seconds) {
     anchored_ = true;
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -11,7 +11,7 @@
 #include "host/display/refresh_pacer.h"
 #include "pc/time/clock.h"
 
-namespace host {
+namespace retrace::host {
 
 class RunPace {
 public:
@@ -66,4 +66,4 @@ private:
     uint64_t reanchors_ = 0;
 };
 
-}  // namespace host
+}  // namespace retrace::host

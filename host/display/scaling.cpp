@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 // Both modes fill the same 4:3 screen.
@@ -91,4 +91,4 @@ Size initial_window_size(Size desktop, const PictureShape& shape) {
     return fit(unit_width, unit_height, {std::max(1, room.width), std::max(1, room.height)});
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -2,7 +2,7 @@
 // and how the 320 x 200 or 720 x 400 pixels are scaled to fill it.
 #pragma once
 
-namespace host {
+namespace retrace::host {
 
 struct Size {
     int width = 0, height = 0;
@@ -40,4 +40,4 @@ Size sharp_prescale(Size source, Rect picture);
 // picture itself) that fits in 90% of the desktop, or the plain fit when none does.
 Size initial_window_size(Size desktop, const PictureShape& shape);
 
-}  // namespace host
+}  // namespace retrace::host

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace host {
+namespace retrace::host {
 
 enum class Scaling : uint8_t {
     sharp,    // a whole-number nearest prescale, then a smooth fit of what remains
@@ -20,4 +20,4 @@ constexpr const char* scaling_name(Scaling scaling) {
     return "";
 }
 
-}  // namespace host
+}  // namespace retrace::host

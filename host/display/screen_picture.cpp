@@ -6,7 +6,7 @@
 #include "host/display/dac_colours.h"
 #include "host/display/text_screen.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 uint32_t xrgb(uint8_t r, uint8_t g, uint8_t b) {
@@ -81,4 +81,4 @@ bool ScreenPicture::take_text(const pc::Machine& machine, uint64_t refresh) {
     return true;
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -15,7 +15,7 @@
 #include "pc/vga/text_font.h"
 #include "pc/vga/text_renderer.h"
 
-namespace host {
+namespace retrace::host {
 
 inline constexpr Size kGraphicsSize{320, 200};
 inline constexpr Size kTextSize{pc::kTextScreenWidth, pc::kTextScreenHeight};
@@ -61,4 +61,4 @@ private:
     pc::TextScreen text_screen_{};
 };
 
-}  // namespace host
+}  // namespace retrace::host

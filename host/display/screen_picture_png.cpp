@@ -3,7 +3,7 @@
 #include "host/display/png_writer.h"
 #include "host/display/screen_picture.h"
 
-namespace host {
+namespace retrace::host {
 
 bool ScreenPicture::write_png(const std::string& path, std::string& error) const {
     if (!taken_) {
@@ -17,4 +17,4 @@ bool ScreenPicture::write_png(const std::string& path, std::string& error) const
                              palette_, error);
 }
 
-}  // namespace host
+}  // namespace retrace::host

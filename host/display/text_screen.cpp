@@ -2,7 +2,7 @@
 
 #include "host/display/dac_colours.h"
 
-namespace host {
+namespace retrace::host {
 
 namespace {
 
@@ -25,4 +25,4 @@ pc::TextScreen text_screen_of(const pc::Machine& machine, uint64_t refresh) {
     return screen;
 }
 
-}  // namespace host
+}  // namespace retrace::host

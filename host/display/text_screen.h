@@ -7,10 +7,10 @@
 #include "pc/machine.h"
 #include "pc/vga/text_renderer.h"
 
-namespace host {
+namespace retrace::host {
 
 // At `refresh`: the cells (with the row after the 25th, which a preset row scan brings
 // up into view), the colours, Preset Row Scan, the cursor and the blink phases.
 pc::TextScreen text_screen_of(const pc::Machine& machine, uint64_t refresh);
 
-}  // namespace host
+}  // namespace retrace::host

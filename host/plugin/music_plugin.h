@@ -11,7 +11,7 @@
 
 #include "audio/music.h"
 
-namespace host {
+namespace retrace::host {
 
 inline constexpr const char* kMusicPluginFile = "retrace-music.so";
 inline constexpr const char* kMusicPluginEntry = "retrace_music_open";
@@ -34,4 +34,4 @@ struct MusicPluginCall {
 // The plugin's entry: true when the module was checked or its player made.
 using MusicPluginEntry = bool (*)(MusicPluginCall& call);
 
-}  // namespace host
+}  // namespace retrace::host

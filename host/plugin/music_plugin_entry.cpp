@@ -9,7 +9,7 @@
 
 namespace {
 
-bool fail(host::MusicPluginCall& call, const char* why) {
+bool fail(retrace::host::MusicPluginCall& call, const char* why) {
     std::snprintf(call.failure, sizeof call.failure, "%s", why);
     return false;
 }
@@ -17,18 +17,18 @@ bool fail(host::MusicPluginCall& call, const char* why) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const uint32_t retrace_music_interface =
-    host::kMusicPluginInterface;
+    retrace::host::kMusicPluginInterface;
 
 extern "C" __attribute__((visibility("default"))) bool retrace_music_open(
-    host::MusicPluginCall& call) {
-    if (call.interface_version != host::kMusicPluginInterface)
+    retrace::host::MusicPluginCall& call) {
+    if (call.interface_version != retrace::host::kMusicPluginInterface)
         return fail(call, "the music plugin comes from another build of retrace");
     try {
         const std::span<const uint8_t> module(call.module, call.module_size);
         if (call.music == nullptr) {
-            audio::check_music_header(module, call.name);
+            retrace::audio::check_music_header(module, call.name);
         } else {
-            *call.music = new audio::MusicPlayer(module, call.name);
+            *call.music = new retrace::audio::MusicPlayer(module, call.name);
         }
         return true;
     } catch (const std::exception& error) {

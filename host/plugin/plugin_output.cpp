@@ -1,6 +1,6 @@
 #include "host/plugin/plugin_output.h"
 
-namespace host {
+namespace retrace::host {
 
 PluginOutput plugin_output(std::ostream& stream) {
     return {&stream,
@@ -32,4 +32,4 @@ PluginOutputStream::Passing::int_type PluginOutputStream::Passing::overflow(int_
     return byte;
 }
 
-}  // namespace host
+}  // namespace retrace::host

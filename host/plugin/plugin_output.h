@@ -9,7 +9,7 @@
 #include <ostream>
 #include <streambuf>
 
-namespace host {
+namespace retrace::host {
 
 struct PluginOutput {
     void* stream = nullptr;  // the program's std::ostream
@@ -43,4 +43,4 @@ private:
     Passing passing_;
 };
 
-}  // namespace host
+}  // namespace retrace::host

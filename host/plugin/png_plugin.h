@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace host {
+namespace retrace::host {
 
 inline constexpr const char* kPngPluginFile = "retrace-png.so";
 inline constexpr const char* kPngPluginEntry = "retrace_png_call";
@@ -50,4 +50,4 @@ struct PngPluginCall {
 // The plugin's entry: true when the job was done.
 using PngPluginEntry = bool (*)(PngPluginCall& call);
 
-}  // namespace host
+}  // namespace retrace::host

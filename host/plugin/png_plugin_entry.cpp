@@ -15,14 +15,14 @@
 
 namespace {
 
-bool fail(host::PngPluginCall& call, host::PngFailure failure, const char* why) {
+bool fail(retrace::host::PngPluginCall& call, retrace::host::PngFailure failure, const char* why) {
     call.failure = failure;
     std::snprintf(call.reason, sizeof call.reason, "%s", why);
     return false;
 }
 
-void decode(host::PngPluginCall& call) {
-    const image::IndexedPng png = image::decode_indexed_png(
+void decode(retrace::host::PngPluginCall& call) {
+    const retrace::image::IndexedPng png = retrace::image::decode_indexed_png(
         {reinterpret_cast<const char*>(call.bytes), call.size}, call.name, call.width, call.height);
     std::copy(png.pixels.begin(), png.pixels.end(), call.pixels_found);
     const size_t entries = std::min<size_t>(png.palette.size(), 256);
@@ -31,38 +31,39 @@ void decode(host::PngPluginCall& call) {
     call.palette_entries = entries;
 }
 
-std::string encode(const host::PngPluginCall& call) {
+std::string encode(const retrace::host::PngPluginCall& call) {
     const std::span<const uint8_t> pixels(call.bytes, call.size);
-    if (call.job == host::PngJob::encode_rgb)
-        return image::encode_rgb_png(call.width, call.height, pixels);
+    if (call.job == retrace::host::PngJob::encode_rgb)
+        return retrace::image::encode_rgb_png(call.width, call.height, pixels);
     std::vector<std::array<uint8_t, 3>> palette(call.palette_entries);
     for (size_t i = 0; i < palette.size(); ++i)
         std::copy_n(call.palette + i * 3, 3, palette[i].begin());
-    return image::encode_indexed_png(call.width, call.height, pixels, palette);
+    return retrace::image::encode_indexed_png(call.width, call.height, pixels, palette);
 }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const uint32_t retrace_png_interface =
-    host::kPngPluginInterface;
+    retrace::host::kPngPluginInterface;
 
-extern "C" __attribute__((visibility("default"))) bool retrace_png_call(host::PngPluginCall& call) {
-    if (call.interface_version != host::kPngPluginInterface)
-        return fail(call, host::PngFailure::image_error,
+extern "C" __attribute__((visibility("default"))) bool retrace_png_call(
+    retrace::host::PngPluginCall& call) {
+    if (call.interface_version != retrace::host::kPngPluginInterface)
+        return fail(call, retrace::host::PngFailure::image_error,
                     "the PNG plugin comes from another build of retrace");
     try {
-        if (call.job == host::PngJob::decode_indexed) {
+        if (call.job == retrace::host::PngJob::decode_indexed) {
             decode(call);
         } else {
             const std::string file = encode(call);
             call.take_file(call.file, reinterpret_cast<const uint8_t*>(file.data()), file.size());
         }
         return true;
-    } catch (const image::ImageError& error) {
-        return fail(call, host::PngFailure::image_error, error.what());
+    } catch (const retrace::image::ImageError& error) {
+        return fail(call, retrace::host::PngFailure::image_error, error.what());
     } catch (const std::invalid_argument& error) {
-        return fail(call, host::PngFailure::invalid_argument, error.what());
+        return fail(call, retrace::host::PngFailure::invalid_argument, error.what());
     } catch (const std::exception& error) {
-        return fail(call, host::PngFailure::image_error, error.what());
+        return fail(call, retrace::host::PngFailure::image_error, error.what());
     }
 }

@@ -7,7 +7,7 @@
 
 #include <iosfwd>
 
-namespace host {
+namespace retrace::host {
 
 // Each returns the program's exit code; argv[0] is the command's name.
 int run_record_command(int argc, const char* const argv[], std::ostream& out, std::ostream& err);
@@ -15,4 +15,4 @@ int run_storyboard_command(int argc, const char* const argv[], std::ostream& out
                            std::ostream& err);
 int run_timeline_command(int argc, const char* const argv[], std::ostream& out, std::ostream& err);
 
-}  // namespace host
+}  // namespace retrace::host

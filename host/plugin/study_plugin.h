@@ -10,7 +10,7 @@
 
 #include "host/plugin/plugin_output.h"
 
-namespace host {
+namespace retrace::host {
 
 inline constexpr const char* kStudyPluginFile = "retrace-record.so";
 inline constexpr const char* kStudyPluginEntry = "retrace_study_run";
@@ -30,4 +30,4 @@ struct StudyPluginCall {
 // The plugin's entry: the command's exit code.
 using StudyPluginEntry = int (*)(const StudyPluginCall& call);
 
-}  // namespace host
+}  // namespace retrace::host

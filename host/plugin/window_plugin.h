@@ -12,7 +12,7 @@
 #include "host/plugin/plugin_output.h"
 #include "host/run/run_options.h"
 
-namespace host {
+namespace retrace::host {
 
 inline constexpr const char* kWindowPluginFile = "retrace-window.so";
 inline constexpr const char* kWindowPluginEntry = "retrace_window_run";
@@ -35,4 +35,4 @@ struct WindowPluginCall {
 // The plugin's entry: the exit code of the run, as host/command_line/window_run.h's run_window.
 using WindowPluginEntry = int (*)(const WindowPluginCall& call);
 
-}  // namespace host
+}  // namespace retrace::host

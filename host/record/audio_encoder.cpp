@@ -10,7 +10,7 @@ extern "C" {
 
 #include "audio/audio_sink.h"
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 // For an encoder that takes any number of samples a frame.
@@ -134,4 +134,4 @@ bool AudioEncoder::finish() {
     return drain();
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

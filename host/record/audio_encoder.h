@@ -14,7 +14,7 @@
 
 struct SwrContext;
 
-namespace host::record {
+namespace retrace::host::record {
 
 class AudioEncoder {
 public:
@@ -50,4 +50,4 @@ private:
     std::string error_;
 };
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 // Samples that follow the last ones later than this start anew at their own time: the
@@ -59,4 +59,4 @@ void AudioTrack::silence_until(uint64_t position) {
 
 void AudioTrack::finish() { silence_until(end_); }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -13,7 +13,7 @@
 #include "audio/audio_sink.h"
 #include "pc/machine.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 // An emulated time as a sample position, 48,000 a second from power-on.
 uint64_t sample_at(pc::Time time);
@@ -45,4 +45,4 @@ private:
     std::vector<int16_t> silence_;
 };
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -4,7 +4,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-namespace host::record {
+namespace retrace::host::record {
 
 std::string av_error_text(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -12,4 +12,4 @@ std::string av_error_text(int code) {
     return text;
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -9,7 +9,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-namespace host::record {
+namespace retrace::host::record {
 
 std::string av_error_text(int code);
 
@@ -26,4 +26,4 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
 
-}  // namespace host::record
+}  // namespace retrace::host::record

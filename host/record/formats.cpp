@@ -9,7 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 constexpr Format kMp4{Container::mp4, "mp4", "libx264", "H.264", "aac", "AAC", false};
@@ -66,4 +66,4 @@ std::optional<Refusal> missing_codec(const Format& format, const std::string& pa
     return std::nullopt;
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -7,7 +7,7 @@
 
 #include "host/run/refusal.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 enum class Container { mp4, webm, matroska, gif };
 
@@ -33,4 +33,4 @@ Result<Format> format_for(const std::string& path, bool lossless);
 // in one line; nothing when it can.
 std::optional<Refusal> missing_codec(const Format& format, const std::string& path);
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -14,7 +14,7 @@ extern "C" {
 
 #include "host/display/screen_picture.h"
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 constexpr int kFractionBits = 16;
@@ -339,4 +339,4 @@ void FramePainter::paint_palette(std::span<const uint32_t> pixels, const Placeme
         colours[i] = 0xFF000000u | (i < palette.size() ? palette[i] : 0);
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

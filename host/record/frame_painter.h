@@ -20,7 +20,7 @@
 
 struct AVFrame;
 
-namespace host::record {
+namespace retrace::host::record {
 
 enum class PixelLayout {
     yuv420p,  // H.264 and VP9
@@ -71,4 +71,4 @@ private:
     std::array<Placement, 2> placements_;  // the graphics screen's and the text screen's
 };
 
-}  // namespace host::record
+}  // namespace retrace::host::record

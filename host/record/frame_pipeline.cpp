@@ -1,6 +1,6 @@
 #include "host/record/frame_pipeline.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 FramePipeline::FramePipeline(int painters, Take take)
     : take_(std::move(take)), depth_(static_cast<size_t>(std::max(painters, 1)) * 2) {
@@ -107,4 +107,4 @@ bool FramePipeline::finish() {
     return !failed_;
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

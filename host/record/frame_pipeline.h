@@ -17,7 +17,7 @@
 
 #include "host/record/av_error.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 class FramePipeline {
 public:
@@ -65,4 +65,4 @@ private:
     std::thread taker_;
 };
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -6,7 +6,7 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 // The grid of frames lies this share of a frame after the recording's start, so that a
@@ -42,4 +42,4 @@ double FramePlan::seconds_at(int64_t pts) const {
     return static_cast<double>(pts) * base.numerator / base.denominator;
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -16,7 +16,7 @@
 #include "host/record/recording_span.h"
 #include "pc/time/clock.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 // The frames that show one refresh: `count` of them from `first_pts`, each `duration`
 // long, in the plan's time base.
@@ -63,4 +63,4 @@ private:
     BlankGrid frames_;
 };
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -5,7 +5,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 constexpr int kAlign = 64;
@@ -37,4 +37,4 @@ FramePtr FramePool::frame() const {
     return frame;
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -7,7 +7,7 @@
 
 struct AVBufferPool;
 
-namespace host::record {
+namespace retrace::host::record {
 
 class FramePool {
 public:
@@ -26,4 +26,4 @@ private:
     AVBufferPool* pool_;
 };
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 int64_t hundredths(double seconds) { return std::llround(seconds * 100); }
@@ -60,4 +60,4 @@ std::vector<GifFrame> GifTiming::finish(double seconds) {
     return out;
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

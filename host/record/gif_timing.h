@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace host::record {
+namespace retrace::host::record {
 
 inline constexpr int kGifTicksPerSecond = 100;
 inline constexpr int64_t kShortestGifDelay = 2;  // hundredths of a second
@@ -36,4 +36,4 @@ private:
     std::optional<GifFrame> showing_;  // begun, its delay not yet known
 };
 
-}  // namespace host::record
+}  // namespace retrace::host::record

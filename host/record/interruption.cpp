@@ -1,6 +1,6 @@
 #include "host/record/interruption.h"
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 // The one that catches the signals now; the recorder's parts ask it without a handle.
@@ -18,4 +18,4 @@ int Interruption::signal() { return current != nullptr ? current->stop_.signal()
 
 int Interruption::exit_code() { return kExitSignalBase + signal(); }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

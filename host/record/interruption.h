@@ -5,7 +5,7 @@
 
 #include "host/run/run_stop.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 class Interruption {
 public:
@@ -27,4 +27,4 @@ private:
     RunStop stop_;
 };
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -7,7 +7,7 @@ extern "C" {
 
 #include "host/record/av_error.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 MediaFile::MediaFile(const Format& format, const std::string& path) : path_(path) {
     const int made = avformat_alloc_output_context2(&context_, nullptr, format.muxer, path.c_str());
@@ -105,4 +105,4 @@ bool MediaFile::finish() {
     return ok_locked();
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -12,7 +12,7 @@ struct AVStream;
 struct AVCodecContext;
 struct AVPacket;
 
-namespace host::record {
+namespace retrace::host::record {
 
 class MediaFile {
 public:
@@ -52,4 +52,4 @@ private:
     std::string error_;
 };
 
-}  // namespace host::record
+}  // namespace retrace::host::record

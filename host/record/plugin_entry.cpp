@@ -10,19 +10,21 @@
 #include "host/run/run_options.h"
 
 extern "C" __attribute__((visibility("default"))) const uint32_t retrace_study_interface =
-    host::kStudyPluginInterface;
+    retrace::host::kStudyPluginInterface;
 
 extern "C" __attribute__((visibility("default"))) int retrace_study_run(
-    const host::StudyPluginCall& call) {
-    host::PluginOutputStream out(call.out), err(call.err);
-    if (call.interface_version != host::kStudyPluginInterface) {
-        host::say(err, {"the recorder's plugin comes from another build of retrace; install the "
-                        "two together"});
-        return host::kExitUsage;
+    const retrace::host::StudyPluginCall& call) {
+    retrace::host::PluginOutputStream out(call.out), err(call.err);
+    if (call.interface_version != retrace::host::kStudyPluginInterface) {
+        retrace::host::say(
+            err, {"the recorder's plugin comes from another build of retrace; install the "
+                  "two together"});
+        return retrace::host::kExitUsage;
     }
     const std::string_view command = call.argc > 0 ? call.argv[0] : "";
     if (command == "storyboard")
-        return host::run_storyboard_command(call.argc, call.argv, out, err);
-    if (command == "timeline") return host::run_timeline_command(call.argc, call.argv, out, err);
-    return host::run_record_command(call.argc, call.argv, out, err);
+        return retrace::host::run_storyboard_command(call.argc, call.argv, out, err);
+    if (command == "timeline")
+        return retrace::host::run_timeline_command(call.argc, call.argv, out, err);
+    return retrace::host::run_record_command(call.argc, call.argv, out, err);
 }

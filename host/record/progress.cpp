@@ -7,7 +7,7 @@
 
 #include "host/run/refusal.h"
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 constexpr double kRedrawSeconds = 0.1;
@@ -82,4 +82,4 @@ void Progress::finish() {
     }
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -8,7 +8,7 @@
 #include <iosfwd>
 #include <string>
 
-namespace host::record {
+namespace retrace::host::record {
 
 enum class ProgressStyle { bar, lines, quiet };
 
@@ -41,4 +41,4 @@ private:
     bool drawn_ = false;
 };
 
-}  // namespace host::record
+}  // namespace retrace::host::record

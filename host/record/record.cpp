@@ -31,7 +31,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 // What a first check of the options finds wrong, before the run: one line, exit code 2.
@@ -366,4 +366,4 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     return finish_run(*run, 0, interruption.stop(), out, err);
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -9,7 +9,7 @@
 #include "host/record/recording_span.h"
 #include "host/run/run_options.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 inline constexpr Size kDefaultFrameSize{1280, 960};
 // A lossless recording's: mode 13h's pixels 5 x 6 each, with nearest scaling, so that
@@ -41,4 +41,4 @@ std::optional<int> parse_frame_rate(std::string_view text);
 // run's. `terminal`: err is a terminal, and the progress is a bar drawn over itself.
 int record(const RecordOptions& options, std::ostream& out, std::ostream& err, bool terminal);
 
-}  // namespace host::record
+}  // namespace retrace::host::record

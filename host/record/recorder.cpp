@@ -4,7 +4,7 @@
 
 #include "host/record/interruption.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 Recorder::Recorder(const RecordingSpan& span, const FramePlan& plan, const FramePainter& painter,
                    ScreenPicture& picture, FramePipeline& pipeline, Progress& progress, bool gif)
@@ -109,4 +109,4 @@ bool Recorder::finish() {
     return !failed_;
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -21,7 +21,7 @@
 #include "host/record/recording_span.h"
 #include "pc/machine.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 class Recorder final : public pc::Observer {
 public:
@@ -67,4 +67,4 @@ private:
     std::vector<uint32_t> gif_last_pixels_;
 };
 
-}  // namespace host::record
+}  // namespace retrace::host::record

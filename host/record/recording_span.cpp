@@ -4,7 +4,7 @@
 
 #include "host/run/run_options.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 std::optional<SpanMoment> parse_span_moment(std::string_view text) {
     std::optional<DumpMoment> moment = parse_dump_moment(text);
@@ -84,4 +84,4 @@ Result<RecordingSpan> span_of(const RunSurvey& survey, const std::optional<SpanM
     return span;
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

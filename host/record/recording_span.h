@@ -11,7 +11,7 @@
 #include "host/run/refusal.h"
 #include "host/run/run_options.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 // A moment as --dump-at names it (host/trace/moment_text's DumpMoment): pass:N (the refresh
 // whose palette pass N uploaded, the first to show what it drew), exit-hold, exit, or
@@ -40,4 +40,4 @@ struct RecordingSpan {
 Result<RecordingSpan> span_of(const RunSurvey& survey, const std::optional<SpanMoment>& from,
                               const std::optional<SpanMoment>& to);
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -8,7 +8,7 @@
 #include "host/run/key_script.h"
 #include "host/run/run_watcher.h"
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 class Surveyor final : public pc::Observer, public RecordListener {
@@ -26,8 +26,8 @@ public:
             machine.request_stop();
         }
     }
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override {
-        if (what == retrace::Checkpoint::pass_begin) pass_begin_ = machine.now();
+    void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override {
+        if (what == Checkpoint::pass_begin) pass_begin_ = machine.now();
         passes_.on_checkpoint(machine, what, value);
         note_end(machine);
     }
@@ -111,4 +111,4 @@ RunSurvey survey_run(PreparedRun& run, const RunOptions& options,
     return survey;
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -13,7 +13,7 @@
 #include "host/trace/pass_recorder.h"
 #include "pc/machine.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 struct SurveyedEvent {
     pc::MachineEvent event;
@@ -58,4 +58,4 @@ RunSurvey survey_run(PreparedRun& run, const RunOptions& options,
                      const std::function<bool(const RunSurvey&)>& enough, std::ostream& err,
                      const std::vector<pc::Observer*>& also = {});
 
-}  // namespace host::record
+}  // namespace retrace::host::record

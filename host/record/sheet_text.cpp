@@ -1,6 +1,6 @@
 #include "host/record/sheet_text.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 void draw_text(Canvas canvas, int x, int y, std::string_view text, const pc::TextFont& font,
                uint32_t colour) {
@@ -24,4 +24,4 @@ void draw_text(Canvas canvas, int x, int y, std::string_view text, const pc::Tex
     }
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

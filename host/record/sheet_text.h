@@ -7,7 +7,7 @@
 
 #include "pc/vga/text_font.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 inline constexpr int kLetterWidth = 8;
 
@@ -21,4 +21,4 @@ struct Canvas {
 void draw_text(Canvas canvas, int x, int y, std::string_view text, const pc::TextFont& font,
                uint32_t colour);
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -15,7 +15,7 @@
 #include "host/record/study_output.h"
 #include "host/run/refusal.h"
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 constexpr Size kThumbnail{320, 240};
@@ -138,4 +138,4 @@ int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err
     return finish_run(*run, 0, interruption.stop(), out, err);
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -5,7 +5,7 @@
 
 #include "model/flags.h"
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 bool ran(const SurveyedPass& pass, uint8_t bit) { return (pass.record.snapshot & bit) != 0; }
@@ -46,7 +46,6 @@ void first_pass(const RunSurvey& survey, Test test, const std::string& what,
 }  // namespace
 
 std::vector<StudyMoment> study_moments(const RunSurvey& survey) {
-    using namespace retrace;
     std::vector<StudyMoment> moments;
     if (!survey.refresh_ends.empty()) moments.push_back({"first refresh", 0, 0, std::nullopt});
     steps_of(survey, PICTURE_REVEAL, kRevealSteps, "reveal step", moments);
@@ -111,4 +110,4 @@ std::string when_label(const StudyMoment& moment) {
     return text;
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

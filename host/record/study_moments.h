@@ -11,7 +11,7 @@
 
 #include "host/record/run_survey.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 struct StudyMoment {
     std::string what;              // "fade-in complete"
@@ -29,4 +29,4 @@ std::vector<StudyMoment> study_moments(const RunSurvey& survey);
 // "pass 420, 6.02 s" or "refresh 613, 8.75 s".
 std::string when_label(const StudyMoment& moment);
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -6,7 +6,7 @@
 
 #include "host/run/run_options.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 struct StudyOptions {
     std::string output;
@@ -19,4 +19,4 @@ struct StudyOptions {
 int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err);
 int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err);
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -6,7 +6,7 @@
 
 #include "output/output_file.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 std::optional<Refusal> study_output_problem(const std::string& output, std::string_view extension,
                                             std::string_view what) {
@@ -21,4 +21,4 @@ std::optional<Refusal> study_output_problem(const std::string& output, std::stri
     return std::nullopt;
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -8,7 +8,7 @@
 
 #include "host/run/refusal.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 // Why `output` will not do, in one line: an extension other than `extension` (any
 // case), told as `what` ("a timeline is an SVG drawing"), or a path that cannot be
@@ -16,4 +16,4 @@ namespace host::record {
 std::optional<Refusal> study_output_problem(const std::string& output, std::string_view extension,
                                             std::string_view what);
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -18,7 +18,7 @@
 #include "host/trace/trace_writer.h"
 #include "output/output_file.h"
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 constexpr double kPlotWidth = 1600;
@@ -271,4 +271,4 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
     return finish_run(*run, 0, interruption.stop(), out, err);
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -8,7 +8,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-namespace host::record {
+namespace retrace::host::record {
 namespace {
 
 int cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
@@ -118,4 +118,4 @@ bool VideoEncoder::finish() {
     return drain();
 }
 
-}  // namespace host::record
+}  // namespace retrace::host::record

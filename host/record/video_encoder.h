@@ -13,7 +13,7 @@
 #include "host/record/frame_plan.h"
 #include "host/record/media_file.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 struct VideoSettings {
     Size size;
@@ -52,4 +52,4 @@ private:
     std::string error_;
 };
 
-}  // namespace host::record
+}  // namespace retrace::host::record

@@ -6,7 +6,7 @@
 
 #include "image/image.h"
 
-namespace host {
+namespace retrace::host {
 
 AssetWatch::AssetWatch(std::string folder) : folder_(std::move(folder)) {
     taken_ = look();
@@ -47,4 +47,4 @@ bool AssetWatch::changed(Clock::time_point now) {
     return true;
 }
 
-}  // namespace host
+}  // namespace retrace::host

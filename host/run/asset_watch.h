@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace retrace::host {
 
 class AssetWatch {
 public:
@@ -44,4 +44,4 @@ private:
     Clock::time_point seen_since_{};  // when the last look's stamps were first seen
 };
 
-}  // namespace host
+}  // namespace retrace::host

@@ -8,7 +8,7 @@
 #include "host/run/run_watcher.h"
 #include "pc/machine.h"
 
-namespace host {
+namespace retrace::host {
 
 int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err) {
     Result<PreparedRun> run = prepare_run(options, false);
@@ -39,4 +39,4 @@ int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err
     return finish_run(*run, exit_code, stop, run->output_on_standard_output ? err : out, err);
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -6,10 +6,10 @@
 
 #include "host/run/run_options.h"
 
-namespace host {
+namespace retrace::host {
 
 // Checks everything before the run (each problem one line on err, exit code 2), then
 // runs the intro; returns the exit code (host/run/run_lifecycle.h).
 int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err);
 
-}  // namespace host
+}  // namespace retrace::host

@@ -10,7 +10,7 @@
 #include "model/flags.h"
 #include "model/image_layout.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 // The EffectFlags bit whose step is space_poll.
@@ -117,17 +117,17 @@ KeyListening::KeyListening(const std::vector<KeyPress>& presses) {
     std::sort(passes_named_.begin(), passes_named_.end());
 }
 
-void KeyListening::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) {
+void KeyListening::on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) {
     const double now = pc::to_seconds(machine.now());
     switch (what) {
-        case retrace::Checkpoint::pass_begin:
+        case Checkpoint::pass_begin:
             ++seen_.passes;
             if (std::binary_search(passes_named_.begin(), passes_named_.end(), seen_.passes))
                 seen_.pass_begin_seconds[seen_.passes] = now;
             previous_pass_polled_ = this_pass_polled_;
             this_pass_polled_ = false;
             break;
-        case retrace::Checkpoint::step: {
+        case Checkpoint::step: {
             if (value != kSpacePollBit) break;
             const uint64_t pass = seen_.passes;
             if (previous_pass_polled_ && !seen_.space.empty()) {
@@ -139,16 +139,16 @@ void KeyListening::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what,
             this_pass_polled_ = true;
             break;
         }
-        case retrace::Checkpoint::exit_hold: {
+        case Checkpoint::exit_hold: {
             const uint8_t options =
-                machine.memory().peek8(machine.image_segment(), retrace::image::kExitOptions);
+                machine.memory().peek8(machine.image_segment(), layout::kExitOptions);
             if ((options & retrace::EXIT_TIMED) == 0) {
                 seen_.space.push_back({now, now, 0, 0});
                 exit_wait_open_ = true;
             }
             break;
         }
-        case retrace::Checkpoint::pass_end: break;
+        case Checkpoint::pass_end: break;
     }
 }
 
@@ -218,4 +218,4 @@ std::vector<std::string> unheard_keys(const std::vector<KeyPress>& presses,
     return lines;
 }
 
-}  // namespace host
+}  // namespace retrace::host

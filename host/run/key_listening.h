@@ -13,7 +13,7 @@
 #include "host/run/run_options.h"
 #include "pc/machine.h"
 
-namespace host {
+namespace retrace::host {
 
 // A stretch of the run in which the intro looked for Space: passes whose steps polled
 // for it, one after another, or the exit screen's hold until Space.
@@ -43,7 +43,7 @@ public:
     // Keeps the start of each pass that one of `presses` names.
     explicit KeyListening(const std::vector<KeyPress>& presses);
 
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
+    void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override;
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
     // The listening as it stands, ended at the machine's present time.
@@ -69,4 +69,4 @@ std::vector<std::string> unheard_keys(const std::vector<KeyPress>& presses,
                                       const std::vector<KeyHold>& holds,
                                       const Listening& listening);
 
-}  // namespace host
+}  // namespace retrace::host

@@ -5,7 +5,7 @@
 
 #include "host/run/key_table.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 // The names of host/run/key_table's rows, in its order, aliases after each key's first name.
@@ -50,4 +50,4 @@ std::optional<pc::Key> find_key(std::string_view name) {
     return std::nullopt;
 }
 
-}  // namespace host
+}  // namespace retrace::host

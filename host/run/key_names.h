@@ -8,7 +8,7 @@
 
 #include "pc/keyboard.h"
 
-namespace host {
+namespace retrace::host {
 
 struct KeyName {
     std::string_view name;  // lower case
@@ -21,4 +21,4 @@ std::span<const KeyName> key_names();
 // The key of a name, ignoring case; nothing for a name no key has.
 std::optional<pc::Key> find_key(std::string_view name);
 
-}  // namespace host
+}  // namespace retrace::host

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 struct Transition {
@@ -43,8 +43,8 @@ void KeyScript::schedule_timed(pc::Machine& machine) const {
     }
 }
 
-void KeyScript::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t) {
-    if (what != retrace::Checkpoint::pass_begin) return;
+void KeyScript::on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t) {
+    if (what != Checkpoint::pass_begin) return;
     ++pass_;
     while (next_pass_press_ < pass_presses_.size() &&
            pass_presses_[next_pass_press_].pass == pass_) {
@@ -55,4 +55,4 @@ void KeyScript::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, ui
     }
 }
 
-}  // namespace host
+}  // namespace retrace::host

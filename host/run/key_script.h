@@ -8,7 +8,7 @@
 #include "host/run/run_options.h"
 #include "pc/machine.h"
 
-namespace host {
+namespace retrace::host {
 
 class KeyScript final : public pc::Observer {
 public:
@@ -19,7 +19,7 @@ public:
     void schedule_timed(pc::Machine& machine) const;
 
     // A pass press goes down as its pass begins, before the pass's steps.
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
+    void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override;
 
 private:
     std::vector<KeyPress> timed_presses_;
@@ -29,4 +29,4 @@ private:
     uint64_t pass_ = 0;
 };
 
-}  // namespace host
+}  // namespace retrace::host

@@ -1,6 +1,6 @@
 #include "host/run/key_table.h"
 
-namespace host {
+namespace retrace::host {
 
 std::optional<KeyStroke> stroke_for_usage(uint16_t usage) {
     if (usage == 0) return std::nullopt;
@@ -36,4 +36,4 @@ std::optional<KeyStroke> stroke_for_code(std::string_view code) {
     return std::nullopt;
 }
 
-}  // namespace host
+}  // namespace retrace::host

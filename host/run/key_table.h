@@ -12,7 +12,7 @@
 
 #include "pc/keyboard.h"
 
-namespace host {
+namespace retrace::host {
 
 // What one key sends: almost always one set-1 key; Print Screen, alone among the keys
 // a PC keyboard has, sends two (a fake E0h 2Ah shift, then E0h 37h). They go down in
@@ -212,4 +212,4 @@ std::optional<KeyStroke> stroke_for_usage(uint16_t usage);
 // "Unidentified".
 std::optional<KeyStroke> stroke_for_code(std::string_view code);
 
-}  // namespace host
+}  // namespace retrace::host

@@ -13,7 +13,7 @@
 #include "audio/music.h"
 #include "audio/music_file.h"
 
-namespace host {
+namespace retrace::host {
 
 // Throws audio::MusicError, naming `name`, unless the bytes begin as a module libopenmpt
 // reads (audio::check_music_header).
@@ -23,4 +23,4 @@ void check_module_header(std::span<const uint8_t> module, const std::string& nam
 // naming `name`, when it cannot be played.
 std::unique_ptr<audio::Music> open_module(std::span<const uint8_t> module, const std::string& name);
 
-}  // namespace host
+}  // namespace retrace::host

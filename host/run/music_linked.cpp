@@ -1,7 +1,7 @@
 #include "audio/music_player.h"
 #include "host/run/music_library.h"
 
-namespace host {
+namespace retrace::host {
 
 void check_module_header(std::span<const uint8_t> module, const std::string& name) {
     audio::check_music_header(module, name);
@@ -12,4 +12,4 @@ std::unique_ptr<audio::Music> open_module(std::span<const uint8_t> module,
     return std::make_unique<audio::MusicPlayer>(module, name);
 }
 
-}  // namespace host
+}  // namespace retrace::host

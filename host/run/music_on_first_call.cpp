@@ -2,14 +2,14 @@
 
 #include "host/run/music_library.h"
 
-namespace host {
+namespace retrace::host {
 
 MusicOnFirstCall::MusicOnFirstCall(std::span<const uint8_t> module, std::string name,
                                    audio::AudioSink& sink,
                                    std::function<void(const std::string& reason)> failed)
     : module_(module), name_(std::move(name)), sink_(sink), report_failure_(std::move(failed)) {}
 
-void MusicOnFirstCall::call(const pc::SoundDriverCall& call, retrace::Registers& registers) {
+void MusicOnFirstCall::call(const pc::SoundDriverCall& call, Registers& registers) {
     if (!driver_ && !failed_) {
         try {
             music_ = open_module(module_, name_);
@@ -22,4 +22,4 @@ void MusicOnFirstCall::call(const pc::SoundDriverCall& call, retrace::Registers&
     if (driver_) driver_->call(call, registers);
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -14,7 +14,7 @@
 #include "audio/music.h"
 #include "pc/sound_driver.h"
 
-namespace host {
+namespace retrace::host {
 
 class MusicOnFirstCall final : public pc::SoundDriver {
 public:
@@ -23,7 +23,7 @@ public:
     MusicOnFirstCall(std::span<const uint8_t> module, std::string name, audio::AudioSink& sink,
                      std::function<void(const std::string& reason)> failed);
 
-    void call(const pc::SoundDriverCall& call, retrace::Registers& registers) override;
+    void call(const pc::SoundDriverCall& call, Registers& registers) override;
 
     bool loaded() const { return driver_ != nullptr; }
     bool failed() const { return failed_; }
@@ -38,4 +38,4 @@ private:
     bool failed_ = false;
 };
 
-}  // namespace host
+}  // namespace retrace::host

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-namespace host {
+namespace retrace::host {
 
 std::ostream& note(std::ostream& out, std::string_view command) { return out << command << ": "; }
 
@@ -19,4 +19,4 @@ std::string said(const Refusal& refusal, std::string_view command) {
     return std::string(command) + ": " + refusal.message;
 }
 
-}  // namespace host
+}  // namespace retrace::host

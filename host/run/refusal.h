@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-namespace host {
+namespace retrace::host {
 
 struct Refusal {
     std::string message;  // empty: said already, or shown otherwise; only the code is left
@@ -49,4 +49,4 @@ int refuse(std::ostream& err, const Refusal& refusal, std::string_view command =
 // The same line as text, for a host that shows it rather than writing it to a stream.
 std::string said(const Refusal& refusal, std::string_view command = "retrace");
 
-}  // namespace host
+}  // namespace retrace::host

@@ -16,7 +16,7 @@
 #include "output/output_file.h"
 #include "runner/intro.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 // The sound menu's first answer, IRQ 7: what --sound stores in the run's copy.
@@ -50,7 +50,7 @@ std::optional<Refusal> load_image(const RunOptions& options,
             const std::span<const uint8_t> embedded = image::embedded_image();
             run.image_bytes.assign(embedded.begin(), embedded.end());
         }
-        run.image_bytes[retrace::image::kSoundIrq] = kSoundOfferedIrq;
+        run.image_bytes[layout::kSoundIrq] = kSoundOfferedIrq;
     }
     return std::nullopt;
 }
@@ -58,7 +58,7 @@ std::optional<Refusal> load_image(const RunOptions& options,
 // Sound options for an image that offers no sound would do nothing: said, with the ways
 // to have sound, rather than ignored.
 std::optional<Refusal> check_sound_offered(const RunOptions& options, const PreparedRun& run) {
-    if (run.image()[retrace::image::kSoundIrq] != 0) return std::nullopt;
+    if (run.image()[layout::kSoundIrq] != 0) return std::nullopt;
     for (const auto& [option, path] : {std::pair{"--music", &options.music_path},
                                        std::pair{"--audio-out", &options.audio_out_path}}) {
         if (!*path) continue;
@@ -72,7 +72,7 @@ std::optional<Refusal> check_sound_offered(const RunOptions& options, const Prep
 
 // Reads and checks the music; loading it waits for the intro's first driver call.
 std::optional<Refusal> check_music(const RunOptions& options, PreparedRun& run) {
-    if (!options.music_path && run.image()[retrace::image::kSoundIrq] == 0) return std::nullopt;
+    if (!options.music_path && run.image()[layout::kSoundIrq] == 0) return std::nullopt;
     if (!options.music_path) {
         run.music = RunMusic{{}, "the built-in tune"};
         return std::nullopt;
@@ -284,7 +284,7 @@ int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<do
     const pc::Time limit = limit_seconds ? pc::from_seconds(*limit_seconds) : pc::kNever;
     machine.set_time_limit(limit);
     try {
-        retrace::run_intro(machine);
+        run_intro(machine);
         if (machine.exited()) return machine.return_code();
         return refuse(err, {"the intro returned without ending the program", kExitMachineFault});
     } catch (const pc::RunStopped& stop) {
@@ -358,4 +358,4 @@ int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostrea
     return exit_code;
 }
 
-}  // namespace host
+}  // namespace retrace::host

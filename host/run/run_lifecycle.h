@@ -24,7 +24,7 @@
 #include "pc/machine.h"
 #include "pc/vga/text_font.h"
 
-namespace host {
+namespace retrace::host {
 
 // Exit codes besides the intro's own return code (and kExitSignalBase + a signal).
 inline constexpr int kExitWriteFailed = 1;  // an output could not be written: the run stopped
@@ -111,4 +111,4 @@ int play_intro(pc::Machine& machine, const RunWatcher& watcher, std::optional<do
 int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostream& out,
                std::ostream& err);
 
-}  // namespace host
+}  // namespace retrace::host

@@ -2,7 +2,7 @@
 
 #include "host/run/key_names.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 struct KeyAndWhen {
@@ -48,4 +48,4 @@ std::optional<KeyHold> parse_key_hold(std::string_view text) {
     return KeyHold{parts->key, span->from, span->to};
 }
 
-}  // namespace host
+}  // namespace retrace::host

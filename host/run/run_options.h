@@ -12,7 +12,7 @@
 #include "host/trace/moment_text.h"
 #include "pc/keyboard.h"
 
-namespace host {
+namespace retrace::host {
 
 // A key that goes down at a moment and comes up kPressSeconds later.
 struct KeyPress {
@@ -83,4 +83,4 @@ struct RunOptions {
 
 inline constexpr int kExitUsage = 2;
 
-}  // namespace host
+}  // namespace retrace::host

@@ -4,7 +4,7 @@
 
 #include "output/output_file.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 constexpr std::array<int, 4> kCaught = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
@@ -63,4 +63,4 @@ std::string signal_name(int signal) {
     }
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -12,7 +12,7 @@
 
 #include "pc/machine.h"
 
-namespace host {
+namespace retrace::host {
 
 // A run stopped by a signal ends with 128 + its number, as a shell reports a program the
 // signal killed: 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP.
@@ -53,4 +53,4 @@ private:
 // "SIGINT", "SIGTERM", "SIGHUP", or "signal N".
 std::string signal_name(int signal);
 
-}  // namespace host
+}  // namespace retrace::host

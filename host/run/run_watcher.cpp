@@ -8,7 +8,7 @@
 #include "model/flags.h"
 #include "model/image_layout.h"
 
-namespace host {
+namespace retrace::host {
 
 namespace {
 
@@ -52,9 +52,9 @@ std::string describe_wait(const IntroProgress& progress) {
            " (EffectFlags " + flags + "h)";
 }
 
-void RunWatcher::on_checkpoint(pc::Machine&, retrace::Checkpoint what, uint8_t value) {
-    if (what == retrace::Checkpoint::pass_begin) last_snapshot_ = value;
-    if (what == retrace::Checkpoint::exit_hold) exit_hold_begun_ = true;
+void RunWatcher::on_checkpoint(pc::Machine&, Checkpoint what, uint8_t value) {
+    if (what == Checkpoint::pass_begin) last_snapshot_ = value;
+    if (what == Checkpoint::exit_hold) exit_hold_begun_ = true;
 }
 
 IntroProgress RunWatcher::progress(pc::Machine& machine) const {
@@ -62,10 +62,10 @@ IntroProgress RunWatcher::progress(pc::Machine& machine) const {
     IntroProgress progress;
     progress.last_snapshot = last_snapshot_;
     progress.exit_hold_begun = exit_hold_begun_;
-    progress.exit_options = machine.memory().peek8(image, retrace::image::kExitOptions);
-    progress.effect_flags = machine.memory().peek8(image, retrace::image::kEffectFlags);
+    progress.exit_options = machine.memory().peek8(image, layout::kExitOptions);
+    progress.effect_flags = machine.memory().peek8(image, layout::kEffectFlags);
     progress.last_wait = machine.last_wait();
     return progress;
 }
 
-}  // namespace host
+}  // namespace retrace::host

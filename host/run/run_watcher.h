@@ -8,7 +8,7 @@
 
 #include "pc/machine.h"
 
-namespace host {
+namespace retrace::host {
 
 // What is known of the intro at the moment the run stopped.
 struct IntroProgress {
@@ -29,7 +29,7 @@ std::string running_effects(uint8_t effect_flags);
 
 class RunWatcher final : public pc::Observer {
 public:
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
+    void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override;
 
     // The progress as it stands, with the image's bytes read from the machine.
     IntroProgress progress(pc::Machine& machine) const;
@@ -39,4 +39,4 @@ private:
     bool exit_hold_begun_ = false;
 };
 
-}  // namespace host
+}  // namespace retrace::host

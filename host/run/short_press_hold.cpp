@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace retrace::host {
 
 pc::Time ShortPressHold::press(int key, pc::Time now) {
     const auto held = released_at_.find(key);
@@ -20,4 +20,4 @@ pc::Time ShortPressHold::release(int key, pc::Time now, pc::Time refresh_period)
     return at;
 }
 
-}  // namespace host
+}  // namespace retrace::host

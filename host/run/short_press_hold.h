@@ -12,7 +12,7 @@
 
 #include "pc/time/clock.h"
 
-namespace host {
+namespace retrace::host {
 
 class ShortPressHold {
 public:
@@ -25,4 +25,4 @@ private:
     std::unordered_map<int, pc::Time> pressed_at_, released_at_;
 };
 
-}  // namespace host
+}  // namespace retrace::host

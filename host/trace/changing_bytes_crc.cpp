@@ -5,7 +5,7 @@
 
 #include "host/trace/pass_recorder.h"
 
-namespace host {
+namespace retrace::host {
 
 uint32_t ChangingBytesCrc::operator()(std::span<const uint8_t> bytes) {
     if (bytes.size() != last_.size() || shifts_.empty()) {
@@ -34,4 +34,4 @@ void ChangingBytesCrc::start(std::span<const uint8_t> bytes) {
     }
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-namespace host {
+namespace retrace::host {
 
 // What a CRC-32 of some bytes becomes as the CRC's part in a longer run of bytes, when
 // `distance` more bytes follow them: crc32_combine(crc, crc32(those bytes), distance)
@@ -40,4 +40,4 @@ private:
     std::vector<Crc32Shift> shifts_;  // for each row, by the bytes after it
 };
 
-}  // namespace host
+}  // namespace retrace::host

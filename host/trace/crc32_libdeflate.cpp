@@ -2,7 +2,7 @@
 
 #include "host/trace/pass_recorder.h"
 
-namespace host {
+namespace retrace::host {
 
 // libdeflate's CRC-32 is zlib's, several times as fast: a traced run takes one of every
 // pass's 64,000 framebuffer bytes.
@@ -10,4 +10,4 @@ uint32_t crc32_of(std::span<const uint8_t> bytes) {
     return libdeflate_crc32(0, bytes.data(), bytes.size());
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -3,7 +3,7 @@
 // cost nothing beside its CRCs, and the program maps no zlib for them.
 #include "host/trace/changing_bytes_crc.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 constexpr uint32_t kPolynomial = 0xEDB88320u;
@@ -30,4 +30,4 @@ Crc32Shift::Crc32Shift(size_t distance) : power_(kOne) {
 
 uint32_t Crc32Shift::operator()(uint32_t crc) const { return multiply(power_, crc); }
 
-}  // namespace host
+}  // namespace retrace::host

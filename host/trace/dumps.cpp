@@ -15,7 +15,7 @@
 #include "output/output_file.h"
 #include "pc/vga/text_renderer.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 constexpr uint32_t kGraphicsWidth = 320;
@@ -86,16 +86,14 @@ void Dumper::on_refresh(pc::Machine& machine, uint64_t number) {
         dump(machine, moment_file_stem({DumpMoment::Kind::refresh, 0, number}), number);
 }
 
-void Dumper::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t) {
+void Dumper::on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t) {
     switch (what) {
-        case retrace::Checkpoint::pass_begin: ++pass_; break;
-        case retrace::Checkpoint::pass_end:
-            dump_if_wanted(machine, {DumpMoment::Kind::pass, pass_});
-            break;
-        case retrace::Checkpoint::exit_hold:
+        case Checkpoint::pass_begin: ++pass_; break;
+        case Checkpoint::pass_end: dump_if_wanted(machine, {DumpMoment::Kind::pass, pass_}); break;
+        case Checkpoint::exit_hold:
             dump_if_wanted(machine, {DumpMoment::Kind::exit_hold, 0});
             break;
-        case retrace::Checkpoint::step: break;
+        case Checkpoint::step: break;
     }
 }
 
@@ -180,4 +178,4 @@ std::vector<std::string> Dumper::unreached() const {
     return lines;
 }
 
-}  // namespace host
+}  // namespace retrace::host

@@ -12,7 +12,7 @@
 #include "pc/machine.h"
 #include "pc/vga/text_font.h"
 
-namespace host {
+namespace retrace::host {
 
 // Makes sure the pictures can go into the folder: it is a folder we may write in, or the
 // nearest folder above it that exists is, for the pictures to create it; otherwise the
@@ -39,7 +39,7 @@ public:
            uint64_t every = 0);
 
     void on_refresh(pc::Machine& machine, uint64_t number) override;
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
+    void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override;
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
     // The first file that could not be written, in one line naming it: no more pictures
@@ -72,4 +72,4 @@ private:
     std::optional<std::string> problem_;
 };
 
-}  // namespace host
+}  // namespace retrace::host

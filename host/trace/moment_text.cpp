@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 template <typename Number>
@@ -155,4 +155,4 @@ bool moment_ends_with_refresh(const DumpMoment& moment, uint64_t refresh, double
     return moment.kind == DumpMoment::Kind::seconds && seconds_now >= moment.seconds;
 }
 
-}  // namespace host
+}  // namespace retrace::host

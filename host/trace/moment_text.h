@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace retrace::host {
 
 // "420": decimal digits alone, no sign, no spaces; nothing past 64 bits.
 std::optional<uint64_t> parse_whole(std::string_view text);
@@ -70,4 +70,4 @@ std::string moment_file_stem(const DumpMoment& moment);
 // refreshes and time: refresh N, or the first refresh to end at or after the time.
 bool moment_ends_with_refresh(const DumpMoment& moment, uint64_t refresh, double seconds_now);
 
-}  // namespace host
+}  // namespace retrace::host

@@ -1,6 +1,6 @@
 #include "host/trace/pass_recorder.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 constexpr size_t kStepsAtMost = 8;  // one per EffectFlags bit
@@ -15,15 +15,15 @@ PassRecorder::PassRecorder(RecordListener& listener) : listener_(listener) {
     pass_.steps.reserve(kStepsAtMost);
 }
 
-void PassRecorder::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) {
+void PassRecorder::on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) {
     switch (what) {
-        case retrace::Checkpoint::pass_begin:
+        case Checkpoint::pass_begin:
             ++pass_.number;
             pass_.snapshot = value;
             pass_.steps.clear();
             break;
-        case retrace::Checkpoint::step: pass_.steps.push_back(value); break;
-        case retrace::Checkpoint::pass_end:
+        case Checkpoint::step: pass_.steps.push_back(value); break;
+        case Checkpoint::pass_end:
             pass_.flags = value;
             pass_.refresh = machine.refresh_count();
             pass_.time = pc::to_seconds(machine.now());
@@ -31,7 +31,7 @@ void PassRecorder::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what,
             pass_.palette_crc = crc32_of(machine.dac());
             listener_.pass_recorded(machine, pass_);
             break;
-        case retrace::Checkpoint::exit_hold:
+        case Checkpoint::exit_hold:
             listener_.exit_hold_recorded(machine, moment_of(machine));
             break;
     }
@@ -41,4 +41,4 @@ void PassRecorder::on_event(pc::Machine& machine, const pc::MachineEvent& event)
     listener_.event_recorded(machine, event, moment_of(machine));
 }
 
-}  // namespace host
+}  // namespace retrace::host

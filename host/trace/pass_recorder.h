@@ -9,7 +9,7 @@
 #include "host/trace/changing_bytes_crc.h"
 #include "pc/machine.h"
 
-namespace host {
+namespace retrace::host {
 
 // CRC-32 as zlib computes it.
 uint32_t crc32_of(std::span<const uint8_t> bytes);
@@ -50,7 +50,7 @@ class PassRecorder final : public pc::Observer {
 public:
     explicit PassRecorder(RecordListener& listener);
 
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
+    void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override;
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
     // Passes begun so far: during a pass, its number.
@@ -62,4 +62,4 @@ private:
     ChangingBytesCrc framebuffer_crc_;
 };
 
-}  // namespace host
+}  // namespace retrace::host

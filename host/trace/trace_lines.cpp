@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 constexpr std::array<std::string_view, 8> kStepNames = {
@@ -124,4 +124,4 @@ std::string exit_hold_line(const Moment& at) {
     return Line().name("event", "exit_hold").moment(at).end();
 }
 
-}  // namespace host
+}  // namespace retrace::host

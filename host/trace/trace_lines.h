@@ -9,7 +9,7 @@
 #include "host/trace/pass_recorder.h"
 #include "pc/machine.h"
 
-namespace host {
+namespace retrace::host {
 
 // The step operation the frame loop calls for an EffectFlags bit (0 to 7).
 std::string_view step_name(uint8_t bit);
@@ -18,4 +18,4 @@ std::string pass_line(const PassRecord& record);
 std::string event_line(const pc::MachineEvent& event, const Moment& at);
 std::string exit_hold_line(const Moment& at);
 
-}  // namespace host
+}  // namespace retrace::host

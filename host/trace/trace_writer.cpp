@@ -1,10 +1,10 @@
 #include "host/trace/trace_writer.h"
 
-namespace host {
+namespace retrace::host {
 
 TraceWriter::TraceWriter(output::OutputFile file) : file_(std::move(file)) {}
 
-void TraceWriter::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) {
+void TraceWriter::on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) {
     recorder_.on_checkpoint(machine, what, value);
 }
 
@@ -35,4 +35,4 @@ bool TraceWriter::finish() {
     return written;
 }
 
-}  // namespace host
+}  // namespace retrace::host

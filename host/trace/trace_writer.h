@@ -12,7 +12,7 @@
 #include "output/output_file.h"
 #include "pc/machine.h"
 
-namespace host {
+namespace retrace::host {
 
 // Written as every output is (output/output_file.h): whole lines only, so that a trace
 // finished early (a signal, a full disk elsewhere) ends at a whole line.
@@ -21,7 +21,7 @@ public:
     // Writes to `file`, created by the caller (output::OutputFile says why it cannot be).
     explicit TraceWriter(output::OutputFile file);
 
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
+    void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override;
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
     // The first write that failed, in one line naming the file: the run should stop.
@@ -46,4 +46,4 @@ private:
     PassRecorder recorder_{*this};
 };
 
-}  // namespace host
+}  // namespace retrace::host

@@ -2,7 +2,7 @@
 #include "checksum/crc32.h"
 #include "host/trace/pass_recorder.h"
 
-namespace host {
+namespace retrace::host {
 
 uint32_t crc32_of(std::span<const uint8_t> bytes) {
     checksum::Crc32 crc;
@@ -10,4 +10,4 @@ uint32_t crc32_of(std::span<const uint8_t> bytes) {
     return crc.value();
 }
 
-}  // namespace host
+}  // namespace retrace::host

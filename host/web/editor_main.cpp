@@ -23,23 +23,23 @@
 #include "image/utf8_text.h"
 #include "model/image_layout.h"
 
-namespace host::web {
+namespace retrace::host::web {
 // font-charset.txt of data/, the charset the stored image was packed with (made by the build).
 extern const unsigned char kStoredCharset[];
-}  // namespace host::web
+}  // namespace retrace::host::web
 
 namespace {
 
 std::vector<uint8_t> base;
 std::string base_name;
 std::u32string charset;
-image::AssetContents contents;
+retrace::image::AssetContents contents;
 std::vector<uint8_t> built;
 std::string message;
 std::array<int, 4> picture_fields{};
 
 // What the page hands over: the text assets as a JSON object of file names to texts.
-image::TextAssets text_assets(const nlohmann::json& files) {
+retrace::image::TextAssets text_assets(const nlohmann::json& files) {
     const auto text = [&](const char* name) { return files.at(name).get<std::string>(); };
     return {text("intro.json"), text("font-charset.txt"), text("scroll-text.txt"),
             text("exit-screen.txt"), text("sound-menu.txt")};
@@ -53,12 +53,12 @@ extern "C" {
 // written back, otherwise 0 and editor_message says why, in the command line's words.
 EMSCRIPTEN_KEEPALIVE int editor_open(const uint8_t* image, const char* name) {
     try {
-        base.assign(image, image + retrace::image::kSize);
-        if (const auto problem = image::check_image(base))
-            throw image::ImageError(image::describe_problem(name, *problem));
-        charset = image::parse_font_charset(
-            reinterpret_cast<const char*>(host::web::kStoredCharset), "font-charset.txt");
-        contents = image::asset_contents(base, charset, name);
+        base.assign(image, image + retrace::layout::kSize);
+        if (const auto problem = retrace::image::check_image(base))
+            throw retrace::image::ImageError(retrace::image::describe_problem(name, *problem));
+        charset = retrace::image::parse_font_charset(
+            reinterpret_cast<const char*>(retrace::host::web::kStoredCharset), "font-charset.txt");
+        contents = retrace::image::asset_contents(base, charset, name);
         base_name = name;
         return 1;
     } catch (const std::exception& error) {
@@ -71,7 +71,7 @@ EMSCRIPTEN_KEEPALIVE int editor_open(const uint8_t* image, const char* name) {
 // The text assets of the image opened, as a JSON object of file names to texts.
 EMSCRIPTEN_KEEPALIVE const char* editor_texts() {
     nlohmann::json files = nlohmann::json::object();
-    for (const image::AssetFile& file : contents.texts) files[file.name] = file.contents;
+    for (const retrace::image::AssetFile& file : contents.texts) files[file.name] = file.contents;
     message = files.dump();
     return message.c_str();
 }
@@ -80,7 +80,7 @@ EMSCRIPTEN_KEEPALIVE const char* editor_texts() {
 // the address of its palette indices and of its 256 8-bit colours, at the address returned.
 EMSCRIPTEN_KEEPALIVE const int* editor_picture(int which) {
     static std::vector<uint8_t> palette;
-    const image::IndexedPicture& picture = which == 0 ? contents.picture : contents.font;
+    const retrace::image::IndexedPicture& picture = which == 0 ? contents.picture : contents.font;
     palette.clear();
     for (const auto& colour : picture.palette)
         palette.insert(palette.end(), colour.begin(), colour.end());
@@ -96,11 +96,11 @@ EMSCRIPTEN_KEEPALIVE const int* editor_picture(int which) {
 EMSCRIPTEN_KEEPALIVE int editor_png_header(int which, int width, int height, int bit_depth,
                                            int colour_type) {
     try {
-        image::check_indexed_png_header(
+        retrace::image::check_indexed_png_header(
             which == 0 ? "picture.png" : "font.png", static_cast<uint32_t>(width),
             static_cast<uint32_t>(height), bit_depth, colour_type,
-            which == 0 ? image::kPictureWidth : image::kFontSheetWidth,
-            which == 0 ? image::kPictureHeight : image::kFontSheetHeight);
+            which == 0 ? retrace::image::kPictureWidth : retrace::image::kFontSheetWidth,
+            which == 0 ? retrace::image::kPictureHeight : retrace::image::kFontSheetHeight);
         return 1;
     } catch (const std::exception& error) {
         message = error.what();
@@ -114,26 +114,27 @@ EMSCRIPTEN_KEEPALIVE int editor_png_header(int which, int width, int height, int
 // assets are written back with), or 0 and editor_message's one line.
 EMSCRIPTEN_KEEPALIVE int editor_take_png(int which, const uint8_t* pixels, const uint8_t* palette,
                                          int entries) {
-    namespace layout = retrace::image;
     try {
-        image::IndexedPng png;
-        const size_t count = which == 0 ? size_t{image::kPictureWidth} * image::kPictureHeight
-                                        : size_t{image::kFontSheetWidth} * image::kFontSheetHeight;
+        retrace::image::IndexedPng png;
+        const size_t count =
+            which == 0 ? size_t{retrace::image::kPictureWidth} * retrace::image::kPictureHeight
+                       : size_t{retrace::image::kFontSheetWidth} * retrace::image::kFontSheetHeight;
         png.pixels.assign(pixels, pixels + count);
         for (int i = 0; i < entries && i < 256; ++i)
             png.palette.push_back({palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]});
         if (which == 0) {
-            const image::PictureAsset picture =
-                image::picture_asset_of(std::move(png), "picture.png");
+            const retrace::image::PictureAsset picture =
+                retrace::image::picture_asset_of(std::move(png), "picture.png");
             std::copy(picture.pixels.begin(), picture.pixels.end(),
-                      base.begin() + layout::kPicture);
+                      base.begin() + retrace::layout::kPicture);
             std::copy(picture.palette.begin(), picture.palette.end(),
-                      base.begin() + layout::kTargetPalette);
+                      base.begin() + retrace::layout::kTargetPalette);
         } else {
-            const std::vector<uint8_t> font = image::font_asset_of(png, "font.png");
-            std::copy(font.begin(), font.end(), base.begin() + layout::kScrollFont);
+            const std::vector<uint8_t> font = retrace::image::font_asset_of(png, "font.png");
+            std::copy(font.begin(), font.end(), base.begin() + retrace::layout::kScrollFont);
         }
-        image::AssetContents written = image::asset_contents(base, charset, base_name);
+        retrace::image::AssetContents written =
+            retrace::image::asset_contents(base, charset, base_name);
         contents.picture = std::move(written.picture);
         contents.font = std::move(written.font);
         return 1;
@@ -149,7 +150,7 @@ EMSCRIPTEN_KEEPALIVE int editor_take_png(int which, const uint8_t* pixels, const
 EMSCRIPTEN_KEEPALIVE int editor_build(const char* files) {
     try {
         const nlohmann::json parsed = nlohmann::json::parse(files);
-        built = image::build_image_over(base, text_assets(parsed), "");
+        built = retrace::image::build_image_over(base, text_assets(parsed), "");
         return 1;
     } catch (const std::exception& error) {
         message = error.what();
@@ -164,16 +165,16 @@ EMSCRIPTEN_KEEPALIVE const char* editor_message() { return message.c_str(); }
 // The CRC-32 of count bytes at bytes, for the PNG files and the zip archive the editor
 // reads and writes (host/web/page/png_file.js, png_reader.js, zip_file.js).
 EMSCRIPTEN_KEEPALIVE uint32_t editor_crc32(const uint8_t* bytes, int count) {
-    checksum::Crc32 crc;
+    retrace::checksum::Crc32 crc;
     crc.add(bytes, static_cast<uint32_t>(count));
     return crc.value();
 }
 
 // The showcase's EffectFlags, ExitOptions and CycleTable, as intro.json writes them.
 EMSCRIPTEN_KEEPALIVE const char* editor_showcase() {
-    const image::BuildOptions options = image::showcase_options();
+    const retrace::image::BuildOptions options = retrace::image::showcase_options();
     nlohmann::json table = nlohmann::json::array();
-    for (const image::CycleEntry& entry : *options.cycle_table) {
+    for (const retrace::image::CycleEntry& entry : *options.cycle_table) {
         table.push_back({{"byte_count", entry.byte_count},
                          {"entry_offset", entry.entry_offset},
                          {"down", entry.down}});

@@ -1,6 +1,6 @@
 #include "host/web/key_codes.h"
 
-namespace host::web {
+namespace retrace::host::web {
 std::optional<KeyStroke> pc_key_stroke(std::string_view code) { return stroke_for_code(code); }
 
 Shortcut page_key(std::string_view code, bool alt) {
@@ -8,4 +8,4 @@ Shortcut page_key(std::string_view code, bool alt) {
     return usage ? shortcut_for_usage(*usage, alt, kPageShortcuts) : Shortcut::none;
 }
 
-}  // namespace host::web
+}  // namespace retrace::host::web

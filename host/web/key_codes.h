@@ -10,7 +10,7 @@
 
 #include "host/run/key_table.h"
 
-namespace host::web {
+namespace retrace::host::web {
 
 // The key at this position of a PC keyboard; nothing for codes a PC keyboard has no key
 // for (media keys, F13 and up, "Unidentified") and for Pause, whose E1h sequence has no
@@ -27,4 +27,4 @@ inline constexpr ShortcutRow kPageShortcuts[] = {
 // the emulated PC never sees these keys.
 Shortcut page_key(std::string_view code, bool alt);
 
-}  // namespace host::web
+}  // namespace retrace::host::web

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace host::web {
+namespace retrace::host::web {
 
 struct ImagePatch {
     uint32_t offset;
@@ -18,4 +18,4 @@ std::span<const uint8_t> page_image();
 std::span<const ImagePatch> page_showcase_patches();
 std::span<const uint8_t> page_font_rows();  // 256 glyphs x 16 rows, CP437 order
 
-}  // namespace host::web
+}  // namespace retrace::host::web

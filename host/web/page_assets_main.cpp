@@ -34,12 +34,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const pc::TextFont font = host::load_psf_font(RETRACE_DEFAULT_FONT);
-        const std::span<const uint8_t> image = image::embedded_image();
-        const std::vector<uint8_t> showcase = image::build_image(image::showcase_options());
+        const retrace::pc::TextFont font = retrace::host::load_psf_font(RETRACE_DEFAULT_FONT);
+        const std::span<const uint8_t> image = retrace::image::embedded_image();
+        const std::vector<uint8_t> showcase =
+            retrace::image::build_image(retrace::image::showcase_options());
         std::ostringstream out;
         out << "// Written by retrace_page_assets (host/web/page_assets_main.cpp).\n"
-               "#include \"host/web/page_assets.h\"\n\nnamespace host::web {\nnamespace {\n\n";
+               "#include \"host/web/page_assets.h\"\n\nnamespace retrace::host::web {\nnamespace "
+               "{\n\n";
         write_bytes(out, "kImage", image);
         out << "const ImagePatch kShowcase[] = {";
         for (size_t i = 0; i < showcase.size() && i < image.size(); ++i) {
@@ -51,8 +53,8 @@ int main(int argc, char** argv) {
                "std::span<const uint8_t> page_image() { return kImage; }\n"
                "std::span<const ImagePatch> page_showcase_patches() { return kShowcase; }\n"
                "std::span<const uint8_t> page_font_rows() { return kFontRows; }\n\n"
-               "}  // namespace host::web\n";
-        output::write_file(argv[1], out.str());
+               "}  // namespace retrace::host::web\n";
+        retrace::output::write_file(argv[1], out.str());
     } catch (const std::exception& error) {
         std::cerr << "retrace_page_assets: " << error.what() << "\n";
         return 1;

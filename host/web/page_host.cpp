@@ -5,7 +5,7 @@
 
 #include "host/trace/trace_lines.h"
 
-namespace host::web {
+namespace retrace::host::web {
 namespace {
 
 // An animation frame's time and a due time this close count as the same moment.
@@ -149,12 +149,12 @@ void PageHost::draw(pc::Machine& machine, uint64_t number) {
     side_.draw(rgba_.data(), picture_.size().width, picture_.size().height);
 }
 
-void PageHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) {
+void PageHost::on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) {
     if (options_.trace) recorder_.on_checkpoint(machine, what, value);
-    if (what == retrace::Checkpoint::pass_begin) ++pass_;
-    if (what == retrace::Checkpoint::pass_end)
+    if (what == Checkpoint::pass_begin) ++pass_;
+    if (what == Checkpoint::pass_end)
         pause_if_asked(machine, DumpMoment{DumpMoment::Kind::pass, pass_}, machine.refresh_count());
-    if (what == retrace::Checkpoint::exit_hold)
+    if (what == Checkpoint::exit_hold)
         pause_if_asked(machine, DumpMoment{DumpMoment::Kind::exit_hold}, machine.refresh_count());
 }
 
@@ -248,4 +248,4 @@ void PageHost::exit_hold_recorded(pc::Machine&, const Moment& at) {
     side_.trace_line(exit_hold_line(at));
 }
 
-}  // namespace host::web
+}  // namespace retrace::host::web

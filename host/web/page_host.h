@@ -23,7 +23,7 @@
 #include "host/web/key_codes.h"
 #include "pc/machine.h"
 
-namespace host::web {
+namespace retrace::host::web {
 
 // What the page does for its host: the browser's side.
 class PageSide {
@@ -91,7 +91,7 @@ public:
     void schedule_keys(pc::Machine& machine);
 
     void on_refresh(pc::Machine& machine, uint64_t number) override;
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
+    void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override;
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
     // From the browser, between refreshes: they reach the PC at the next refresh's end,
@@ -155,4 +155,4 @@ private:
     std::vector<KeyChange> pending_;
 };
 
-}  // namespace host::web
+}  // namespace retrace::host::web

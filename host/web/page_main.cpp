@@ -39,7 +39,7 @@ EM_JS(void, page_run_state, (const char* text, int length, double refresh),
       { Module.page.runState(UTF8ToString(text, length), refresh); });
 EM_JS(void, page_mode_set, (int mode), { Module.page.modeSet(mode); });
 
-class BrowserSide final : public host::web::PageSide {
+class BrowserSide final : public retrace::host::web::PageSide {
 public:
     double wall_seconds() override { return page_wall_ms() / 1000; }
     void draw(const uint8_t* rgba, int width, int height) override {
@@ -62,7 +62,7 @@ public:
 };
 
 BrowserSide side;
-std::unique_ptr<host::web::PageHost> page_host;
+std::unique_ptr<retrace::host::web::PageHost> page_host;
 std::string message;
 std::array<int, 6> fit{};
 std::array<int, 6> frame{};
@@ -81,23 +81,24 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int page_run(const uint8_t* image, int image_size, int showcase,
                                   double monitor_hz, double emulated_hz, const char* pause_at,
                                   int trace, int offer_sound, const char* keys) {
-    const pc::TextFont font = host::web::page_font();
-    host::web::PageRunOptions options;
+    const retrace::pc::TextFont font = retrace::host::web::page_font();
+    retrace::host::web::PageRunOptions options;
     options.monitor_hz = emulated_hz > 0 ? 0 : monitor_hz;
-    options.pause_at = host::web::parse_pause_moment(pause_at);
+    options.pause_at = retrace::host::web::parse_pause_moment(pause_at);
     options.trace = trace != 0;
-    options.keys = host::web::parse_key_holds(keys).value_or(std::vector<host::web::KeyHold>{});
-    page_host = std::make_unique<host::web::PageHost>(side, font, options);
+    options.keys = retrace::host::web::parse_key_holds(keys).value_or(
+        std::vector<retrace::host::web::KeyHold>{});
+    page_host = std::make_unique<retrace::host::web::PageHost>(side, font, options);
 
-    pc::MachineConfig config;
+    retrace::pc::MachineConfig config;
     config.refresh_hz = emulated_hz;
-    pc::Machine machine(config,
-                        host::web::run_image(image, image_size, showcase != 0, offer_sound != 0));
+    retrace::pc::Machine machine(
+        config, retrace::host::web::run_image(image, image_size, showcase != 0, offer_sound != 0));
     machine.add_observer(page_host.get());
     page_host->schedule_keys(machine);
-    const host::web::PageSound sound(machine);
+    const retrace::host::web::PageSound sound(machine);
     retrace::run_intro(machine);
-    host::web::tell_ended(machine.return_code());
+    retrace::host::web::tell_ended(machine.return_code());
     return machine.return_code();
 }
 
@@ -107,11 +108,13 @@ EMSCRIPTEN_KEEPALIVE int page_run(const uint8_t* image, int image_size, int show
 EMSCRIPTEN_KEEPALIVE const char* page_check_image(const uint8_t* bytes, int byte_count,
                                                   double file_size, const char* name) {
     const std::span<const uint8_t> image(bytes, size_t(byte_count));
-    if (file_size != retrace::image::kSize || image.size() != retrace::image::kSize) {
+    if (file_size != retrace::layout::kSize || image.size() != retrace::layout::kSize) {
         const auto size = static_cast<unsigned long long>(file_size);
-        message = host::said({image::describe_wrong_size(name, std::to_string(size))});
-    } else if (const std::optional<image::Problem> problem = image::check_image(image)) {
-        message = host::said({image::describe_problem(name, *problem)});
+        message =
+            retrace::host::said({retrace::image::describe_wrong_size(name, std::to_string(size))});
+    } else if (const std::optional<retrace::image::Problem> problem =
+                   retrace::image::check_image(image)) {
+        message = retrace::host::said({retrace::image::describe_problem(name, *problem)});
     } else {
         return nullptr;
     }
@@ -119,18 +122,21 @@ EMSCRIPTEN_KEEPALIVE const char* page_check_image(const uint8_t* bytes, int byte
 }
 
 // The stored image's bytes (108,944), for the editor to start from.
-EMSCRIPTEN_KEEPALIVE const uint8_t* page_stored_image() { return host::web::page_image().data(); }
+EMSCRIPTEN_KEEPALIVE const uint8_t* page_stored_image() {
+    return retrace::host::web::page_image().data();
+}
 
 // Whether the text is keys as ?keys= gives them (parse_key_holds).
 EMSCRIPTEN_KEEPALIVE int page_keys_valid(const char* keys) {
-    return host::web::parse_key_holds(keys).has_value() ? 1 : 0;
+    return retrace::host::web::parse_key_holds(keys).has_value() ? 1 : 0;
 }
 
 // Whether the image (none: the stored one) offers sound, or is made to: its menu will
 // ask for a card.
 EMSCRIPTEN_KEEPALIVE int page_offers_sound(const uint8_t* image, int offer_sound) {
     return offer_sound != 0 ||
-           (image ? image : host::web::page_image().data())[retrace::image::kSoundIrq] != 0;
+           (image ? image : retrace::host::web::page_image().data())[retrace::layout::kSoundIrq] !=
+               0;
 }
 
 // The picture on the page as a PNG of it holds it, for saving: the refresh it shows
@@ -140,7 +146,7 @@ EMSCRIPTEN_KEEPALIVE int page_offers_sound(const uint8_t* image, int offer_sound
 EMSCRIPTEN_KEEPALIVE const int* page_frame() {
     frame = {};
     if (!page_host || page_host->shown_refresh() == 0) return frame.data();
-    const host::ScreenPicture& picture = page_host->picture();
+    const retrace::host::ScreenPicture& picture = page_host->picture();
     const bool text = picture.text_mode();
     const std::span<const uint8_t> pixels = text ? picture.text_rgb() : picture.framebuffer();
     frame = {static_cast<int>(page_host->shown_refresh()),
@@ -155,13 +161,13 @@ EMSCRIPTEN_KEEPALIVE const int* page_frame() {
 // What the page does with a key itself (host::Shortcut): 0 none, the PC's;
 // 1 full screen on or off; 2 the browser's; 3 pause, 4 step, 5 fast: the host's, for
 // page_host_key.
-static_assert(static_cast<int>(host::Shortcut::toggle_fullscreen) == 1 &&
-              static_cast<int>(host::Shortcut::browser) == 2 &&
-              static_cast<int>(host::Shortcut::pause) == 3 &&
-              static_cast<int>(host::Shortcut::step) == 4 &&
-              static_cast<int>(host::Shortcut::fast) == 5);
+static_assert(static_cast<int>(retrace::host::Shortcut::toggle_fullscreen) == 1 &&
+              static_cast<int>(retrace::host::Shortcut::browser) == 2 &&
+              static_cast<int>(retrace::host::Shortcut::pause) == 3 &&
+              static_cast<int>(retrace::host::Shortcut::step) == 4 &&
+              static_cast<int>(retrace::host::Shortcut::fast) == 5);
 EMSCRIPTEN_KEEPALIVE int page_key_role(const char* code, int alt) {
-    return static_cast<int>(host::web::page_key(code, alt != 0));
+    return static_cast<int>(retrace::host::web::page_key(code, alt != 0));
 }
 
 EMSCRIPTEN_KEEPALIVE void page_key(const char* code, int down) {
@@ -169,7 +175,7 @@ EMSCRIPTEN_KEEPALIVE void page_key(const char* code, int down) {
 }
 
 EMSCRIPTEN_KEEPALIVE void page_host_key(int role, int down) {
-    if (page_host) page_host->host_key(static_cast<host::Shortcut>(role), down != 0);
+    if (page_host) page_host->host_key(static_cast<retrace::host::Shortcut>(role), down != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void page_release_keys() {
@@ -178,7 +184,7 @@ EMSCRIPTEN_KEEPALIVE void page_release_keys() {
 
 // The CRC-32 of count bytes at bytes, for the page's PNG files (host/web/page/png_file.js).
 EMSCRIPTEN_KEEPALIVE uint32_t page_crc32(const uint8_t* bytes, int count) {
-    return host::crc32_of({bytes, static_cast<size_t>(count)});
+    return retrace::host::crc32_of({bytes, static_cast<size_t>(count)});
 }
 
 EMSCRIPTEN_KEEPALIVE void page_set_monitor_hz(double hz) {
@@ -189,9 +195,10 @@ EMSCRIPTEN_KEEPALIVE void page_set_monitor_hz(double hz) {
 // (4:3, centred), and sharp scaling's whole-number prescale: x, y, width, height, then
 // the factors across and down, at the address returned.
 EMSCRIPTEN_KEEPALIVE const int* page_fit(int width, int height, int area_width, int area_height) {
-    const host::Size source{width, height};
-    const host::Rect rect = host::picture_rect(source, {area_width, area_height}, {});
-    const host::Size prescale = host::sharp_prescale(source, rect);
+    const retrace::host::Size source{width, height};
+    const retrace::host::Rect rect =
+        retrace::host::picture_rect(source, {area_width, area_height}, {});
+    const retrace::host::Size prescale = retrace::host::sharp_prescale(source, rect);
     fit = {rect.x, rect.y, rect.width, rect.height, prescale.width, prescale.height};
     return fit.data();
 }

@@ -2,7 +2,7 @@
 
 #include "host/web/page_host.h"
 
-namespace host::web {
+namespace retrace::host::web {
 
 PageRecorder::PageRecorder(pc::TextFont font, Frame frame)
     : picture_(std::move(font)), frame_(std::move(frame)) {}
@@ -14,4 +14,4 @@ void PageRecorder::on_refresh(pc::Machine& machine, uint64_t number) {
     frame_(rgba_.data(), size.width, size.height, number, pc::to_seconds(machine.now()));
 }
 
-}  // namespace host::web
+}  // namespace retrace::host::web

@@ -10,7 +10,7 @@
 #include "host/display/screen_picture.h"
 #include "pc/machine.h"
 
-namespace host::web {
+namespace retrace::host::web {
 
 class PageRecorder final : public pc::Observer {
 public:
@@ -27,4 +27,4 @@ private:
     Frame frame_;
 };
 
-}  // namespace host::web
+}  // namespace retrace::host::web

@@ -10,7 +10,7 @@
 #include "host/web/page_assets.h"
 #include "model/image_layout.h"
 
-namespace host::web {
+namespace retrace::host::web {
 
 namespace {
 
@@ -39,7 +39,7 @@ std::vector<uint8_t> run_image(const uint8_t* image, int image_size, bool showca
                 bytes[patch.offset] = patch.value;
         }
     }
-    if (offer_sound) bytes[retrace::image::kSoundIrq] = kSoundOfferedIrq;
+    if (offer_sound) bytes[layout::kSoundIrq] = kSoundOfferedIrq;
     return bytes;
 }
 
@@ -63,4 +63,4 @@ PageSound::PageSound(pc::Machine& machine)
 
 void tell_ended(int code) { page_ended(code); }
 
-}  // namespace host::web
+}  // namespace retrace::host::web

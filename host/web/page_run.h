@@ -10,7 +10,7 @@
 #include "pc/machine.h"
 #include "pc/vga/text_font.h"
 
-namespace host::web {
+namespace retrace::host::web {
 
 // The image given (image_size bytes at image), or the stored one (the showcase's with
 // showcase), offering sound when asked, as the command line's --sound: SoundIrq 7.
@@ -34,4 +34,4 @@ private:
 // The intro has returned to DOS with this code: Module.page.ended.
 void tell_ended(int code);
 
-}  // namespace host::web
+}  // namespace retrace::host::web

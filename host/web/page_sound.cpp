@@ -2,7 +2,7 @@
 
 #include "music/song.h"
 
-namespace host::web {
+namespace retrace::host::web {
 
 void FloatSink::write(std::span<const int16_t> samples) {
     floats_.resize(samples.size());
@@ -14,7 +14,7 @@ PageSoundDriver::PageSoundDriver(audio::AudioSink& sink,
                                  std::function<void(const std::string&)> failed)
     : sink_(sink), failed_(std::move(failed)) {}
 
-void PageSoundDriver::call(const pc::SoundDriverCall& call, retrace::Registers& registers) {
+void PageSoundDriver::call(const pc::SoundDriverCall& call, Registers& registers) {
     if (!tried_) {
         tried_ = true;
         module_ = music::encode_xm(music::compose_song());
@@ -29,4 +29,4 @@ void PageSoundDriver::call(const pc::SoundDriverCall& call, retrace::Registers& 
     if (driver_) driver_->call(call, registers);
 }
 
-}  // namespace host::web
+}  // namespace retrace::host::web

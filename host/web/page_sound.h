@@ -18,7 +18,7 @@
 #include "audio/xm_player.h"
 #include "pc/sound_driver.h"
 
-namespace host::web {
+namespace retrace::host::web {
 
 // The driver's frames as the Web Audio API takes them: 32-bit floats from -1 to 1, still
 // interleaved, handed on a refresh at a time.
@@ -38,7 +38,7 @@ public:
     // silent.
     PageSoundDriver(audio::AudioSink& sink, std::function<void(const std::string&)> failed);
 
-    void call(const pc::SoundDriverCall& call, retrace::Registers& registers) override;
+    void call(const pc::SoundDriverCall& call, Registers& registers) override;
 
 private:
     audio::AudioSink& sink_;
@@ -49,4 +49,4 @@ private:
     bool tried_ = false;
 };
 
-}  // namespace host::web
+}  // namespace retrace::host::web

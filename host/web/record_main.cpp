@@ -32,20 +32,22 @@ extern "C" {
 // DOS or the page stops answering.
 EMSCRIPTEN_KEEPALIVE int record_run(const uint8_t* image, int image_size, int showcase,
                                     int offer_sound, const char* keys) {
-    const std::vector<host::web::KeyHold> holds =
-        host::web::parse_key_holds(keys).value_or(std::vector<host::web::KeyHold>{});
-    host::web::PageRecorder recorder(
-        host::web::page_font(),
+    const std::vector<retrace::host::web::KeyHold> holds =
+        retrace::host::web::parse_key_holds(keys).value_or(
+            std::vector<retrace::host::web::KeyHold>{});
+    retrace::host::web::PageRecorder recorder(
+        retrace::host::web::page_font(),
         [](const uint8_t* rgba, int width, int height, uint64_t refresh, double seconds) {
             page_record_frame(rgba, width, height, static_cast<double>(refresh), seconds);
         });
-    pc::Machine machine(pc::MachineConfig{},
-                        host::web::run_image(image, image_size, showcase != 0, offer_sound != 0));
+    retrace::pc::Machine machine(
+        retrace::pc::MachineConfig{},
+        retrace::host::web::run_image(image, image_size, showcase != 0, offer_sound != 0));
     machine.add_observer(&recorder);
-    host::web::schedule_key_holds(machine, holds, nullptr);
-    const host::web::PageSound sound(machine);
+    retrace::host::web::schedule_key_holds(machine, holds, nullptr);
+    const retrace::host::web::PageSound sound(machine);
     retrace::run_intro(machine);
-    host::web::tell_ended(machine.return_code());
+    retrace::host::web::tell_ended(machine.return_code());
     return machine.return_code();
 }
 

@@ -67,7 +67,7 @@ set(editor_charset ${CMAKE_BINARY_DIR}/editor_charset.cpp)
 file(READ ${PROJECT_SOURCE_DIR}/data/font-charset.txt charset_hex HEX)
 string(REGEX REPLACE "(..)" "0x\\1," charset_bytes "${charset_hex}")
 file(CONFIGURE OUTPUT ${editor_charset} CONTENT
-  "namespace host::web { extern const unsigned char kStoredCharset[] = {${charset_bytes} 0}; }\n")
+  "namespace retrace::host::web { extern const unsigned char kStoredCharset[] = {${charset_bytes} 0}; }\n")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/font-charset.txt)
 add_executable(retrace_editor host/web/editor_main.cpp ${editor_charset}
   image/asset_pack.cpp image/asset_writers.cpp image/intro_config.cpp image/scroll_text_asset.cpp

@@ -9,7 +9,7 @@
 #include "audio/audio_sink.h"
 #include "host/run/refusal.h"
 
-namespace host::window {
+namespace retrace::host::window {
 
 namespace {
 
@@ -155,4 +155,4 @@ void AudioOutput::report(std::ostream& out) const {
     out << "\n";
 }
 
-}  // namespace host::window
+}  // namespace retrace::host::window

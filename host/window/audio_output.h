@@ -14,7 +14,7 @@
 #include "audio/audio_fifo.h"
 #include "pc/machine.h"
 
-namespace host::window {
+namespace retrace::host::window {
 
 class AudioOutput final : public pc::Observer {
 public:
@@ -57,4 +57,4 @@ private:
     double lag_max_seconds_ = 0;
 };
 
-}  // namespace host::window
+}  // namespace retrace::host::window

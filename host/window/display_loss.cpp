@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
-namespace host::window {
+namespace retrace::host::window {
 namespace {
 
 // Xlib's handlers are the process's own, with no place for a context: one DisplayLoss
@@ -56,4 +56,4 @@ DisplayLoss::~DisplayLoss() {
     connection_lost_call = nullptr;
 }
 
-}  // namespace host::window
+}  // namespace retrace::host::window

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace host::window {
+namespace retrace::host::window {
 
 class DisplayLoss {
 public:
@@ -22,4 +22,4 @@ public:
     DisplayLoss& operator=(const DisplayLoss&) = delete;
 };
 
-}  // namespace host::window
+}  // namespace retrace::host::window

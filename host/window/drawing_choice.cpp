@@ -7,7 +7,7 @@
 
 #include <SDL_syswm.h>
 
-namespace host::window {
+namespace retrace::host::window {
 namespace {
 
 std::string lower_case(std::string text) {
@@ -69,4 +69,4 @@ DrawingFacts drawing_facts(SDL_Window* window) {
     return facts;
 }
 
-}  // namespace host::window
+}  // namespace retrace::host::window

@@ -10,7 +10,7 @@
 
 #include <SDL.h>
 
-namespace host::window {
+namespace retrace::host::window {
 
 enum class Drawing { graphics_processor, processor };
 
@@ -33,4 +33,4 @@ Drawing choose_drawing(const DrawingFacts& facts);
 // The facts of this machine and of the display `window` is on.
 DrawingFacts drawing_facts(SDL_Window* window);
 
-}  // namespace host::window
+}  // namespace retrace::host::window

@@ -1,6 +1,6 @@
 #include "host/window/key_map.h"
 
-namespace host::window {
+namespace retrace::host::window {
 // SDL's scan codes are the USB HID usages of the keyboard page.
 static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_SPACE == 0x2C && SDL_SCANCODE_RGUI == 0xE7);
 
@@ -15,4 +15,4 @@ Shortcut host_shortcut(SDL_Scancode scancode, uint16_t modifiers) {
                               kWindowShortcuts);
 }
 
-}  // namespace host::window
+}  // namespace retrace::host::window

@@ -11,7 +11,7 @@
 
 #include "host/run/key_table.h"
 
-namespace host::window {
+namespace retrace::host::window {
 
 // The key at this position of a PC keyboard; nothing for keys a PC keyboard does not
 // have (media keys, F13 and up) and for Pause, whose E1h sequence has no make and break.
@@ -27,4 +27,4 @@ inline constexpr ShortcutRow kWindowShortcuts[] = {
 // emulated PC never sees these keys.
 Shortcut host_shortcut(SDL_Scancode scancode, uint16_t modifiers);
 
-}  // namespace host::window
+}  // namespace retrace::host::window

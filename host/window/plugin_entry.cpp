@@ -8,16 +8,17 @@
 #include "host/window/window_run.h"
 
 extern "C" __attribute__((visibility("default"))) const uint32_t retrace_window_interface =
-    host::kWindowPluginInterface;
+    retrace::host::kWindowPluginInterface;
 
 extern "C" __attribute__((visibility("default"))) int retrace_window_run(
-    const host::WindowPluginCall& call) {
-    host::PluginOutputStream out(call.out), err(call.err);
-    if (call.interface_version != host::kWindowPluginInterface ||
-        call.options_size != sizeof(host::RunOptions)) {
-        host::say(err, {"the window's plugin comes from another build of retrace; run with "
-                        "--headless or install the two together"});
-        return host::kExitUsage;
+    const retrace::host::WindowPluginCall& call) {
+    retrace::host::PluginOutputStream out(call.out), err(call.err);
+    if (call.interface_version != retrace::host::kWindowPluginInterface ||
+        call.options_size != sizeof(retrace::host::RunOptions)) {
+        retrace::host::say(err,
+                           {"the window's plugin comes from another build of retrace; run with "
+                            "--headless or install the two together"});
+        return retrace::host::kExitUsage;
     }
-    return host::window::run_in_window(*call.options, out, err, call.program_start);
+    return retrace::host::window::run_in_window(*call.options, out, err, call.program_start);
 }

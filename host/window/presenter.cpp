@@ -6,7 +6,7 @@
 #include "host/window/drawing_choice.h"
 #include "host/window/unmanaged_fullscreen.h"
 
-namespace host::window {
+namespace retrace::host::window {
 namespace {
 
 constexpr const char* kTitle = "retrace";
@@ -248,4 +248,4 @@ double Presenter::monitor_hz() const {
 
 uint32_t Presenter::window_id() const { return SDL_GetWindowID(window_); }
 
-}  // namespace host::window
+}  // namespace retrace::host::window

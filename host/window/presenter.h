@@ -15,7 +15,7 @@
 #include "host/run/refusal.h"
 #include "host/window/surface_drawing.h"
 
-namespace host::window {
+namespace retrace::host::window {
 
 struct PresenterSettings {
     Scaling scaling = Scaling::sharp;
@@ -82,4 +82,4 @@ private:
     bool synchronised_ = false;  // the renderer was made to wait for the monitor
 };
 
-}  // namespace host::window
+}  // namespace retrace::host::window

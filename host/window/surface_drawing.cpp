@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace host::window {
+namespace retrace::host::window {
 
 SurfaceDrawing::SurfaceDrawing(SDL_Window* window, PictureShape shape)
     : window_(window), shape_(shape) {}
@@ -72,4 +72,4 @@ double SurfaceDrawing::present() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
 }
 
-}  // namespace host::window
+}  // namespace retrace::host::window

@@ -12,7 +12,7 @@
 #include "host/display/scaling.h"
 #include "host/display/screen_picture.h"
 
-namespace host::window {
+namespace retrace::host::window {
 
 class SurfaceDrawing {
 public:
@@ -44,4 +44,4 @@ private:
     std::vector<SDL_Rect> drawn_;  // or these rows
 };
 
-}  // namespace host::window
+}  // namespace retrace::host::window

@@ -4,7 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-namespace host::window {
+namespace retrace::host::window {
 namespace {
 
 // An EWMH window manager names its check window on the root window.
@@ -42,4 +42,4 @@ void follow_fullscreen(SDL_Window* window, const SDL_Rect& windowed) {
     XFlush(display);
 }
 
-}  // namespace host::window
+}  // namespace retrace::host::window

@@ -7,11 +7,11 @@
 
 #include <SDL.h>
 
-namespace host::window {
+namespace retrace::host::window {
 
 // Where no window manager says it is there (_NET_SUPPORTING_WM_CHECK on the root
 // window), puts the X window over the whole display in full screen, and back at
 // `windowed`, its place and size before, out of it. Elsewhere, and off X11, does nothing.
 void follow_fullscreen(SDL_Window* window, const SDL_Rect& windowed);
 
-}  // namespace host::window
+}  // namespace retrace::host::window

@@ -9,7 +9,7 @@
 #include "host/run/refusal.h"
 #include "host/window/key_map.h"
 
-namespace host::window {
+namespace retrace::host::window {
 namespace {
 
 // A present that waited this long waited for the monitor's blank.
@@ -130,13 +130,11 @@ void WindowHost::count_shown(double at) {
     last_present_ = at;
 }
 
-void WindowHost::on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t) {
-    if (what == retrace::Checkpoint::pass_begin) ++pass_;
+void WindowHost::on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t) {
+    if (what == Checkpoint::pass_begin) ++pass_;
     if (!pause_at_ || done()) return;
-    if ((what == retrace::Checkpoint::pass_end &&
-         *pause_at_ == DumpMoment{DumpMoment::Kind::pass, pass_}) ||
-        (what == retrace::Checkpoint::exit_hold &&
-         pause_at_->kind == DumpMoment::Kind::exit_hold)) {
+    if ((what == Checkpoint::pass_end && *pause_at_ == DumpMoment{DumpMoment::Kind::pass, pass_}) ||
+        (what == Checkpoint::exit_hold && pause_at_->kind == DumpMoment::Kind::exit_hold)) {
         pause(machine, *pause_at_);
     }
 }
@@ -299,4 +297,4 @@ void WindowHost::screenshot() {
     }
 }
 
-}  // namespace host::window
+}  // namespace retrace::host::window

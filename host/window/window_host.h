@@ -23,7 +23,7 @@
 #include "host/window/presenter.h"
 #include "pc/machine.h"
 
-namespace host::window {
+namespace retrace::host::window {
 
 // How the refreshes were shown, for --pacing-report.
 struct PacingFigures {
@@ -48,7 +48,7 @@ public:
                std::function<bool()> restart_wanted = {});
 
     void on_refresh(pc::Machine& machine, uint64_t number) override;
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override;
+    void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override;
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
     // The window was closed: the run was stopped on purpose.
@@ -117,4 +117,4 @@ private:
     PacingFigures figures_;
 };
 
-}  // namespace host::window
+}  // namespace retrace::host::window

@@ -28,7 +28,7 @@
 #include "host/window/window_host.h"
 #include "model/image_layout.h"
 
-namespace host::window {
+namespace retrace::host::window {
 namespace {
 
 // SDL's video for the length of the run. Only the drivers that can reach a display
@@ -169,7 +169,7 @@ struct RunInWindow {
         std::optional<AudioOutput> speaker;
         audio::AudioSink* sink = run.audio_out.get();
         std::string silent_reason = "the image offers no sound";
-        if (sink == nullptr && run.image()[retrace::image::kSoundIrq] != 0) {
+        if (sink == nullptr && run.image()[layout::kSoundIrq] != 0) {
             speaker.emplace();
             sink = speaker->sink();
             silent_reason = "no sound device could be opened (" + speaker->error() + ")";
@@ -308,4 +308,4 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
     }
 }
 
-}  // namespace host::window
+}  // namespace retrace::host::window

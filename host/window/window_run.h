@@ -7,10 +7,10 @@
 
 #include "host/run/run_options.h"
 
-namespace host::window {
+namespace retrace::host::window {
 
 // program_start: when the program started, for the pacing report.
 int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& err,
                   std::chrono::steady_clock::time_point program_start);
 
-}  // namespace host::window
+}  // namespace retrace::host::window

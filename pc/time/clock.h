@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace pc {
+namespace retrace::pc {
 
 using Time = uint64_t;  // PIT input clocks x 2^20
 
@@ -40,4 +40,4 @@ inline constexpr Time kNever = ~Time{0};
 // One ISA bus I/O cycle, about 1 microsecond: the cost of every port access.
 inline constexpr Time kIoCycle = from_microseconds(1);
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -1,6 +1,6 @@
 #include "pc/vga/attribute_controller.h"
 
-namespace pc {
+namespace retrace::pc {
 
 std::array<DacColour, 16> text_colour_levels(std::span<const uint8_t, 768> dac) {
     std::array<DacColour, 16> colours{};
@@ -11,4 +11,4 @@ std::array<DacColour, 16> text_colour_levels(std::span<const uint8_t, 768> dac) 
     return colours;
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

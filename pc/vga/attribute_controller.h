@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace pc {
+namespace retrace::pc {
 
 inline constexpr std::array<uint8_t, 16> kTextPaletteRegisters{
     0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
@@ -21,4 +21,4 @@ struct DacColour {
 // The 16 attribute colours of the text modes as the DAC now holds them.
 std::array<DacColour, 16> text_colour_levels(std::span<const uint8_t, 768> dac);
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -1,6 +1,6 @@
 #include "pc/vga/crtc.h"
 
-namespace pc {
+namespace retrace::pc {
 
 namespace {
 
@@ -34,4 +34,4 @@ void Crtc::write(uint16_t port, uint8_t value) {
     }
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

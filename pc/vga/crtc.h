@@ -15,7 +15,7 @@
 #include <array>
 #include <cstdint>
 
-namespace pc {
+namespace retrace::pc {
 
 inline constexpr uint16_t kCrtcIndex = 0x3D4;
 inline constexpr uint16_t kCrtcData = 0x3D5;
@@ -62,4 +62,4 @@ private:
     State state_;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

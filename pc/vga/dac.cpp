@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace pc {
+namespace retrace::pc {
 
 namespace {
 constexpr uint8_t kLevelMask = 0x3F;
@@ -91,4 +91,4 @@ void Dac::load(uint8_t first, std::span<const uint8_t> levels) {
     }
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

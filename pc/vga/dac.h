@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <span>
 
-namespace pc {
+namespace retrace::pc {
 
 inline constexpr uint16_t kDacPixelMask = 0x3C6;
 inline constexpr uint16_t kDacReadIndex = 0x3C7;
@@ -59,4 +59,4 @@ private:
     State state_;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

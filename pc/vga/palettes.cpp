@@ -1,6 +1,6 @@
 #include "pc/vga/palettes.h"
 
-namespace pc {
+namespace retrace::pc {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::array<uint8_t, 768> default_graphics_palette() {
     return levels;  // entries F8h-FFh stay black
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace pc {
+namespace retrace::pc {
 
 // Mode 13h's 256 colours: 00h-0Fh the 16 standard colours; 10h-1Fh 16 greys from black
 // to white; 20h-F7h nine hue rings of 24 colours (blue, magenta, red, yellow, green,
@@ -17,4 +17,4 @@ std::array<uint8_t, 768> default_graphics_palette();
 // picks the 16 text colours out of these.
 std::array<uint8_t, 192> text_mode_palette();
 
-}  // namespace pc
+}  // namespace retrace::pc

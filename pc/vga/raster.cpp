@@ -3,7 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
-namespace pc {
+namespace retrace::pc {
 
 namespace {
 
@@ -65,4 +65,4 @@ Time Raster::next_status_change(Time now) const {
     return frame_start + state_.period;
 }
 
-}  // namespace pc
+}  // namespace retrace::pc

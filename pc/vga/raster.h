@@ -16,7 +16,7 @@
 
 #include "pc/time/clock.h"
 
-namespace pc {
+namespace retrace::pc {
 
 inline constexpr uint16_t kInputStatus1 = 0x3DA;
 inline constexpr uint8_t kDisplayDisabled = 0x01;
@@ -65,4 +65,4 @@ private:
     State state_;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace pc {
+namespace retrace::pc {
 
 inline constexpr int kGlyphHeight = 16;
 
@@ -14,4 +14,4 @@ struct TextFont {
     std::array<uint8_t, 256 * kGlyphHeight> rows;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace pc {
+namespace retrace::pc {
 namespace {
 
 constexpr int kColumns = 80;
@@ -157,4 +157,4 @@ bool cursor_phase_on(uint64_t refresh) { return (refresh / 8) % 2 == 0; }
 
 bool blink_phase_on(uint64_t refresh) { return (refresh / 16) % 2 == 0; }
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -18,7 +18,7 @@
 
 #include "pc/vga/text_font.h"
 
-namespace pc {
+namespace retrace::pc {
 
 inline constexpr int kTextScreenWidth = 720;
 inline constexpr int kTextScreenHeight = 400;
@@ -51,4 +51,4 @@ void render_text_screen(const TextScreen& screen, const TextFont& font, std::spa
 bool cursor_phase_on(uint64_t refresh);
 bool blink_phase_on(uint64_t refresh);
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -1,6 +1,6 @@
 #include "pc/vga/vga.h"
 
-namespace pc {
+namespace retrace::pc {
 
 namespace {
 constexpr uint8_t kMiscOutputText = 0x67;      // 28 MHz dots, colour addresses
@@ -15,4 +15,4 @@ void Vga::reset(uint8_t mode, Time now, Time period) {
 
 uint8_t Vga::misc_output() const { return mode_ == 0x13 ? kMiscOutputGraphics : kMiscOutputText; }
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -15,7 +15,7 @@
 #include "pc/vga/dac.h"
 #include "pc/vga/raster.h"
 
-namespace pc {
+namespace retrace::pc {
 
 inline constexpr uint16_t kMiscOutputRead = 0x3CC;
 
@@ -45,4 +45,4 @@ private:
     Raster raster_;
 };
 
-}  // namespace pc
+}  // namespace retrace::pc

@@ -5,7 +5,7 @@
 #include "image/embedded_image.h"
 #include "runner/intro.h"
 
-namespace acceptance {
+namespace retrace::acceptance {
 
 namespace {
 
@@ -22,9 +22,9 @@ class Recorder final : public pc::Observer, private host::RecordListener {
 public:
     Recorder(RecordedRun& run, const RunScript& script) : run_(run), script_(script) {}
 
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override {
+    void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override {
         passes_.on_checkpoint(machine, what, value);
-        if (what != retrace::Checkpoint::pass_begin) return;
+        if (what != Checkpoint::pass_begin) return;
         run_.last_pass_begun = passes_.passes_begun();
         if (run_.last_pass_begun == 1) run_.after_start_up = take_picture(machine);
         if (script_.space_at_pass == run_.last_pass_begun) {
@@ -89,7 +89,7 @@ RecordedRun record_run(std::span<const uint8_t> image, const RunScript& script) 
         machine.key_up(pc::from_seconds(script.space_held->second), pc::kSpace);
     }
     try {
-        retrace::run_intro(machine);
+        run_intro(machine);
     } catch (const pc::RunStopped&) {
         run.stopped = true;
     }
@@ -105,4 +105,4 @@ std::vector<uint8_t> stored_image_with(std::initializer_list<std::pair<uint32_t,
     return copy;
 }
 
-}  // namespace acceptance
+}  // namespace retrace::acceptance

@@ -12,7 +12,7 @@
 #include "host/trace/pass_recorder.h"
 #include "pc/machine.h"
 
-namespace acceptance {
+namespace retrace::acceptance {
 
 using Pass = host::PassRecord;
 
@@ -53,4 +53,4 @@ RecordedRun record_run(std::span<const uint8_t> image, const RunScript& script);
 // The stored image with a few bytes changed.
 std::vector<uint8_t> stored_image_with(std::initializer_list<std::pair<uint32_t, uint8_t>> bytes);
 
-}  // namespace acceptance
+}  // namespace retrace::acceptance

@@ -8,10 +8,9 @@
 #include "model/image_layout.h"
 #include "recorded_run.h"
 
-namespace acceptance {
+namespace retrace::acceptance {
 namespace {
 
-namespace layout = retrace::image;
 using retrace::FADE_IN;
 using retrace::FADE_OUT;
 using retrace::PICTURE_REVEAL;
@@ -260,4 +259,4 @@ TEST(Configurations, EndWhereTheirFlagsSay) {
 }
 
 }  // namespace
-}  // namespace acceptance
+}  // namespace retrace::acceptance

@@ -24,10 +24,10 @@
 #include "image/utf8_text.h"
 #include "model/image_layout.h"
 
+namespace retrace {
 namespace {
 
 namespace fs = std::filesystem;
-namespace layout = retrace::image;
 using Rgb = std::array<uint8_t, 3>;
 
 constexpr int kWidth = 320;
@@ -325,3 +325,4 @@ TEST(Generator, AnUnwritableFolderIsRefused) {
 }
 
 }  // namespace
+}  // namespace retrace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace charset {
+namespace retrace::charset {
 namespace {
 
 TEST(Cp437, MapsTheGraphicSymbolsAndTheHighHalf) {
@@ -32,4 +32,4 @@ TEST(Cp437, EveryCodeRoundTripsAndOtherCharactersHaveNoCode) {
 }
 
 }  // namespace
-}  // namespace charset
+}  // namespace retrace::charset

@@ -7,7 +7,7 @@
 
 #include "dos/real_pc.h"
 
-namespace dos_test {
+namespace retrace::dos_test {
 
 namespace {
 
@@ -63,4 +63,4 @@ CallLog read_call_log(std::span<const uint8_t> place) {
     return result;
 }
 
-}  // namespace dos_test
+}  // namespace retrace::dos_test

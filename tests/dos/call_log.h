@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace dos_test {
+namespace retrace::dos_test {
 
 // One entry: a call as the caller made it, and how many times in a row.
 struct LoggedCall {
@@ -35,4 +35,4 @@ inline constexpr uint16_t kDirectionFlag = 0x0400;
 // size, no signature, a log header that does not fit.
 CallLog read_call_log(std::span<const uint8_t> place);
 
-}  // namespace dos_test
+}  // namespace retrace::dos_test

@@ -17,7 +17,7 @@
 
 #include "call_log.h"
 
-namespace dos_test {
+namespace retrace::dos_test {
 namespace {
 
 constexpr int kToolMissing = 77;  // run_in_dosbox.sh: DOSBox, Xvfb or xdotool absent
@@ -81,4 +81,4 @@ TEST(DosboxCallLog, KeepsCallsInOrderAndCountsTheCallsItCannotHold) {
 }
 
 }  // namespace
-}  // namespace dos_test
+}  // namespace retrace::dos_test

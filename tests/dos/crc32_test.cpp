@@ -7,6 +7,7 @@
 
 #include "dos/crc32.h"
 
+namespace retrace {
 namespace {
 
 uint32_t zlib_crc(const std::vector<uint8_t>& bytes) {
@@ -41,3 +42,4 @@ TEST(DosCrc32, AFramebufferInChunksGivesZlibsFigure) {
 }
 
 }  // namespace
+}  // namespace retrace

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace dos_test {
+namespace retrace::dos_test {
 
 namespace {
 
@@ -118,4 +118,4 @@ DosRecord read_dos_record(const std::filesystem::path& folder) {
     return record;
 }
 
-}  // namespace dos_test
+}  // namespace retrace::dos_test

@@ -11,7 +11,7 @@
 #include "call_log.h"
 #include "run_record.h"
 
-namespace dos_test {
+namespace retrace::dos_test {
 
 struct DosRecord {
     // Its driver calls are those of the driver's log, one for each call logged; its
@@ -32,4 +32,4 @@ struct DosRecord {
 // DOSBox had written it whole).
 DosRecord read_dos_record(const std::filesystem::path& folder);
 
-}  // namespace dos_test
+}  // namespace retrace::dos_test

@@ -27,7 +27,7 @@
 #include "platform/pc.h"
 #include "tests/likeness/music_likeness.h"
 
-namespace dos_test {
+namespace retrace::dos_test {
 namespace {
 
 constexpr int kToolMissing = 77;  // run_in_dosbox.sh: DOSBox, Xvfb or xdotool absent
@@ -369,7 +369,7 @@ std::string describe(const PassRecord& p) {
     return out.str();
 }
 
-std::string far_text(retrace::FarPtr p) {
+std::string far_text(FarPtr p) {
     char text[10];
     std::snprintf(text, sizeof text, "%04X:%04X", p.segment, p.offset);
     return text;
@@ -573,4 +573,4 @@ TYPED_TEST(DosboxRun, TypedKeysReachTheControllerButNeverDos) {
 }
 
 }  // namespace
-}  // namespace dos_test
+}  // namespace retrace::dos_test

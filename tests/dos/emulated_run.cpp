@@ -6,7 +6,7 @@
 #include "runner/intro.h"
 #include "sound/sound.h"
 
-namespace dos_test {
+namespace retrace::dos_test {
 
 namespace {
 
@@ -25,23 +25,22 @@ class Recorder final : public pc::Observer, private host::RecordListener {
 public:
     Recorder(EmulatedRun& run, const EmulatedPlan& plan) : run_(run), plan_(plan) {}
 
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override {
+    void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override {
         passes_.on_checkpoint(machine, what, value);
         const double now = pc::to_seconds(machine.now());
         switch (what) {
-            case retrace::Checkpoint::pass_begin:
+            case Checkpoint::pass_begin:
                 // A key that goes down at a pass's start reaches port 60h after that
                 // pass's poll, so the pass before is the one to press it in.
                 if (passes_.passes_begun() + 1 == plan_.space_pass) press(machine, now, pc::kSpace);
                 break;
-            case retrace::Checkpoint::step:
-            case retrace::Checkpoint::pass_end: break;
-            case retrace::Checkpoint::exit_hold: {
+            case Checkpoint::step:
+            case Checkpoint::pass_end: break;
+            case Checkpoint::exit_hold: {
                 const auto text = machine.text_memory();
                 run_.run.text_at_exit_hold.assign(text.begin(), text.end());
                 // Sound has stopped by now: TimerReload keeps its last value.
-                run_.timer_reload =
-                    machine.peek16(machine.image_segment(), retrace::image::kTimerReload);
+                run_.timer_reload = machine.peek16(machine.image_segment(), layout::kTimerReload);
                 press(machine, now + kHoldSpaceAfter, pc::kSpace);
                 break;
             }
@@ -75,7 +74,7 @@ public:
 
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override {
         if (event.kind == pc::MachineEvent::Kind::sound_call) {
-            const retrace::Registers& r = event.registers;
+            const Registers& r = event.registers;
             const uint16_t word =
                 machine.memory().peek16(machine.sound_driver_segment(), retrace::kSoundDriverWord);
             run_.driver_calls.push_back({r.ax, r.bx, r.cx, r.dx, word});
@@ -100,7 +99,7 @@ EmulatedRun run_emulated(const EmulatedPlan& plan) {
     machine.set_time_limit(pc::from_seconds(kMaxSeconds));
     if (plan.menu_key) press(machine, kMenuKeyAt, *plan.menu_key);
     try {
-        retrace::run_intro(machine);
+        run_intro(machine);
     } catch (const pc::RunStopped&) {
         return run;
     }
@@ -108,4 +107,4 @@ EmulatedRun run_emulated(const EmulatedPlan& plan) {
     return run;
 }
 
-}  // namespace dos_test
+}  // namespace retrace::dos_test

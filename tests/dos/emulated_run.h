@@ -12,7 +12,7 @@
 #include "pc/machine.h"
 #include "run_record.h"
 
-namespace dos_test {
+namespace retrace::dos_test {
 
 struct EmulatedPlan {
     std::span<const uint8_t> image;
@@ -31,4 +31,4 @@ struct EmulatedRun {
 
 EmulatedRun run_emulated(const EmulatedPlan& plan);
 
-}  // namespace dos_test
+}  // namespace retrace::dos_test

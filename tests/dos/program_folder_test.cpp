@@ -8,6 +8,7 @@
 #include "pc/memory.h"
 #include "tests/case_name.h"
 
+namespace retrace {
 namespace {
 
 constexpr uint16_t kPsp = 0x1000;
@@ -60,3 +61,4 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::CaseName());
 
 }  // namespace
+}  // namespace retrace

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-namespace dos_test {
+namespace retrace::dos_test {
 
 struct PassRecord {
     uint32_t number = 0;  // from 1
@@ -42,4 +42,4 @@ struct RunRecord {
     std::vector<uint8_t> preset_row_scans;  // the values written to CRTC register 08h
 };
 
-}  // namespace dos_test
+}  // namespace retrace::dos_test

@@ -23,38 +23,38 @@ protected:
 
     EffectsTest()
         : segments{.image = kImageSegment,
-                   .picture = static_cast<uint16_t>(kImageSegment + image::kStoredPictureSegment),
-                   .font = static_cast<uint16_t>(kImageSegment + image::kStoredFontSegment)} {
-        set_image8(image::kEffectFlags, image::kStoredEffectFlags);
-        set_image8(image::kExitOptions, image::kStoredExitOptions);
+                   .picture = static_cast<uint16_t>(kImageSegment + layout::kStoredPictureSegment),
+                   .font = static_cast<uint16_t>(kImageSegment + layout::kStoredFontSegment)} {
+        set_image8(layout::kEffectFlags, layout::kStoredEffectFlags);
+        set_image8(layout::kExitOptions, layout::kStoredExitOptions);
 
-        set_image8(image::kRevealDivider, 2);
-        set_image16(image::kRevealSourceOffset, 0xF780);
-        set_image8(image::kRevealRowsRemaining, 199);
+        set_image8(layout::kRevealDivider, 2);
+        set_image16(layout::kRevealSourceOffset, 0xF780);
+        set_image8(layout::kRevealRowsRemaining, 199);
 
-        set_image8(image::kScrollerFrameCounter, 2);
-        set_image16(image::kScrollerGlyphOffset, 0);
-        set_image16(image::kScrollerTextPosition, image::kScrollTextLength);
-        set_image8(image::kScrollTextEndMark, image::kEndMark);
+        set_image8(layout::kScrollerFrameCounter, 2);
+        set_image16(layout::kScrollerGlyphOffset, 0);
+        set_image16(layout::kScrollerTextPosition, layout::kScrollTextLength);
+        set_image8(layout::kScrollTextEndMark, layout::kEndMark);
 
-        set_image8(image::kFadeInState + image::kFadeDivider, 1);
-        set_image8(image::kFadeInState + image::kFadeStepCount, 0);
-        set_image8(image::kFadeOutState + image::kFadeDivider, 2);
-        set_image8(image::kFadeOutState + image::kFadeStepCount, 0);
+        set_image8(layout::kFadeInState + layout::kFadeDivider, 1);
+        set_image8(layout::kFadeInState + layout::kFadeStepCount, 0);
+        set_image8(layout::kFadeOutState + layout::kFadeDivider, 2);
+        set_image8(layout::kFadeOutState + layout::kFadeStepCount, 0);
 
         for (uint16_t entry = 0; entry < 256; ++entry) {
-            set_image8(static_cast<uint16_t>(image::kCurrentPalette + 3 * entry), 30);
+            set_image8(static_cast<uint16_t>(layout::kCurrentPalette + 3 * entry), 30);
         }
 
         // One entry that rotates entry 0 onto itself, then the end mark.
-        set_image16(image::kCycleTable, 0x0000);
-        set_image16(image::kCycleTable + 2, 0x0000);
-        set_image16(image::kCycleTable + 4, image::kCycleEndMark);
+        set_image16(layout::kCycleTable, 0x0000);
+        set_image16(layout::kCycleTable + 2, 0x0000);
+        set_image16(layout::kCycleTable + 4, layout::kCycleEndMark);
 
-        set_image16(image::kStarRowSource, 0);
-        set_image8(image::kStarSpawnAllowed, 1);
-        set_image8(image::kStarSpawnCountdown, 1);
-        set_image8(image::kStarNextSpeed, 6);
+        set_image16(layout::kStarRowSource, 0);
+        set_image8(layout::kStarSpawnAllowed, 1);
+        set_image8(layout::kStarSpawnCountdown, 1);
+        set_image8(layout::kStarNextSpeed, 6);
     }
 
     uint8_t image8(uint16_t offset) { return memory.peek8(segments.image, offset); }

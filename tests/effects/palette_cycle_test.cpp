@@ -15,9 +15,9 @@
 namespace retrace::testing {
 namespace {
 
-constexpr uint16_t kPaletteSize = image::kPaletteSize;
-constexpr uint16_t kDown = image::CYCLE_DOWN;
-constexpr uint16_t kEnd = image::kCycleEndMark;
+constexpr uint16_t kPaletteSize = layout::kPaletteSize;
+constexpr uint16_t kDown = layout::CYCLE_DOWN;
+constexpr uint16_t kEnd = layout::kCycleEndMark;
 using Palette = std::array<uint8_t, kPaletteSize>;
 
 // Bytes to..to+count-1 of the palette take the old bytes from..from+count-1.
@@ -95,15 +95,15 @@ protected:
     PaletteCycleTest() {
         // Distinct bytes within any 256 in a row, and the two palettes apart.
         for (uint16_t i = 0; i < kPaletteSize; ++i) {
-            set_image8(static_cast<uint16_t>(image::kCurrentPalette + i),
+            set_image8(static_cast<uint16_t>(layout::kCurrentPalette + i),
                        static_cast<uint8_t>(i * 7 + 3));
-            set_image8(static_cast<uint16_t>(image::kTargetPalette + i),
+            set_image8(static_cast<uint16_t>(layout::kTargetPalette + i),
                        static_cast<uint8_t>(i * 11 + 100));
         }
-        for (uint16_t i = 0; i < image::kCycleTableSize; ++i) {
-            set_image8(static_cast<uint16_t>(image::kCycleTable + i), 0);
+        for (uint16_t i = 0; i < layout::kCycleTableSize; ++i) {
+            set_image8(static_cast<uint16_t>(layout::kCycleTable + i), 0);
         }
-        uint16_t offset = image::kCycleTable;
+        uint16_t offset = layout::kCycleTable;
         for (uint16_t word : GetParam().table) {
             set_image16(offset, word);
             offset = static_cast<uint16_t>(offset + 2);
@@ -130,21 +130,21 @@ protected:
 // CurrentPalette moves. The step never writes EffectFlags or a byte beside the palettes.
 TEST_P(PaletteCycleTest, RotatesEachRangeByOneEntry) {
     for (const uint8_t flags : {uint8_t{0xBA}, uint8_t{0xBA & ~FADE_IN}}) {
-        const Palette current = palette(image::kCurrentPalette);
-        const Palette target = palette(image::kTargetPalette);
-        const uint8_t before_palettes = image8(image::kCurrentPalette - 1);
-        const uint8_t after_palettes = image8(image::kTargetPalette + kPaletteSize);
-        set_image8(image::kEffectFlags, flags);
+        const Palette current = palette(layout::kCurrentPalette);
+        const Palette target = palette(layout::kTargetPalette);
+        const uint8_t before_palettes = image8(layout::kCurrentPalette - 1);
+        const uint8_t after_palettes = image8(layout::kTargetPalette + kPaletteSize);
+        set_image8(layout::kEffectFlags, flags);
 
         palette_cycle_step(memory, segments);
 
         const bool fading_in = (flags & FADE_IN) != 0;
-        EXPECT_EQ(palette(image::kCurrentPalette), rotated(current)) << "flags " << int{flags};
-        EXPECT_EQ(palette(image::kTargetPalette), fading_in ? rotated(target) : target)
+        EXPECT_EQ(palette(layout::kCurrentPalette), rotated(current)) << "flags " << int{flags};
+        EXPECT_EQ(palette(layout::kTargetPalette), fading_in ? rotated(target) : target)
             << "flags " << int{flags};
-        EXPECT_EQ(image8(image::kEffectFlags), flags);
-        EXPECT_EQ(image8(image::kCurrentPalette - 1), before_palettes);
-        EXPECT_EQ(image8(image::kTargetPalette + kPaletteSize), after_palettes);
+        EXPECT_EQ(image8(layout::kEffectFlags), flags);
+        EXPECT_EQ(image8(layout::kCurrentPalette - 1), before_palettes);
+        EXPECT_EQ(image8(layout::kTargetPalette + kPaletteSize), after_palettes);
     }
 }
 

@@ -12,7 +12,7 @@
 namespace retrace::testing {
 namespace {
 
-constexpr uint16_t kPaletteSize = image::kPaletteSize;
+constexpr uint16_t kPaletteSize = layout::kPaletteSize;
 using Palette = std::array<uint8_t, kPaletteSize>;
 
 class PaletteFadesTest : public EffectsTest {
@@ -28,15 +28,15 @@ protected:
             set_image8(static_cast<uint16_t>(at + i), bytes[i]);
         }
     }
-    Palette current() { return palette(image::kCurrentPalette); }
-    Palette target() { return palette(image::kTargetPalette); }
+    Palette current() { return palette(layout::kCurrentPalette); }
+    Palette target() { return palette(layout::kTargetPalette); }
     FadeState fade_in_state() {
-        return FadeState::load(memory, segments.image, image::kFadeInState);
+        return FadeState::load(memory, segments.image, layout::kFadeInState);
     }
     FadeState fade_out_state() {
-        return FadeState::load(memory, segments.image, image::kFadeOutState);
+        return FadeState::load(memory, segments.image, layout::kFadeOutState);
     }
-    uint8_t flags() { return image8(image::kEffectFlags); }
+    uint8_t flags() { return image8(layout::kEffectFlags); }
 };
 
 // A level `actions` one-level moves from `from` toward `to`, stopping there.
@@ -50,7 +50,7 @@ uint8_t moved_toward(int from, int to, int actions) {
 TEST_F(PaletteFadesTest, FadeInChangesThePaletteInCalls1To63AndEndsIn64) {
     Palette goal{};
     for (uint16_t i = 0; i < kPaletteSize; ++i) goal[i] = static_cast<uint8_t>((i * 5) % 64);
-    set_palette(image::kTargetPalette, goal);
+    set_palette(layout::kTargetPalette, goal);
     const Palette start = current();  // the stored flat (30, 0, 0)
 
     for (int call = 1; call <= 64; ++call) {
@@ -62,7 +62,7 @@ TEST_F(PaletteFadesTest, FadeInChangesThePaletteInCalls1To63AndEndsIn64) {
                 << "call " << call << ", byte " << i;
         }
         EXPECT_EQ(after != before, call <= 63) << "call " << call;
-        EXPECT_EQ(flags(), call < 64 ? image::kStoredEffectFlags : 0x9A) << "call " << call;
+        EXPECT_EQ(flags(), call < 64 ? layout::kStoredEffectFlags : 0x9A) << "call " << call;
         ASSERT_EQ(target(), goal);
     }
     EXPECT_EQ(current(), goal);
@@ -82,9 +82,10 @@ TEST_F(PaletteFadesTest, FadeInRuleOverEveryPairOfLevels) {
             from[i] = static_cast<uint8_t>(pair / 64);
             to[i] = static_cast<uint8_t>(pair % 64);
         }
-        set_palette(image::kCurrentPalette, from);
-        set_palette(image::kTargetPalette, to);
-        FadeState{.divider = 1, .step_count = 0}.store(memory, segments.image, image::kFadeInState);
+        set_palette(layout::kCurrentPalette, from);
+        set_palette(layout::kTargetPalette, to);
+        FadeState{.divider = 1, .step_count = 0}.store(memory, segments.image,
+                                                       layout::kFadeInState);
         for (int action = 1; action <= 63; ++action) {
             fade_in_step(memory, segments);
             const Palette now = current();
@@ -103,9 +104,9 @@ TEST_F(PaletteFadesTest, FadeInRuleOverEveryPairOfLevels) {
 TEST_F(PaletteFadesTest, FadeOutActsEveryThirdCallFromTheSecondAndEndsIn191) {
     Palette start{};
     for (uint16_t i = 0; i < kPaletteSize; ++i) start[i] = static_cast<uint8_t>(i % 64);
-    set_palette(image::kCurrentPalette, start);
+    set_palette(layout::kCurrentPalette, start);
     const Palette goal = target();
-    set_image8(image::kEffectFlags, 0xDA);  // FADE_OUT among the stored bits
+    set_image8(layout::kEffectFlags, 0xDA);  // FADE_OUT among the stored bits
 
     int actions = 0;
     for (int call = 1; call <= 191; ++call) {
@@ -128,19 +129,19 @@ TEST_F(PaletteFadesTest, FadeOutActsEveryThirdCallFromTheSecondAndEndsIn191) {
 TEST_F(PaletteFadesTest, EndingActionsChangeEffectFlagsByTheirMasksOnly) {
     Palette levels{};
     for (uint16_t i = 0; i < kPaletteSize; ++i) levels[i] = static_cast<uint8_t>(1 + i % 63);
-    set_palette(image::kTargetPalette, Palette{});
+    set_palette(layout::kTargetPalette, Palette{});
     for (int value = 0; value < 256; ++value) {
-        set_palette(image::kCurrentPalette, levels);
+        set_palette(layout::kCurrentPalette, levels);
         FadeState{.divider = 1, .step_count = 63}.store(memory, segments.image,
-                                                        image::kFadeInState);
-        set_image8(image::kEffectFlags, static_cast<uint8_t>(value));
+                                                        layout::kFadeInState);
+        set_image8(layout::kEffectFlags, static_cast<uint8_t>(value));
         fade_in_step(memory, segments);
         ASSERT_EQ(flags(), value & 0xDF);
         ASSERT_EQ(current(), levels);
 
         FadeState{.divider = 1, .step_count = 63}.store(memory, segments.image,
-                                                        image::kFadeOutState);
-        set_image8(image::kEffectFlags, static_cast<uint8_t>(value));
+                                                        layout::kFadeOutState);
+        set_image8(layout::kEffectFlags, static_cast<uint8_t>(value));
         fade_out_step(memory, segments);
         ASSERT_EQ(flags(), 0);
         ASSERT_EQ(current(), levels);

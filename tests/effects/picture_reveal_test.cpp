@@ -65,9 +65,9 @@ TEST_F(PictureRevealTest, StoredRunUnrollsThePictureFromRow198Up) {
         step();
         const int steps = frame / 2;
         ASSERT_TRUE(window_is(expected_window(steps))) << "frame " << frame;
-        const uint8_t flags = image8(image::kEffectFlags);
+        const uint8_t flags = image8(layout::kEffectFlags);
         if (frame < 398) {
-            ASSERT_EQ(flags, image::kStoredEffectFlags) << "frame " << frame;
+            ASSERT_EQ(flags, layout::kStoredEffectFlags) << "frame " << frame;
         } else {
             EXPECT_EQ(flags, 0xBC);  // BAh AND FDh OR 14h
         }
@@ -119,13 +119,13 @@ TEST_F(PictureRevealTest, StepCopiesTheSourceRowIntoTheRowsRemaining) {
 // OR 14h; the step before it and the call between leave the byte alone.
 TEST_F(PictureRevealTest, LastStepChangesEffectFlagsByItsTwoMasksOnly) {
     for (int flags = 0; flags < 256; ++flags) {
-        set_image8(image::kEffectFlags, static_cast<uint8_t>(flags));
+        set_image8(layout::kEffectFlags, static_cast<uint8_t>(flags));
         set_state({.divider = 1, .source_offset = kRowBytes, .rows_remaining = 2});
         step();
         step();
-        ASSERT_EQ(image8(image::kEffectFlags), flags);
+        ASSERT_EQ(image8(layout::kEffectFlags), flags);
         step();
-        ASSERT_EQ(image8(image::kEffectFlags), (flags & 0xFD) | 0x14) << "flags " << flags;
+        ASSERT_EQ(image8(layout::kEffectFlags), (flags & 0xFD) | 0x14) << "flags " << flags;
         ASSERT_EQ(state().rows_remaining, 0);
     }
 }

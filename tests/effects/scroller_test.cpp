@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint16_t kRowBytes = kFramebufferRowBytes;
 constexpr uint16_t kBandBottomRow = kScrollBandTopRow + kScrollBandRows - 1;  // 180
-constexpr int kTextLength = image::kScrollTextLength;
+constexpr int kTextLength = layout::kScrollTextLength;
 
 constexpr uint8_t text_index(int position) { return static_cast<uint8_t>((position * 7 + 3) % 40); }
 
@@ -71,12 +71,12 @@ protected:
         // Font bytes from a small generator, so a column drawn from the wrong place or in
         // the wrong order does not match by chance.
         uint32_t seed = 12345;
-        for (uint32_t i = 0; i < image::kScrollFontSize; ++i) {
+        for (uint32_t i = 0; i < layout::kScrollFontSize; ++i) {
             seed = seed * 1103515245 + 12345;
             memory.poke8(segments.font, static_cast<uint16_t>(i), static_cast<uint8_t>(seed >> 16));
         }
         for (int position = 0; position < kTextLength; ++position) {
-            set_image8(static_cast<uint16_t>(image::kScrollText + position), text_index(position));
+            set_image8(static_cast<uint16_t>(layout::kScrollText + position), text_index(position));
         }
     }
 
@@ -112,7 +112,7 @@ TEST_F(ScrollerTest, BandShowsTheTextGlyphColumnByGlyphColumn) {
                     << "frame " << frame << ", band row " << row << ", column " << x;
             }
         }
-        ASSERT_EQ(image8(image::kEffectFlags), image::kStoredEffectFlags);
+        ASSERT_EQ(image8(layout::kEffectFlags), layout::kStoredEffectFlags);
     }
 }
 

@@ -28,7 +28,7 @@ protected:
 
     // Slots 0 to 31 each hold a star in row 1 + index, column 10, speed 1.
     void fill_every_slot() {
-        for (uint16_t index = 0; index < image::kStarSlotCount; ++index) {
+        for (uint16_t index = 0; index < layout::kStarSlotCount; ++index) {
             set_slot(index, {.position = framebuffer_offset(1 + index, 10), .speed = 1});
         }
     }
@@ -67,12 +67,12 @@ TEST_F(StarStreaksTest, SpawnSequenceFromTheRowSource) {
         EXPECT_EQ(slot(index).speed, s.speed) << "slot " << index;
         EXPECT_EQ(pixel(s.row, column), colour_of(s.speed)) << "slot " << index;
     }
-    for (uint16_t index = 8; index < image::kStarSlotCount; ++index) {
+    for (uint16_t index = 8; index < layout::kStarSlotCount; ++index) {
         EXPECT_EQ(slot(index).position, 0) << "slot " << index;
     }
     EXPECT_EQ(nonzero_pixels(), 8);  // each star erased its previous pixel
     EXPECT_EQ(spawn().next_speed, 4);
-    EXPECT_EQ(image8(image::kEffectFlags), image::kStoredEffectFlags);
+    EXPECT_EQ(image8(layout::kEffectFlags), layout::kStoredEffectFlags);
 }
 
 // Every byte value as the row of the first attempt: 1 to 167 place a star of speed 6 in

@@ -13,7 +13,7 @@
 #include "image/sound_menu_asset.h"
 #include "tests/fuzz/harnesses.h"
 
-namespace fuzz {
+namespace retrace::fuzz {
 
 namespace {
 
@@ -60,4 +60,4 @@ void read_console_font(std::span<const uint8_t> input) {
     }
 }
 
-}  // namespace fuzz
+}  // namespace retrace::fuzz

@@ -5,7 +5,8 @@
 #include "tests/fuzz/harnesses.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const fuzz::Harness* const harness = fuzz::find_harness(RETRACE_HARNESS);
+    static const retrace::fuzz::Harness* const harness =
+        retrace::fuzz::find_harness(RETRACE_HARNESS);
     harness->run({data, size});
     return 0;
 }

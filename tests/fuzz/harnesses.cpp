@@ -4,7 +4,7 @@
 
 #include "image/embedded_image.h"
 
-namespace fuzz {
+namespace retrace::fuzz {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::vector<uint8_t> image_from(std::span<const uint8_t> input) {
     return bytes;
 }
 
-}  // namespace fuzz
+}  // namespace retrace::fuzz

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fuzz {
+namespace retrace::fuzz {
 
 struct Harness {
     std::string_view name;  // also its folder under tests/fuzz: corpus/, findings/, NAME.dict
@@ -34,4 +34,4 @@ void read_intro_json(std::span<const uint8_t> input);
 void read_console_font(std::span<const uint8_t> input);
 void play_xm_module(std::span<const uint8_t> input);
 
-}  // namespace fuzz
+}  // namespace retrace::fuzz

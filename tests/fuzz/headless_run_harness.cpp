@@ -24,7 +24,7 @@
 #include "pc/vga/text_renderer.h"
 #include "tests/fuzz/harnesses.h"
 
-namespace fuzz {
+namespace retrace::fuzz {
 
 namespace {
 
@@ -121,4 +121,4 @@ void run_image_briefly(std::span<const uint8_t> input) {
     }
 }
 
-}  // namespace fuzz
+}  // namespace retrace::fuzz

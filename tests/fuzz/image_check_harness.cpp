@@ -4,7 +4,7 @@
 #include "image/image.h"
 #include "tests/fuzz/harnesses.h"
 
-namespace fuzz {
+namespace retrace::fuzz {
 
 void check_and_describe_image(std::span<const uint8_t> input) {
     const std::vector<uint8_t> image = image_from(input);
@@ -15,4 +15,4 @@ void check_and_describe_image(std::span<const uint8_t> input) {
     image::describe_image(image, image::embedded_font_charset());
 }
 
-}  // namespace fuzz
+}  // namespace retrace::fuzz

@@ -9,7 +9,7 @@
 
 #include "tests/fuzz/harnesses.h"
 
-namespace fuzz {
+namespace retrace::fuzz {
 namespace {
 
 namespace fs = std::filesystem;
@@ -43,4 +43,4 @@ std::string harness_name(const ::testing::TestParamInfo<Harness>& test) {
 INSTANTIATE_TEST_SUITE_P(EveryHarness, Replay, ::testing::ValuesIn(harnesses()), harness_name);
 
 }  // namespace
-}  // namespace fuzz
+}  // namespace retrace::fuzz

@@ -3,7 +3,7 @@
 #include "audio/xm_player.h"
 #include "tests/fuzz/harnesses.h"
 
-namespace fuzz {
+namespace retrace::fuzz {
 
 void play_xm_module(std::span<const uint8_t> input) {
     std::string reason;
@@ -25,4 +25,4 @@ void play_xm_module(std::span<const uint8_t> input) {
     }
 }
 
-}  // namespace fuzz
+}  // namespace retrace::fuzz

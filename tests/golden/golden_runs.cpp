@@ -6,7 +6,7 @@
 #include "host/command_line/command_line.h"
 #include "host/command_line/image_commands.h"
 
-namespace golden {
+namespace retrace::golden {
 namespace {
 
 std::string joined(const std::vector<std::string>& words) {
@@ -72,7 +72,8 @@ bool write_trace(const GoldenRun& run, const std::filesystem::path& work,
     if (!run.image_build.empty()) {
         std::vector<std::string> words = image_command(run, image);
         std::vector<char*> argv = argv_of(words);
-        const int code = run_image_command(static_cast<int>(words.size()), argv.data(), out, said);
+        const int code =
+            host::run_image_command(static_cast<int>(words.size()), argv.data(), out, said);
         if (!succeeded(code, words, said, err)) return false;
     }
     std::vector<std::string> words = run_command(run, image, trace.string());
@@ -81,4 +82,4 @@ bool write_trace(const GoldenRun& run, const std::filesystem::path& work,
     return succeeded(code, words, said, err);
 }
 
-}  // namespace golden
+}  // namespace retrace::golden

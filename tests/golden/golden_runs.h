@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace golden {
+namespace retrace::golden {
 
 struct GoldenRun {
     std::string name;                      // the golden trace is NAME.jsonl
@@ -27,4 +27,4 @@ std::string command_lines(const GoldenRun& run);
 bool write_trace(const GoldenRun& run, const std::filesystem::path& work,
                  const std::filesystem::path& trace, std::ostream& err);
 
-}  // namespace golden
+}  // namespace retrace::golden

@@ -10,7 +10,7 @@
 #include "tests/case_name.h"
 #include "trace_difference.h"
 
-namespace golden {
+namespace retrace::golden {
 
 // Test names carry the run's name, not its bytes.
 void PrintTo(const GoldenRun& run, std::ostream* out) { *out << run.name; }
@@ -47,4 +47,4 @@ INSTANTIATE_TEST_SUITE_P(Runs, GoldenTrace, testing::ValuesIn(golden_runs()),
                          testing_support::CaseName());
 
 }  // namespace
-}  // namespace golden
+}  // namespace retrace::golden

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace golden {
+namespace retrace::golden {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -103,4 +103,4 @@ std::optional<std::string> first_difference(std::istream& golden, std::istream& 
     }
 }
 
-}  // namespace golden
+}  // namespace retrace::golden

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-namespace golden {
+namespace retrace::golden {
 
 // Nothing when the traces are the same byte for byte, line for line.
 std::optional<std::string> first_difference(std::istream& golden, std::istream& fresh);
 
-}  // namespace golden
+}  // namespace retrace::golden

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace golden {
+namespace retrace::golden {
 namespace {
 
 const std::string kMode = R"({"event":"video_mode","mode":19,"time":0.0,"refresh":0})";
@@ -78,4 +78,4 @@ TEST(TraceDifference, NamesThePassOrEventTheFieldAndBothValues) {
 }
 
 }  // namespace
-}  // namespace golden
+}  // namespace retrace::golden

@@ -16,18 +16,18 @@ int main(int argc, char** argv) {
     }
     const fs::path golden_dir = argv[1];
     const fs::path work = argv[2];
-    for (const golden::GoldenRun& run : golden::golden_runs()) {
+    for (const retrace::golden::GoldenRun& run : retrace::golden::golden_runs()) {
         const fs::path run_work = work / run.name;
         fs::remove_all(run_work);
         fs::create_directories(run_work);
         const fs::path fresh = run_work / "trace.jsonl";
-        if (!golden::write_trace(run, run_work, fresh, std::cerr)) return 1;
+        if (!retrace::golden::write_trace(run, run_work, fresh, std::cerr)) return 1;
 
         const fs::path golden_path = golden_dir / (run.name + ".jsonl");
         std::string change = "new";
         if (std::ifstream old(golden_path, std::ios::binary); old) {
             std::ifstream written(fresh, std::ios::binary);
-            const auto difference = golden::first_difference(old, written);
+            const auto difference = retrace::golden::first_difference(old, written);
             change = difference ? "changed, first at " + *difference : "unchanged";
         }
         fs::copy_file(fresh, golden_path, fs::copy_options::overwrite_existing);

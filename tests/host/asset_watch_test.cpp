@@ -8,7 +8,7 @@
 
 #include "tests/case_name.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -98,4 +98,4 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::CaseName());
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

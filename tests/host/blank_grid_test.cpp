@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 constexpr auto kTicksPerSecond = static_cast<double>(pc::kTicksPerSecond);
@@ -67,4 +67,4 @@ TEST(BlankGrid, AnUnknownRateHasNoBlanks) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

@@ -7,7 +7,7 @@
 
 #include "tests/scratch_folder.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 class DumpFolderTest : public testing::Test {
@@ -44,4 +44,4 @@ TEST(DumpMoments, OnlyExitMomentsShowTheTextScreen) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

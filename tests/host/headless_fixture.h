@@ -11,7 +11,7 @@
 #include "host/run/run_options.h"
 #include "tests/scratch_folder.h"
 
-namespace host {
+namespace retrace::host {
 
 class HeadlessFixture : public testing::Test {
 protected:
@@ -43,4 +43,4 @@ protected:
     std::string out_, err_;
 };
 
-}  // namespace host
+}  // namespace retrace::host

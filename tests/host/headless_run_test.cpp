@@ -24,7 +24,7 @@
 #include "model/image_layout.h"
 #include "tests/host/headless_fixture.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -95,7 +95,7 @@ TEST_F(HeadlessRunTest, TraceHasOneLinePerPassAndTheRunsEvents) {
     const auto first_pass =
         std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.contains("pass"); });
     ASSERT_NE(first_pass, lines.end());
-    EXPECT_EQ((*first_pass)["snapshot"], retrace::image::kStoredEffectFlags);
+    EXPECT_EQ((*first_pass)["snapshot"], layout::kStoredEffectFlags);
     EXPECT_EQ((*first_pass)["steps"],
               nlohmann::json({"picture_reveal_step", "palette_cycle_step", "scroller_step",
                               "fade_in_step", "sound_poll"}));
@@ -158,7 +158,7 @@ TEST_F(HeadlessRunTest, DumpsTheDefaultMomentsAndNamesOneThatNeverCame) {
     std::vector<char> cells(4000);
     text.read(cells.data(), 4000);
     const std::span<const uint8_t> image = image::embedded_image();
-    EXPECT_TRUE(std::equal(cells.begin(), cells.end(), image.begin() + retrace::image::kExitScreen,
+    EXPECT_TRUE(std::equal(cells.begin(), cells.end(), image.begin() + layout::kExitScreen,
                            [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));
 }
 
@@ -206,7 +206,7 @@ TEST_F(HeadlessRunTest, TimeLimitSaysWhatTheIntroWaitsFor) {
 // Each of these is found before the machine starts: one line, exit code 2, no trace.
 TEST_F(HeadlessRunTest, ProblemsBeforeTheRun) {
     std::vector<uint8_t> broken = stored_image();
-    broken[retrace::image::kScrollText] = 0xFE;
+    broken[layout::kScrollText] = 0xFE;
     std::ofstream(path("blocker")) << "x";
 
     struct Case {
@@ -364,7 +364,7 @@ std::vector<uint8_t> read_cells(const std::string& file) {
 // black, as in the scroll-in's frames; 0 when the cells show something else.
 int rows_scrolled_in(const std::vector<uint8_t>& cells) {
     const std::span<const uint8_t> exit_screen =
-        image::embedded_image().subspan(retrace::image::kExitScreen, 4000);
+        image::embedded_image().subspan(layout::kExitScreen, 4000);
     constexpr size_t kRow = 160;
     if (cells.size() != 4000) return 0;
     for (int rows = 1; rows < 24; ++rows) {
@@ -381,7 +381,7 @@ int rows_scrolled_in(const std::vector<uint8_t>& cells) {
 // console and the exit screen's scroll-in, which no pass shows, are captured too.
 TEST_F(HeadlessRunTest, DumpsByRefreshAndTime) {
     std::vector<uint8_t> scrolled = stored_image();
-    scrolled[retrace::image::kExitOptions] = 0x02;  // scrolled in, timed hold
+    scrolled[layout::kExitOptions] = 0x02;  // scrolled in, timed hold
     RunOptions options = space_run();
     options.image_path = write_image(scrolled, "scrolled.img");
     options.sound = true;
@@ -476,4 +476,4 @@ TEST_F(HeadlessRunTest, ProgramExitCodes) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 // A run with the sound menu answered at 0.5 s, a pass every 1/70 s from power-on, Space
@@ -95,4 +95,4 @@ TEST(UnheardKeysIn, ARunWithoutMenuOrSpacePoll) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

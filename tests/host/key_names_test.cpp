@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 struct KeyCase {
@@ -100,4 +100,4 @@ TEST(KeyTable, NamesEachPositionOnce) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

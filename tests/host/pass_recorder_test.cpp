@@ -9,10 +9,8 @@
 #include "checksum/crc32.h"
 #include "image/embedded_image.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
-
-using retrace::Checkpoint;
 
 struct Records final : RecordListener {
     void pass_recorded(pc::Machine&, const PassRecord& record) override {
@@ -170,4 +168,4 @@ TEST(ChangingBytesCrc, IsTheCrcOfTheBytesAsTheyStand) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

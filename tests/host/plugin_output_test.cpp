@@ -7,7 +7,7 @@
 #include <iomanip>
 #include <sstream>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 // A stream of the program's that counts its flushes.
@@ -38,4 +38,4 @@ TEST(PluginOutput, WhatThePluginWritesReachesTheProgramsStreamAtOnceAndItsFlushe
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

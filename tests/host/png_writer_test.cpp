@@ -13,7 +13,7 @@
 #include "host/display/dac_colours.h"
 #include "tests/scratch_folder.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 // A PNG as libpng's own reader sees it, without any transformation.
@@ -144,4 +144,4 @@ TEST_F(PngWriterTest, FailuresNameTheFile) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 struct TapsCase {
@@ -249,4 +249,4 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SharpScalerTest,
                          testing_support::CaseName());
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

@@ -14,7 +14,7 @@
 
 #include "charset/cp437.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 using pc::TextFont;
@@ -429,4 +429,4 @@ TEST(PsfFont, DamagedFilesFailCleanly) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

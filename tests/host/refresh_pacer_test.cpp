@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 constexpr double kVgaHz = 25'175'000.0 / (800 * 449);  // mode 13h
@@ -139,4 +139,4 @@ TEST(RefreshPacer, ReanchorMovesTheWholeTimeline) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

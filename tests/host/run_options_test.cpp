@@ -8,7 +8,7 @@
 
 #include "host/command_line/version_text.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 struct PressCase {
@@ -267,4 +267,4 @@ TEST(CommandLine, HelpAndVersionExitZeroOnOut) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

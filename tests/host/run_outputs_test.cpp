@@ -33,7 +33,7 @@
 
 extern char** environ;
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -50,7 +50,7 @@ void put(const fs::path& path, std::string_view bytes) {
 std::string stored_image_bytes(uint8_t sound_irq = 0) {
     const std::span<const uint8_t> image = image::embedded_image();
     std::string bytes(image.begin(), image.end());
-    bytes[retrace::image::kSoundIrq] = static_cast<char>(sound_irq);
+    bytes[layout::kSoundIrq] = static_cast<char>(sound_irq);
     return bytes;
 }
 
@@ -448,4 +448,4 @@ TEST_F(RunOutputs, StandardOutputTakesTheTraceAndTheMessagesMoveAside) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

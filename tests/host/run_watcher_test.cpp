@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 struct WaitCase {
@@ -41,4 +41,4 @@ INSTANTIATE_TEST_SUITE_P(
                  "the intro has left the frame loop but not reached the exit screen's hold"}));
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 constexpr Size kGraphics{320, 200};
@@ -104,4 +104,4 @@ INSTANTIATE_TEST_SUITE_P(Desktops, InitialWindowTest,
                                          WindowCase{{320, 240}, kCrt, {288, 216}}));
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

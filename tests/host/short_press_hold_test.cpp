@@ -11,7 +11,7 @@
 #include "image/embedded_image.h"
 #include "pc/machine.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 constexpr pc::Time kPeriod = 1000;
@@ -65,4 +65,4 @@ TEST(ShortPressHold, ATapWithinARefreshReachesTheIntro) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 TEST(TraceLines, PassLineHasItsFieldsInOrder) {
@@ -58,4 +58,4 @@ TEST(TraceWriterFile, UnwritablePathIsAnErrorNamingIt) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

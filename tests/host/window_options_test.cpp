@@ -6,7 +6,7 @@
 
 #include "host/command_line/run_options_parser.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 struct Parsed {
@@ -109,4 +109,4 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--refresh", "hosts"}, "hosts"}, UsageCase{{"--refresh", "0"}, "--refresh"}));
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

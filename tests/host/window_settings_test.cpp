@@ -10,7 +10,7 @@
 #include "host/command_line/run_options_parser.h"
 #include "tests/scratch_folder.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 class WindowSettings : public testing::Test {
@@ -81,4 +81,4 @@ TEST_F(WindowSettings, ComeFromTheFileConfigNames) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

@@ -13,7 +13,7 @@
 #include "tests/case_name.h"
 #include "tests/image/fixtures.h"
 
-namespace image {
+namespace retrace::image {
 namespace {
 
 using testing::AssetFolder;
@@ -29,7 +29,8 @@ CommandResult run(std::vector<std::string> arguments) {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     std::ostringstream out;
     std::ostringstream err;
-    const int exit_code = run_image_command(static_cast<int>(argv.size()), argv.data(), out, err);
+    const int exit_code =
+        host::run_image_command(static_cast<int>(argv.size()), argv.data(), out, err);
     return {exit_code, err.str()};
 }
 
@@ -246,4 +247,4 @@ TEST(AssetInput, TheImageOfAnEndlessDeviceIsRefused) {
 }
 
 }  // namespace
-}  // namespace image
+}  // namespace retrace::image

@@ -3,7 +3,7 @@
 #include "image/cycle_table.h"
 #include "tests/image/fixtures.h"
 
-namespace image {
+namespace retrace::image {
 namespace {
 
 using testing::contains;
@@ -81,4 +81,4 @@ TEST(CountWord, CarriesCycleDownInBit15) {
 }
 
 }  // namespace
-}  // namespace image
+}  // namespace retrace::image

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace image::testing {
+namespace retrace::image::testing {
 
 TempFolder::TempFolder() {
     std::string pattern =
@@ -139,4 +139,4 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
            << "\"" << text << "\"\ndoes not end with\n\"" << end << "\"";
 }
 
-}  // namespace image::testing
+}  // namespace retrace::image::testing

@@ -13,7 +13,7 @@
 
 #include "image/indexed_png.h"
 
-namespace image::testing {
+namespace retrace::image::testing {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
@@ -63,4 +63,4 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 ::testing::AssertionResult starts_with(std::string_view text, std::string_view start);
 ::testing::AssertionResult ends_with(std::string_view text, std::string_view end);
 
-}  // namespace image::testing
+}  // namespace retrace::image::testing

@@ -19,12 +19,11 @@
 #include "tests/case_name.h"
 #include "tests/image/fixtures.h"
 
-namespace image {
+namespace retrace::image {
 namespace {
 
 using testing::starts_with;
 
-namespace layout = retrace::image;
 using testing::AssetFolder;
 
 std::vector<uint8_t> build_from(const AssetFolder& folder) {
@@ -464,4 +463,4 @@ INSTANTIATE_TEST_SUITE_P(EveryRule, BrokenAsset, ::testing::ValuesIn(kAssetCases
                          testing_support::CaseName());
 
 }  // namespace
-}  // namespace image
+}  // namespace retrace::image

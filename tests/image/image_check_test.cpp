@@ -10,10 +10,9 @@
 #include "model/image_layout.h"
 #include "tests/case_name.h"
 
-namespace image {
+namespace retrace::image {
 namespace {
 
-namespace layout = retrace::image;
 using Bytes = std::vector<uint8_t>;
 
 Bytes stored_image() {
@@ -201,4 +200,4 @@ TEST(DescribeProblem, IsOneLineWithUppercaseHexOffset) {
 }
 
 }  // namespace
-}  // namespace image
+}  // namespace retrace::image

@@ -14,14 +14,12 @@
 #include "model/image_layout.h"
 #include "tests/image/fixtures.h"
 
-namespace image {
+namespace retrace::image {
 namespace {
 
 using testing::contains;
 using testing::ends_with;
 using testing::starts_with;
-
-namespace layout = retrace::image;
 
 struct CommandResult {
     int exit_code;
@@ -35,7 +33,8 @@ CommandResult run(std::vector<std::string> arguments) {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     std::ostringstream out;
     std::ostringstream err;
-    const int exit_code = run_image_command(static_cast<int>(argv.size()), argv.data(), out, err);
+    const int exit_code =
+        host::run_image_command(static_cast<int>(argv.size()), argv.data(), out, err);
     return {exit_code, out.str(), err.str()};
 }
 
@@ -352,4 +351,4 @@ TEST_F(ImageCommand, HelpForEachSubcommand) {
 }
 
 }  // namespace
-}  // namespace image
+}  // namespace retrace::image

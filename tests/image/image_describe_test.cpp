@@ -11,12 +11,10 @@
 #include "model/image_layout.h"
 #include "tests/image/fixtures.h"
 
-namespace image {
+namespace retrace::image {
 namespace {
 
 using testing::contains;
-
-namespace layout = retrace::image;
 
 std::vector<uint8_t> stored_image() {
     const auto embedded = embedded_image();
@@ -117,4 +115,4 @@ TEST(DescribeImage, SurvivesAnyBytes) {
 }
 
 }  // namespace
-}  // namespace image
+}  // namespace retrace::image

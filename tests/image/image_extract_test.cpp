@@ -18,7 +18,7 @@
 #include "tests/image/fixtures.h"
 #include "tests/small_file_system.h"
 
-namespace image {
+namespace retrace::image {
 namespace {
 
 using testing::AssetFolder;
@@ -27,7 +27,6 @@ using testing::starts_with;
 using testing::TempFolder;
 
 namespace fs = std::filesystem;
-namespace layout = retrace::image;
 
 const std::vector<std::string> kAssetNames = {
     "exit-screen.txt", "font-charset.txt", "font.png",      "intro.json",
@@ -420,4 +419,4 @@ TEST(ExtractMountPoint, AFullFileSystemLeavesTheFolderAsItWas) {
 }
 
 }  // namespace
-}  // namespace image
+}  // namespace retrace::image

@@ -6,7 +6,7 @@
 #include "image/image.h"
 #include "tests/image/fixtures.h"
 
-namespace image {
+namespace retrace::image {
 namespace {
 
 using testing::contains;
@@ -66,4 +66,4 @@ TEST(WriteImageFile, ReplacesAnOlderFileWhole) {
 }
 
 }  // namespace
-}  // namespace image
+}  // namespace retrace::image

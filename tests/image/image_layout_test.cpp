@@ -10,10 +10,8 @@
 #include "image/image_bytes.h"
 #include "model/image_layout.h"
 
-namespace image {
+namespace retrace::image {
 namespace {
-
-namespace layout = retrace::image;
 
 TEST(ImageLayout, RegionsAddUpToTheWholeImage) {
     struct Region {
@@ -130,4 +128,4 @@ TEST(ImageLayout, UnusedBytesAreZero) {
 }
 
 }  // namespace
-}  // namespace image
+}  // namespace retrace::image

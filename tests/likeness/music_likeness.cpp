@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace likeness {
+namespace retrace::likeness {
 
 namespace {
 
@@ -162,4 +162,4 @@ MusicLikeness compare_music(const Recording& reference, const Recording& other,
     return result;
 }
 
-}  // namespace likeness
+}  // namespace retrace::likeness

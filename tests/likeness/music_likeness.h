@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-namespace likeness {
+namespace retrace::likeness {
 
 // Mono samples at a rate, any scale.
 struct Recording {
@@ -48,4 +48,4 @@ inline constexpr double kSameMusic = 0.955;
 MusicLikeness compare_music(const Recording& reference, const Recording& other,
                             double earliest_offset, double latest_offset);
 
-}  // namespace likeness
+}  // namespace retrace::likeness

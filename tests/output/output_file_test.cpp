@@ -21,7 +21,7 @@
 #include "tests/case_name.h"
 #include "tests/small_file_system.h"
 
-namespace output {
+namespace retrace::output {
 namespace {
 
 namespace fs = std::filesystem;
@@ -296,4 +296,4 @@ TEST_F(OutputFileTest, ClashesAreOutputsThatAreInputsOrOneAnother) {
 }
 
 }  // namespace
-}  // namespace output
+}  // namespace retrace::output

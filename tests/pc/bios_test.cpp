@@ -7,7 +7,7 @@
 #include "pc/vga/palettes.h"
 #include "tests/case_name.h"
 
-namespace pc::testing {
+namespace retrace::pc::testing {
 namespace {
 
 constexpr Key kLeftShift{0x2A};
@@ -260,4 +260,4 @@ TEST_F(ModeSet, ModeTheVgaDoesNotModelIsAFault) {
 }
 
 }  // namespace
-}  // namespace pc::testing
+}  // namespace retrace::pc::testing

@@ -6,7 +6,7 @@
 #include "pc/vga/raster.h"
 #include "tests/case_name.h"
 
-namespace pc::testing {
+namespace retrace::pc::testing {
 namespace {
 
 struct Entry {
@@ -167,4 +167,4 @@ TEST(Dac, ARetraceStartDuringOutsFallsBetweenTheRightBytes) {
 }
 
 }  // namespace
-}  // namespace pc::testing
+}  // namespace retrace::pc::testing

@@ -5,7 +5,7 @@
 #include "machine_fixture.h"
 #include "tests/case_name.h"
 
-namespace pc::testing {
+namespace retrace::pc::testing {
 namespace {
 
 // The characters of a text row, trailing spaces dropped.
@@ -136,4 +136,4 @@ TEST(ConsoleCommand, PromptShowsTheConfiguredCommand) {
 }
 
 }  // namespace
-}  // namespace pc::testing
+}  // namespace retrace::pc::testing

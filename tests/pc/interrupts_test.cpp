@@ -2,7 +2,7 @@
 
 #include "machine_fixture.h"
 
-namespace pc::testing {
+namespace retrace::pc::testing {
 namespace {
 
 struct HandlerLog {
@@ -14,12 +14,12 @@ struct HandlerLog {
 };
 HandlerLog* handler_log = nullptr;
 
-void note_call(retrace::Pc& pc) {
+void note_call(Pc& pc) {
     handler_log->calls.push_back(static_cast<Machine&>(pc).now());
     handler_log->events_seen.push_back(handler_log->log ? handler_log->log->events.size() : 0);
 }
 
-void acknowledging_handler(retrace::Pc& pc) {
+void acknowledging_handler(Pc& pc) {
     note_call(pc);
     pc.in(0x60);
     pc.out(0x20, 0x20);
@@ -27,7 +27,7 @@ void acknowledging_handler(retrace::Pc& pc) {
 
 // Ends the interrupt first, then stays a while: a second key meanwhile must wait for
 // the return, since the handler runs with interrupts disabled.
-void slow_handler(retrace::Pc& pc) {
+void slow_handler(Pc& pc) {
     note_call(pc);
     handler_log->deepest = std::max(handler_log->deepest, ++handler_log->depth);
     pc.in(0x60);
@@ -36,7 +36,7 @@ void slow_handler(retrace::Pc& pc) {
     --handler_log->depth;
 }
 
-void forgetful_handler(retrace::Pc& pc) {  // never ends its interrupt
+void forgetful_handler(Pc& pc) {  // never ends its interrupt
     note_call(pc);
     pc.in(0x60);
 }
@@ -49,7 +49,7 @@ protected:
     }
     ~Interrupts() override { handler_log = nullptr; }
 
-    void install(retrace::InterruptHandler handler) {
+    void install(InterruptHandler handler) {
         set_vector(machine_, 9, machine_.handler_address(handler));
     }
     void spend_microseconds(uint32_t microseconds) {
@@ -126,7 +126,7 @@ TEST_F(Interrupts, ReinitialisedControllerUsesItsNewVectorBase) {
     machine_.out(0x21, 0x04);            // ICW3
     machine_.out(0x21, 0x01);            // ICW4: 8086 mode
     EXPECT_EQ(machine_.in(0x21), 0x00);  // initialisation clears the mask
-    const retrace::FarPtr handler = machine_.handler_address(acknowledging_handler);
+    const FarPtr handler = machine_.handler_address(acknowledging_handler);
     machine_.poke16(0, 0x51 * 4, handler.offset);
     machine_.poke16(0, 0x51 * 4 + 2, handler.segment);
     machine_.key_down(machine_.now(), Key{0x1E});
@@ -136,10 +136,10 @@ TEST_F(Interrupts, ReinitialisedControllerUsesItsNewVectorBase) {
 }
 
 TEST_F(Interrupts, HandlerAddressesAreSlotsOfTheImageSegment) {
-    const retrace::FarPtr first = machine_.handler_address(acknowledging_handler);
-    const retrace::FarPtr second = machine_.handler_address(slow_handler);
-    EXPECT_EQ(first, (retrace::FarPtr{0x0300, machine_.image_segment()}));
-    EXPECT_EQ(second, (retrace::FarPtr{0x0310, machine_.image_segment()}));
+    const FarPtr first = machine_.handler_address(acknowledging_handler);
+    const FarPtr second = machine_.handler_address(slow_handler);
+    EXPECT_EQ(first, (FarPtr{0x0300, machine_.image_segment()}));
+    EXPECT_EQ(second, (FarPtr{0x0310, machine_.image_segment()}));
     EXPECT_EQ(machine_.handler_address(acknowledging_handler), first);
 }
 
@@ -157,8 +157,8 @@ TEST_F(Interrupts, VectorToNoHandlerIsAMachineFault) {
 }
 
 TEST_F(Interrupts, VectorChangeIsReportedOnceWhenComplete) {
-    const retrace::FarPtr handler = machine_.handler_address(acknowledging_handler);
-    const retrace::FarPtr bios{machine_.peek16(0, 0x24), machine_.peek16(0, 0x26)};
+    const FarPtr handler = machine_.handler_address(acknowledging_handler);
+    const FarPtr bios{machine_.peek16(0, 0x24), machine_.peek16(0, 0x26)};
     set_vector(machine_, 9, handler);
     set_vector(machine_, 9, handler);  // the same again: no change
     set_vector(machine_, 9, bios);
@@ -170,7 +170,7 @@ TEST_F(Interrupts, VectorChangeIsReportedOnceWhenComplete) {
 }
 
 TEST_F(Interrupts, VectorWrittenWithInterruptsOnIsReportedBeforeItIsUsed) {
-    const retrace::FarPtr handler = machine_.handler_address(acknowledging_handler);
+    const FarPtr handler = machine_.handler_address(acknowledging_handler);
     machine_.poke16(0, 0x24, handler.offset);
     machine_.poke16(0, 0x26, handler.segment);
     EXPECT_TRUE(log_.of_kind(MachineEvent::Kind::vector).empty());
@@ -182,4 +182,4 @@ TEST_F(Interrupts, VectorWrittenWithInterruptsOnIsReportedBeforeItIsUsed) {
 }
 
 }  // namespace
-}  // namespace pc::testing
+}  // namespace retrace::pc::testing

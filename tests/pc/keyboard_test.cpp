@@ -3,7 +3,7 @@
 #include "machine_fixture.h"
 #include "tests/case_name.h"
 
-namespace pc::testing {
+namespace retrace::pc::testing {
 namespace {
 
 struct Byte {
@@ -159,4 +159,4 @@ TEST(KeyboardPort, PortBKeepsWhatIsWritten) {
 }
 
 }  // namespace
-}  // namespace pc::testing
+}  // namespace retrace::pc::testing

@@ -9,7 +9,7 @@
 
 #include "pc/machine.h"
 
-namespace pc::testing {
+namespace retrace::pc::testing {
 
 inline constexpr uint32_t kImageBytes = 108'944;
 inline constexpr uint16_t kPaletteOffset = 0x0807;  // where the test programs keep a palette
@@ -34,7 +34,7 @@ struct Log final : Observer {
         events.push_back(event);
         event_times.push_back(machine.now());
     }
-    void on_checkpoint(Machine&, retrace::Checkpoint what, uint8_t value) override {
+    void on_checkpoint(Machine&, Checkpoint what, uint8_t value) override {
         checkpoints.push_back({what, value});
     }
     std::vector<MachineEvent> of_kind(MachineEvent::Kind kind) const {
@@ -47,12 +47,12 @@ struct Log final : Observer {
     std::vector<Refresh> refreshes;
     std::vector<MachineEvent> events;
     std::vector<Time> event_times;
-    std::vector<std::pair<retrace::Checkpoint, uint8_t>> checkpoints;
+    std::vector<std::pair<Checkpoint, uint8_t>> checkpoints;
 };
 
 // The intro's frame_sync: interrupts off, let a retrace in progress go by, wait for the
 // next one to start, upload the palette, interrupts on.
-inline void frame_sync(retrace::Pc& pc) {
+inline void frame_sync(Pc& pc) {
     pc.cli();
     while (pc.in(0x3DA) & 0x08) {
     }
@@ -63,7 +63,7 @@ inline void frame_sync(retrace::Pc& pc) {
     pc.sti();
 }
 
-inline void wait_retrace_end(retrace::Pc& pc) {
+inline void wait_retrace_end(Pc& pc) {
     while (!(pc.in(0x3DA) & 0x08)) {
     }
     while (pc.in(0x3DA) & 0x08) {
@@ -71,7 +71,7 @@ inline void wait_retrace_end(retrace::Pc& pc) {
 }
 
 // Writes a vector the way the intro does: offset, then segment, interrupts off.
-inline void set_vector(retrace::Pc& pc, uint8_t number, retrace::FarPtr to) {
+inline void set_vector(Pc& pc, uint8_t number, FarPtr to) {
     pc.cli();
     pc.poke16(0, static_cast<uint16_t>(number * 4), to.offset);
     pc.poke16(0, static_cast<uint16_t>(number * 4 + 2), to.segment);
@@ -87,4 +87,4 @@ protected:
     Log log_;
 };
 
-}  // namespace pc::testing
+}  // namespace retrace::pc::testing

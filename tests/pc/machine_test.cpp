@@ -6,10 +6,10 @@
 #include "machine_fixture.h"
 #include "tests/case_name.h"
 
-namespace pc::testing {
+namespace retrace::pc::testing {
 namespace {
 
-void discard_key(retrace::Pc& pc) {
+void discard_key(Pc& pc) {
     pc.in(0x60);
     const uint8_t port_b = pc.in(0x61);
     pc.out(0x61, port_b | 0x80);
@@ -23,7 +23,7 @@ void discard_key(retrace::Pc& pc) {
 void miniature(Machine& machine) {
     machine.bios_set_video_mode(0x13);
     const uint16_t image = machine.image_segment();
-    const retrace::FarPtr saved{machine.peek16(0, 0x24), machine.peek16(0, 0x26)};
+    const FarPtr saved{machine.peek16(0, 0x24), machine.peek16(0, 0x26)};
     set_vector(machine, 9, machine.handler_address(discard_key));
     for (uint16_t frame = 0; frame < 200; ++frame) {
         const uint8_t key = machine.in(0x60);
@@ -147,18 +147,18 @@ TEST_F(MachineRun, OnlyPortAccessesAndWaitsTakeTime) {
     machine_.peek16(0x1000, 0);
     machine_.cli();
     machine_.sti();
-    machine_.checkpoint(retrace::Checkpoint::exit_hold, 0);
+    machine_.checkpoint(Checkpoint::exit_hold, 0);
     EXPECT_EQ(machine_.now(), start);
     machine_.in(0x61);
     machine_.out(0x61, 0);
     EXPECT_EQ(machine_.now(), start + 2 * kIoCycle);
-    retrace::Registers registers{1, 2, 3, 4};
+    Registers registers{1, 2, 3, 4};
     machine_.far_call({0x000F, 0x1EFE}, registers);
     EXPECT_GT(machine_.now(), start + 2 * kIoCycle);
     EXPECT_EQ(registers.ax, 1);
     EXPECT_EQ(registers.dx, 4);
     ASSERT_EQ(log_.checkpoints.size(), 1u);
-    EXPECT_EQ(log_.checkpoints[0].first, retrace::Checkpoint::exit_hold);
+    EXPECT_EQ(log_.checkpoints[0].first, Checkpoint::exit_hold);
 }
 
 TEST_F(MachineRun, LastWaitNamesWhatTheProgramWaitedOn) {
@@ -215,4 +215,4 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::CaseName());
 
 }  // namespace
-}  // namespace pc::testing
+}  // namespace retrace::pc::testing

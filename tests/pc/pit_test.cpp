@@ -7,7 +7,7 @@
 #include "pc/pit.h"
 #include "tests/case_name.h"
 
-namespace pc::testing {
+namespace retrace::pc::testing {
 namespace {
 
 constexpr uint8_t kSquareWave = 0x36;  // channel 0, low then high byte, mode 3
@@ -140,7 +140,7 @@ TEST(Pit, ModelsOnlyTheModesChannelZeroUses) {
 
 std::vector<Time>* tick_times = nullptr;
 
-void counting_tick(retrace::Pc& pc) {
+void counting_tick(Pc& pc) {
     if (tick_times) tick_times->push_back(static_cast<Machine&>(pc).now());
     pc.out(0x20, 0x20);
 }
@@ -226,4 +226,4 @@ TEST(TimerAndPolling, SkippingStopsBeforeTheTimerInterrupt) {
 }
 
 }  // namespace
-}  // namespace pc::testing
+}  // namespace retrace::pc::testing

@@ -5,7 +5,7 @@
 #include "machine_fixture.h"
 #include "tests/case_name.h"
 
-namespace pc::testing {
+namespace retrace::pc::testing {
 namespace {
 
 struct Seen {
@@ -27,7 +27,7 @@ struct Outcome {
 std::vector<Time>* interrupt_times = nullptr;
 
 // The intro's keyboard handler: read the key, acknowledge it, end the interrupt.
-void discard_key(retrace::Pc& pc) {
+void discard_key(Pc& pc) {
     if (interrupt_times) interrupt_times->push_back(static_cast<Machine&>(pc).now());
     pc.in(0x60);
     const uint8_t port_b = pc.in(0x61);
@@ -243,4 +243,4 @@ TEST(PollSkippingScenes, AWriteBetweenPollsBreaksThePollOffAReadDoesNot) {
 }
 
 }  // namespace
-}  // namespace pc::testing
+}  // namespace retrace::pc::testing

@@ -9,7 +9,7 @@
 #include "pc/port_bus.h"
 #include "tests/case_name.h"
 
-namespace pc::testing {
+namespace retrace::pc::testing {
 namespace {
 
 // Two devices that log what reaches them.
@@ -88,4 +88,4 @@ INSTANTIATE_TEST_SUITE_P(PowerOn, MachinePorts,
                          testing_support::CaseName());
 
 }  // namespace
-}  // namespace pc::testing
+}  // namespace retrace::pc::testing

@@ -6,7 +6,7 @@
 #include "pc/vga/raster.h"
 #include "tests/case_name.h"
 
-namespace pc::testing {
+namespace retrace::pc::testing {
 namespace {
 
 struct Change {
@@ -160,4 +160,4 @@ TEST_F(FrameSync, ModeSetRestartsTheRasterAtLineZero) {
 }
 
 }  // namespace
-}  // namespace pc::testing
+}  // namespace retrace::pc::testing

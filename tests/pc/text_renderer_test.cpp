@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pc {
+namespace retrace::pc {
 namespace {
 
 // Characters of the test font.
@@ -244,4 +244,4 @@ TEST(TextBlinkPhases, CursorEvery8RefreshesCharactersEvery16) {
 }
 
 }  // namespace
-}  // namespace pc
+}  // namespace retrace::pc

@@ -7,7 +7,7 @@
 
 #include "host/display/processor_scaler.h"
 
-namespace record_test {
+namespace retrace::record_test {
 
 std::optional<DumpPicture> read_dump(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -108,4 +108,4 @@ Difference difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
     return d;
 }
 
-}  // namespace record_test
+}  // namespace retrace::record_test

@@ -13,7 +13,7 @@
 #include "host/display/scaling.h"
 #include "host/display/scaling_mode.h"
 
-namespace record_test {
+namespace retrace::record_test {
 
 struct DumpPicture {
     int width = 0, height = 0;
@@ -39,4 +39,4 @@ struct Difference {
 };
 Difference difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
-}  // namespace record_test
+}  // namespace retrace::record_test

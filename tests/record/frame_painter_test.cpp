@@ -13,7 +13,7 @@ extern "C" {
 #include "host/record/frame_pool.h"
 #include "tests/case_name.h"
 
-namespace record_test {
+namespace retrace::record_test {
 namespace {
 
 using host::Rect;
@@ -114,4 +114,4 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PainterVideoLevels,
                          testing_support::CaseName());
 
 }  // namespace
-}  // namespace record_test
+}  // namespace retrace::record_test

@@ -6,7 +6,7 @@
 
 #include "tests/case_name.h"
 
-namespace host::record {
+namespace retrace::host::record {
 
 // For gtest's messages, found beside GifFrame.
 void PrintTo(const GifFrame& frame, std::ostream* out) {
@@ -54,4 +54,4 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::CaseName());
 
 }  // namespace
-}  // namespace host::record
+}  // namespace retrace::host::record

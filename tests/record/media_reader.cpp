@@ -8,7 +8,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace record_test {
+namespace retrace::record_test {
 
 double DecodedMedia::seconds() const {
     return frames.empty() ? 0 : frames.back().time + frames.back().duration;
@@ -136,4 +136,4 @@ std::optional<DecodedMedia> decode_media(const std::string& path,
     return media;
 }
 
-}  // namespace record_test
+}  // namespace retrace::record_test

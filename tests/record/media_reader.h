@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace record_test {
+namespace retrace::record_test {
 
 struct DecodedFrame {
     double time = 0;           // seconds
@@ -32,4 +32,4 @@ struct DecodedMedia {
 std::optional<DecodedMedia> decode_media(const std::string& path,
                                          const std::function<bool(size_t)>& keep);
 
-}  // namespace record_test
+}  // namespace retrace::record_test

@@ -10,7 +10,7 @@
 #include "tests/record/media_reader.h"
 #include "tests/record/record_fixture.h"
 
-namespace record_test {
+namespace retrace::record_test {
 namespace {
 
 constexpr int kRate = 48'000;
@@ -76,7 +76,7 @@ protected:
     void SetUp() override {
         RecordFixture::SetUp();
         std::vector<uint8_t> image(image::embedded_image().begin(), image::embedded_image().end());
-        image[retrace::image::kSoundIrq] = 7;
+        image[layout::kSoundIrq] = 7;
         std::ofstream(path("sound.img"), std::ios::binary)
             .write(reinterpret_cast<const char*>(image.data()),
                    static_cast<std::streamsize>(image.size()));
@@ -167,4 +167,4 @@ INSTANTIATE_TEST_SUITE_P(Codecs, RecordLossyAudio,
                          testing_support::CaseName());
 
 }  // namespace
-}  // namespace record_test
+}  // namespace retrace::record_test

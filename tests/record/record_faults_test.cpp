@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace record_test {
+namespace retrace::record_test {
 namespace {
 
 struct RefusedCase {
@@ -271,4 +271,4 @@ TEST_F(RecordProcess, AFullDiskLeavesNoFile) {
 }
 
 }  // namespace
-}  // namespace record_test
+}  // namespace retrace::record_test

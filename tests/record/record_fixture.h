@@ -15,7 +15,7 @@
 #include "host/plugin/study_commands.h"
 #include "tests/scratch_folder.h"
 
-namespace record_test {
+namespace retrace::record_test {
 
 namespace fs = std::filesystem;
 
@@ -82,4 +82,4 @@ inline std::optional<nlohmann::json> event(const std::vector<nlohmann::json>& tr
     return std::nullopt;
 }
 
-}  // namespace record_test
+}  // namespace retrace::record_test

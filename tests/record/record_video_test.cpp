@@ -8,7 +8,7 @@
 #include "tests/record/media_reader.h"
 #include "tests/record/record_fixture.h"
 
-namespace record_test {
+namespace retrace::record_test {
 namespace {
 
 constexpr double kVgaHz = 25'175'000.0 / (800 * 449);
@@ -232,4 +232,4 @@ INSTANTIATE_TEST_SUITE_P(Codecs, RecordLossy,
                          testing_support::CaseName());
 
 }  // namespace
-}  // namespace record_test
+}  // namespace retrace::record_test

@@ -10,10 +10,8 @@
 #include "tests/record/expected_frames.h"
 #include "tests/record/record_fixture.h"
 
-namespace record_test {
+namespace retrace::record_test {
 namespace {
-
-using namespace retrace;
 
 struct Expected {
     uint64_t fade_in_done = 0, reveal_done = 0, space_seen = 0;
@@ -63,10 +61,10 @@ class Study : public RecordFixture {
 protected:
     void SetUp() override {
         RecordFixture::SetUp();
-        const std::span<const uint8_t> stored = ::image::embedded_image();
+        const std::span<const uint8_t> stored = image::embedded_image();
         std::vector<uint8_t> bytes(stored.begin(), stored.end());
-        bytes[retrace::image::kSoundIrq] = 7;
-        bytes[retrace::image::kExitOptions] = EXIT_TIMED;
+        bytes[layout::kSoundIrq] = 7;
+        bytes[layout::kExitOptions] = EXIT_TIMED;
         std::ofstream(path("custom.img"), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
@@ -186,4 +184,4 @@ TEST_F(Study, RefusesWhatItCannotWrite) {
 }
 
 }  // namespace
-}  // namespace record_test
+}  // namespace retrace::record_test

@@ -11,7 +11,7 @@
 #include "audio/wav_writer.h"
 #include "tests/scratch_folder.h"
 
-namespace audio {
+namespace retrace::audio {
 namespace {
 
 namespace fs = std::filesystem;
@@ -162,4 +162,4 @@ TEST(AudioFifo, WriterThatGetsAheadDropsTheOldestFrames) {
 }
 
 }  // namespace
-}  // namespace audio
+}  // namespace retrace::audio

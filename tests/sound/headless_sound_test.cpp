@@ -18,7 +18,7 @@
 #include "pc/vga/raster.h"
 #include "tests/scratch_folder.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,7 +53,7 @@ protected:
     void SetUp() override {
         dir_ = testing_support::scratch_folder("sound-" + testing_support::current_test_label());
         std::vector<uint8_t> image(image::embedded_image().begin(), image::embedded_image().end());
-        image[retrace::image::kSoundIrq] = 7;
+        image[layout::kSoundIrq] = 7;
         std::ofstream(path("sound.img"), std::ios::binary)
             .write(reinterpret_cast<const char*>(image.data()),
                    static_cast<std::streamsize>(image.size()));
@@ -200,4 +200,4 @@ TEST_F(HeadlessSound, BadMusicOrAudioPathStopsBeforeTheRun) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

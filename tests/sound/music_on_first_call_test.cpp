@@ -12,7 +12,7 @@
 #include "audio/music_player.h"
 #include "pc/vga/raster.h"
 
-namespace host {
+namespace retrace::host {
 namespace {
 
 struct KeptSamples final : audio::AudioSink {
@@ -27,12 +27,12 @@ constexpr uint16_t kSegment = 0x1EFE;
 // Start-up as the intro calls it, then polls.
 void play(pc::SoundDriver& driver, pc::ConventionalMemory& memory, int polls) {
     memory.poke16(kSegment, 0x000C, kSegment + 0x0B);
-    const std::vector<retrace::Registers> calls = {
+    const std::vector<Registers> calls = {
         {0, 0x0701, 0x220, 16'000}, {5, 0, 0, 0}, {3, 1, 0, 0}, {1, 0x1FFF, 0, 0}};
     const pc::SoundDriverCall call{memory, kSegment, 0, pc::refresh_period(0x13, 0)};
-    for (retrace::Registers registers : calls) driver.call(call, registers);
+    for (Registers registers : calls) driver.call(call, registers);
     for (int i = 0; i < polls; ++i) {
-        retrace::Registers poll{4, 0, 0, 0};
+        Registers poll{4, 0, 0, 0};
         driver.call(call, poll);
     }
 }
@@ -73,4 +73,4 @@ TEST(MusicOnFirstCall, MusicThatDoesNotLoadIsToldOnceAndStaysSilent) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace retrace::host

@@ -14,7 +14,7 @@
 #include "audio/music_player.h"
 #include "tests/scratch_folder.h"
 
-namespace audio {
+namespace retrace::audio {
 namespace {
 
 namespace fs = std::filesystem;
@@ -130,4 +130,4 @@ TEST(Music, FileThatIsMissingOrNotMusicIsNamed) {
 }
 
 }  // namespace
-}  // namespace audio
+}  // namespace retrace::audio

@@ -14,18 +14,18 @@
 #include "pc/memory.h"
 #include "platform/pc.h"
 
-namespace sound_testing {
+namespace retrace::sound_testing {
 
 inline constexpr uint16_t kImageSegment = 0x2000;
 
-class ScriptedPc final : public retrace::Pc {
+class ScriptedPc final : public Pc {
 public:
     // One operation: "cli", "sti", "out 43 36", "in 40", "palette", "print 2000:0042",
     // "key", "call 0 bx=0701 cx=0220 dx=3E80", ...
     std::vector<std::string> log;
     uint16_t latched_count = 0;
     std::deque<uint8_t> keys;
-    std::vector<retrace::Registers> calls;
+    std::vector<Registers> calls;
 
     uint8_t in(uint16_t port) override {
         log.push_back("in " + port_name(port));
@@ -72,9 +72,7 @@ public:
 
     uint16_t image_segment() override { return kImageSegment; }
     // Every handler the intro asks for gets the same place: the tests know only one.
-    retrace::FarPtr handler_address(retrace::InterruptHandler) override {
-        return {0x0300, kImageSegment};
-    }
+    FarPtr handler_address(InterruptHandler) override { return {0x0300, kImageSegment}; }
     void bios_set_video_mode(uint8_t mode) override { log.push_back("mode " + hex(mode, 2)); }
     void bios_wait(uint32_t) override { log.push_back("wait"); }
     void dos_print(uint16_t segment, uint16_t offset) override {
@@ -88,13 +86,13 @@ public:
         return key;
     }
     void dos_exit(uint8_t) override { log.push_back("exit"); }
-    void far_call(retrace::FarPtr entry, retrace::Registers& registers) override {
+    void far_call(FarPtr entry, Registers& registers) override {
         log.push_back("call " + hex(entry.segment, 4) + ":" + hex(entry.offset, 4) +
                       " ax=" + hex(registers.ax, 4) + " bx=" + hex(registers.bx, 4) +
                       " cx=" + hex(registers.cx, 4) + " dx=" + hex(registers.dx, 4));
         calls.push_back(registers);
     }
-    void checkpoint(retrace::Checkpoint, uint8_t) override {}
+    void checkpoint(Checkpoint, uint8_t) override {}
 
     static std::string hex(unsigned value, int digits) {
         static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -116,4 +114,4 @@ private:
 inline const std::vector<std::string> kFrameSync = {"cli",        "in 3DA",  "in 3DA",
                                                     "out 3C8 00", "palette", "sti"};
 
-}  // namespace sound_testing
+}  // namespace retrace::sound_testing

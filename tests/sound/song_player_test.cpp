@@ -17,7 +17,7 @@
 #include "tests/sound/test_module.h"
 #include "tools/song_pack/song_pack.h"
 
-namespace audio {
+namespace retrace::audio {
 namespace {
 
 constexpr uint16_t kDosRate = 16'000;
@@ -255,4 +255,4 @@ INSTANTIATE_TEST_SUITE_P(Modules, SongRefused, testing::ValuesIn(kRefused),
                          testing_support::CaseName());
 
 }  // namespace
-}  // namespace audio
+}  // namespace retrace::audio

@@ -11,7 +11,7 @@
 #include "pc/machine.h"
 #include "pc/vga/raster.h"
 
-namespace audio {
+namespace retrace::audio {
 namespace {
 
 struct RecordingSink final : AudioSink {
@@ -28,8 +28,8 @@ protected:
     static constexpr uint16_t kSegment = 0x1EFE;
 
     void call(uint16_t function, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-        retrace::Registers registers{function, bx, cx, dx};
-        const retrace::Registers before = registers;
+        Registers registers{function, bx, cx, dx};
+        const Registers before = registers;
         driver_.call({memory_, kSegment, 0, pc::refresh_period(0x13, 0)}, registers);
         EXPECT_EQ(registers.ax, before.ax);  // the driver changes no register
         EXPECT_EQ(registers.bx, before.bx);
@@ -83,7 +83,7 @@ TEST(DriverStop, EndsOnAFadeOfTheMusicToSilence) {
     MusicPlayer music(embedded_music(), "the tune");
     ModuleDriver driver(music, &sink);
     for (const uint16_t function : {0, 5, 1, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 2}) {
-        retrace::Registers registers{function, 0, 0, 0};
+        Registers registers{function, 0, 0, 0};
         driver.call({memory, kSegment, 0, pc::refresh_period(0x13, 0)}, registers);
     }
     const size_t played = driver.state().frames_played;
@@ -137,10 +137,10 @@ TEST(DriverPlace, FarCallElsewhereIsAFaultAndAnEmptyPlaceDoesNothing) {
             if (event.kind == pc::MachineEvent::Kind::sound_call)
                 registers.push_back(event.registers);
         }
-        std::vector<retrace::Registers> registers;
+        std::vector<Registers> registers;
     } calls;
     machine.add_observer(&calls);
-    retrace::Registers registers{4, 0x1234, 0, 0};
+    Registers registers{4, 0x1234, 0, 0};
     machine.far_call({0x000F, 0x1EFE}, registers);  // no driver fitted: nothing happens
     ASSERT_EQ(calls.registers.size(), 1u);
     EXPECT_EQ(calls.registers[0].bx, 0x1234);
@@ -156,4 +156,4 @@ TEST(DriverPlace, FarCallElsewhereIsAFaultAndAnEmptyPlaceDoesNothing) {
 }
 
 }  // namespace
-}  // namespace audio
+}  // namespace retrace::audio

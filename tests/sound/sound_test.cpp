@@ -16,10 +16,10 @@
 #include "sound/sound.h"
 #include "tests/case_name.h"
 
-namespace sound_testing {
+namespace retrace::sound_testing {
 namespace {
 
-using retrace::image::kSoundIrq;
+using layout::kSoundIrq;
 
 struct MenuCase {
     const char* name;
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Sound, NothingAtAllWhileSoundIrqIsZero) {
     ScriptedPc pc;
-    const retrace::Segments segments{.image = kImageSegment, .sound_driver = kImageSegment - 0x102};
+    const Segments segments{.image = kImageSegment, .sound_driver = kImageSegment - 0x102};
     retrace::sound_menu(pc, segments);
     retrace::sound_start(pc, segments);
     retrace::sound_poll(pc, segments);
@@ -68,9 +68,9 @@ TEST(Sound, CallsTheDriverInOrderWithTheTimerBetweenFunctionsFiveAndThree) {
     ScriptedPc pc;
     pc.poke8(kImageSegment, kSoundIrq, 5);
     pc.latched_count = 65'536 - 2 * 17'045;
-    const retrace::Segments segments{.image = kImageSegment,
-                                     .sound_driver = kImageSegment - 0x102,
-                                     .sound_driver_argument = kImageSegment - 1};
+    const Segments segments{.image = kImageSegment,
+                            .sound_driver = kImageSegment - 0x102,
+                            .sound_driver_argument = kImageSegment - 1};
     const std::string entry = "call 1EFE:000F";
     retrace::sound_start(pc, segments);
     EXPECT_EQ(pc.peek16(0x1EFE, 0x000C), 0x1F09);  // the driver's segment + 0Bh
@@ -110,11 +110,11 @@ TEST(Sound, CallsTheDriverInOrderWithTheTimerBetweenFunctionsFiveAndThree) {
 class RecordingDriver final : public pc::SoundDriver {
 public:
     struct Call {
-        retrace::Registers registers;
+        Registers registers;
         uint16_t data_word;
         uint8_t video_mode;
     };
-    void call(const pc::SoundDriverCall& call, retrace::Registers& registers) override {
+    void call(const pc::SoundDriverCall& call, Registers& registers) override {
         calls.push_back({registers, call.memory.peek16(call.segment, 0x000C),
                          call.memory.peek8(pc::bios::kDataSegment, pc::bios::kVideoMode)});
         segment = call.segment;
@@ -124,8 +124,8 @@ public:
 };
 
 struct RunRecord final : pc::Observer {
-    void on_checkpoint(pc::Machine& machine, retrace::Checkpoint what, uint8_t value) override {
-        if (what == retrace::Checkpoint::pass_begin && value != 0) {
+    void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override {
+        if (what == Checkpoint::pass_begin && value != 0) {
             ++passes;
             if (!pressed && (value & retrace::SPACE_POLL)) {
                 machine.key_down(machine.now(), pc::kSpace);
@@ -133,7 +133,7 @@ struct RunRecord final : pc::Observer {
                 pressed = true;
             }
         }
-        if (what == retrace::Checkpoint::pass_end) {
+        if (what == Checkpoint::pass_end) {
             pictures.push_back(std::make_tuple(
                 value,
                 std::vector<uint8_t>(machine.framebuffer().begin(), machine.framebuffer().end())));
@@ -180,7 +180,7 @@ void run(IntroRun& result, std::span<const uint8_t> image, std::optional<uint8_t
         machine.key_down(pc::from_seconds(0.2), pc::Key{*menu_key});
         machine.key_up(pc::from_seconds(0.3), pc::Key{*menu_key});
     }
-    retrace::run_intro(machine);
+    run_intro(machine);
     result.return_code = machine.return_code();
 }
 
@@ -224,17 +224,16 @@ TEST_P(SoundChosen, DriverIsStartedPolledEveryFrameAndStoppedInTextMode) {
         return events.size();
     };
     const auto vector8 = [&](size_t from, size_t to) {
-        std::vector<retrace::FarPtr> set;
+        std::vector<FarPtr> set;
         for (size_t i = from; i < to; ++i) {
             if (events[i].kind == pc::MachineEvent::Kind::vector && events[i].number == 8)
                 set.push_back(events[i].pointer);
         }
         return set;
     };
-    EXPECT_EQ(vector8(call_event(1), call_event(2)),
-              (std::vector<retrace::FarPtr>{{0x0310, 0x2000}}));
+    EXPECT_EQ(vector8(call_event(1), call_event(2)), (std::vector<FarPtr>{{0x0310, 0x2000}}));
     EXPECT_EQ(vector8(call_event(calls.size() - 1), events.size()),
-              (std::vector<retrace::FarPtr>{pc::bios::kTimerHandler}));
+              (std::vector<FarPtr>{pc::bios::kTimerHandler}));
     EXPECT_EQ(events.back().kind, pc::MachineEvent::Kind::exit);
 }
 
@@ -253,7 +252,7 @@ TEST(Sound, AnswerFourRunsAsWithSoundOff) {
 }
 
 // The stored image, seen through a PC that notes every port the intro touches.
-class PortWatch final : public retrace::Pc {
+class PortWatch final : public Pc {
 public:
     explicit PortWatch(pc::Machine& machine) : machine_(machine) {}
     std::vector<uint16_t> ports;
@@ -280,20 +279,14 @@ public:
         machine_.fill16(s, o, v, n);
     }
     uint16_t image_segment() override { return machine_.image_segment(); }
-    retrace::FarPtr handler_address(retrace::InterruptHandler h) override {
-        return machine_.handler_address(h);
-    }
+    FarPtr handler_address(InterruptHandler h) override { return machine_.handler_address(h); }
     void bios_set_video_mode(uint8_t mode) override { machine_.bios_set_video_mode(mode); }
     void bios_wait(uint32_t us) override { machine_.bios_wait(us); }
     void dos_print(uint16_t s, uint16_t o) override { machine_.dos_print(s, o); }
     uint8_t dos_read_key() override { return machine_.dos_read_key(); }
     void dos_exit(uint8_t code) override { machine_.dos_exit(code); }
-    void far_call(retrace::FarPtr entry, retrace::Registers& r) override {
-        machine_.far_call(entry, r);
-    }
-    void checkpoint(retrace::Checkpoint what, uint8_t value) override {
-        machine_.checkpoint(what, value);
-    }
+    void far_call(FarPtr entry, Registers& r) override { machine_.far_call(entry, r); }
+    void checkpoint(Checkpoint what, uint8_t value) override { machine_.checkpoint(what, value); }
 
 private:
     pc::Machine& machine_;
@@ -306,7 +299,7 @@ TEST(Sound, StoredImageNeverTouchesTheTimerOrTheDriver) {
     RunRecord record;
     machine.add_observer(&record);
     PortWatch watch(machine);
-    retrace::run_intro(watch);
+    run_intro(watch);
     ASSERT_TRUE(machine.exited());
     EXPECT_GT(record.passes, 400);
     EXPECT_TRUE(std::none_of(watch.ports.begin(), watch.ports.end(),
@@ -317,4 +310,4 @@ TEST(Sound, StoredImageNeverTouchesTheTimerOrTheDriver) {
 }
 
 }  // namespace
-}  // namespace sound_testing
+}  // namespace retrace::sound_testing

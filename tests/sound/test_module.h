@@ -10,7 +10,7 @@
 
 #include "audio/xm_module.h"
 
-namespace audio {
+namespace retrace::audio {
 
 struct TestInstrument {
     std::vector<int16_t> sample;
@@ -279,4 +279,4 @@ inline const FeatureCase kFeatures[] = {
      }},
 };
 
-}  // namespace audio
+}  // namespace retrace::audio

@@ -15,11 +15,11 @@
 #include "tests/case_name.h"
 #include "video/video.h"
 
-namespace sound_testing {
+namespace retrace::sound_testing {
 namespace {
 
-using retrace::image::kSavedTimerVector;
-using retrace::image::kTimerReload;
+using layout::kSavedTimerVector;
+using layout::kTimerReload;
 
 std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> all;
@@ -42,9 +42,9 @@ TEST_P(Install, MeasuresTheFrameAndStartsChannelZeroWithItsReload) {
     pc.latched_count = c.latched;
     pc.poke16(0, 8 * 4, 0xFEA5);
     pc.poke16(0, 8 * 4 + 2, 0xF000);
-    const retrace::Segments segments{.image = kImageSegment};
+    const Segments segments{.image = kImageSegment};
 
-    retrace::timer_install(pc, segments);
+    timer_install(pc, segments);
 
     EXPECT_EQ(retrace::frame_clocks_from_count(c.latched), c.frame_clocks);
     EXPECT_EQ(pc.peek16(kImageSegment, kTimerReload), c.reload);
@@ -135,7 +135,7 @@ protected:
 
     std::optional<pc::Machine> machine_;
     TimerEvents events_;
-    retrace::Segments segments_;
+    Segments segments_;
 };
 
 // The frame as measured: one frame less the two writes that start the count after the
@@ -145,7 +145,7 @@ class MeasuredFrame : public OnTheMachine, public ::testing::WithParamInterface<
 
 TEST_P(MeasuredFrame, IsOneFrameOfInputClocksModulo32768) {
     start(GetParam());
-    retrace::timer_install(machine(), segments_);
+    timer_install(machine(), segments_);
     const double frame = std::fmod(pc::kPitHz / GetParam(), 32'768);
     std::optional<int> measured;
     for (int t = 0; t < 32'768; ++t) {
@@ -170,7 +170,7 @@ TEST_F(OnTheMachine, TheMeasuredCountStartsWhileTheOutputIsHigh) {
         busy(since_power_on);
         events_.counts.clear();
         events_.times.clear();
-        retrace::timer_install(machine(), segments_);
+        timer_install(machine(), segments_);
         ASSERT_EQ(events_.counts.size(), 3u) << since_power_on;
         EXPECT_EQ(events_.counts[0], 0);
         EXPECT_EQ(events_.counts[1], 0);
@@ -188,7 +188,7 @@ TEST_F(OnTheMachine, TheMeasuredCountStartsWhileTheOutputIsHigh) {
 TEST_F(OnTheMachine, TimerLocksToTheEndOfEverySecondFrameSync) {
     start(70);
     const double frame = pc::kPitHz / 70.0;
-    retrace::timer_install(machine(), segments_);
+    timer_install(machine(), segments_);
     std::vector<pc::Time> returns;
     for (int pass = 0; pass < 220; ++pass) {
         busy(frame / 2);
@@ -233,7 +233,7 @@ TEST_F(OnTheMachine, RemovalLeavesTheStandardRateAndTheBiosCountBehind) {
     const uint32_t ticks_before = bios_ticks();
     EXPECT_EQ(ticks_before, 18u);
 
-    retrace::timer_install(machine(), segments_);
+    timer_install(machine(), segments_);
     for (int pass = 0; pass < 210; ++pass) retrace::frame_sync(machine(), segments_);  // 3 s
     EXPECT_EQ(bios_ticks(), ticks_before);  // timer_isr does not chain to the BIOS
 
@@ -258,4 +258,4 @@ TEST_F(OnTheMachine, RemovalLeavesTheStandardRateAndTheBiosCountBehind) {
 }
 
 }  // namespace
-}  // namespace sound_testing
+}  // namespace retrace::sound_testing

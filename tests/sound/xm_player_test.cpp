@@ -15,7 +15,7 @@
 #include "tests/case_name.h"
 #include "tests/sound/test_module.h"
 
-namespace audio {
+namespace retrace::audio {
 namespace {
 
 constexpr size_t kWindowFrames = kSampleRate / 10;
@@ -252,4 +252,4 @@ TEST(XmPlayer, ModuleCutAnywhereIsRefusedWithAReason) {
 }
 
 }  // namespace
-}  // namespace audio
+}  // namespace retrace::audio

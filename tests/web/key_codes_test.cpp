@@ -8,7 +8,7 @@
 
 #include "host/run/key_names.h"
 
-namespace host::web {
+namespace retrace::host::web {
 namespace {
 
 struct StrokeCase {
@@ -117,7 +117,9 @@ TEST(PageKey, TakesTheHostsShortcuts) {
             if (row.usage == shortcut.usage) code = row.code;
         }
         EXPECT_EQ(page_key(code, shortcut.alt), shortcut.shortcut) << code;
-        if (shortcut.alt) EXPECT_EQ(page_key(code, false), Shortcut::none) << code;
+        if (shortcut.alt) {
+            EXPECT_EQ(page_key(code, false), Shortcut::none) << code;
+        }
     }
 }
 
@@ -147,4 +149,4 @@ INSTANTIATE_TEST_SUITE_P(
         PageKeyCase{"F10", false, Shortcut::none}));
 
 }  // namespace
-}  // namespace host::web
+}  // namespace retrace::host::web

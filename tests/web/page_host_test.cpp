@@ -11,7 +11,7 @@
 #include "pc/machine.h"
 #include "tests/case_name.h"
 
-namespace host::web {
+namespace retrace::host::web {
 namespace {
 
 // A browser on a steady 60 Hz monitor: its animation frames come at the monitor's
@@ -328,7 +328,6 @@ TEST_P(PageHostPauseAt, PausesOnceAtTheMoment) {
     };
     // Pass 1 ends at refresh 20 and pass 2 at 30, the exit hold begins at 40 and the run
     // exits at 50; the exit hold and the exit come by twice.
-    using retrace::Checkpoint;
     for (const uint64_t end : {20, 30}) {
         until(end - 10);
         page.on_checkpoint(machine_, Checkpoint::pass_begin, 0);
@@ -405,4 +404,4 @@ TEST(PageRecorder, HandsOnEveryRefreshAtItsEnd) {
 }
 
 }  // namespace
-}  // namespace host::web
+}  // namespace retrace::host::web

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace host::window {
+namespace retrace::host::window {
 namespace {
 
 struct ChoiceCase {
@@ -40,4 +40,4 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::CaseName());
 
 }  // namespace
-}  // namespace host::window
+}  // namespace retrace::host::window

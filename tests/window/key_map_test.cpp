@@ -7,7 +7,7 @@
 
 #include "host/run/key_names.h"
 
-namespace host::window {
+namespace retrace::host::window {
 namespace {
 
 struct StrokeCase {
@@ -96,9 +96,10 @@ TEST(HostShortcut, TakesTheHostsShortcuts) {
         const auto scancode = static_cast<SDL_Scancode>(row.usage);
         const uint16_t alt = row.alt ? KMOD_LALT : KMOD_NONE;
         EXPECT_EQ(host_shortcut(scancode, alt), row.shortcut) << SDL_GetScancodeName(scancode);
-        if (row.alt)
+        if (row.alt) {
             EXPECT_EQ(host_shortcut(scancode, KMOD_NONE), Shortcut::none)
                 << SDL_GetScancodeName(scancode);
+        }
     }
 }
 
@@ -134,4 +135,4 @@ INSTANTIATE_TEST_SUITE_P(
                     ShortcutCase{SDL_SCANCODE_F10, KMOD_NONE, Shortcut::none}));
 
 }  // namespace
-}  // namespace host::window
+}  // namespace retrace::host::window

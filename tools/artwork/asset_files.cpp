@@ -12,7 +12,7 @@
 #include "tools/artwork/scroll_font.h"
 #include "tools/artwork/text_file.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 namespace {
 
@@ -48,4 +48,4 @@ void write_asset_files(const std::filesystem::path& folder) {
     write_text_file(folder / "intro.json", intro_config_json());
 }
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace artwork {
+namespace retrace::artwork {
 
 class DeterministicRandom {
 public:
@@ -26,4 +26,4 @@ private:
     uint32_t state_;
 };
 
-}  // namespace artwork
+}  // namespace retrace::artwork

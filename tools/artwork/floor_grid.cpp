@@ -8,7 +8,7 @@
 #include "tools/artwork/picture_layout.h"
 #include "tools/artwork/scene_palette.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 namespace {
 
@@ -109,4 +109,4 @@ void paint_floor(IndexedImage& picture) {
     }
 }
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace artwork {
+namespace retrace::artwork {
 
 namespace {
 
@@ -61,4 +61,4 @@ const GlyphDesign& glyph_design(char character) {
     throw std::out_of_range(std::string("no letter design for '") + character + "'");
 }
 
-}  // namespace artwork
+}  // namespace retrace::artwork

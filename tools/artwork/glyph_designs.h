@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-namespace artwork {
+namespace retrace::artwork {
 
 inline constexpr int kDesignColumns = 5;
 inline constexpr int kDesignRows = 7;
@@ -31,4 +31,4 @@ std::span<const GlyphDesign> glyph_designs();
 // The design of one character; throws std::out_of_range for a character without one.
 const GlyphDesign& glyph_design(char character);
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace artwork {
+namespace retrace::artwork {
 
 namespace {
 
@@ -69,4 +69,4 @@ InkMask rasterise(const GlyphDesign& design, const CellSizes& sizes) {
     return mask;
 }
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -8,7 +8,7 @@
 
 #include "tools/artwork/glyph_designs.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 class InkMask {
 public:
@@ -50,4 +50,4 @@ struct CellSizes {
 // cell's diagonal (moved out by the spread), so diagonal strokes join up from cell to cell.
 InkMask rasterise(const GlyphDesign& design, const CellSizes& sizes);
 
-}  // namespace artwork
+}  // namespace retrace::artwork

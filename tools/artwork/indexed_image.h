@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace artwork {
+namespace retrace::artwork {
 
 class IndexedImage {
 public:
@@ -38,4 +38,4 @@ inline void IndexedImage::fill_rect(int x, int y, int width, int height, uint8_t
         for (int column = x; column < x + width; ++column) set(column, row, colour);
 }
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-namespace artwork {
+namespace retrace::artwork {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::string intro_config_json() {
     return text + "\n}\n";
 }
 
-}  // namespace artwork
+}  // namespace retrace::artwork

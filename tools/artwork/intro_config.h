@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace artwork {
+namespace retrace::artwork {
 
 inline constexpr int kStarRowCount = 65;
 
@@ -16,4 +16,4 @@ std::array<uint8_t, kStarRowCount> star_rows();
 // The whole file, one setting to a line.
 std::string intro_config_json();
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -2,7 +2,7 @@
 
 #include "tools/artwork/text_file.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::vector<std::string> sound_menu_lines() {
     };
 }
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace artwork {
+namespace retrace::artwork {
 
 inline constexpr size_t kScrollTextLength = 220;
 inline constexpr size_t kTextColumns = 80;
@@ -22,4 +22,4 @@ std::vector<std::string> exit_screen_lines();
 // The 8 lines of 23 characters of the sound card menu.
 std::vector<std::string> sound_menu_lines();
 
-}  // namespace artwork
+}  // namespace retrace::artwork

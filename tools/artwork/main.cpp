@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     try {
-        artwork::write_asset_files(out_dir);
+        retrace::artwork::write_asset_files(out_dir);
     } catch (const std::exception& error) {
         std::cerr << "make_artwork: " << error.what() << '\n';
         return 1;

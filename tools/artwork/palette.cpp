@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace artwork {
+namespace retrace::artwork {
 
 namespace {
 
@@ -28,4 +28,4 @@ void fill_ramp(Palette& palette, int first, int count, std::initializer_list<Rgb
     }
 }
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-namespace artwork {
+namespace retrace::artwork {
 
 struct Rgb {
     uint8_t r = 0;
@@ -25,4 +25,4 @@ Rgb mix(Rgb a, Rgb b, double t);
 // evenly along it, the first and the last at its ends.
 void fill_ramp(Palette& palette, int first, int count, std::initializer_list<Rgb> stops);
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -7,7 +7,7 @@
 #include "tools/artwork/skyline.h"
 #include "tools/artwork/title_lettering.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 IndexedImage make_picture() {
     IndexedImage picture(kPictureWidth, kPictureHeight, colours::kBlack);
@@ -26,4 +26,4 @@ IndexedImage make_picture() {
     return picture;
 }
 
-}  // namespace artwork
+}  // namespace retrace::artwork

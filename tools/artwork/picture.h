@@ -4,8 +4,8 @@
 
 #include "tools/artwork/indexed_image.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 IndexedImage make_picture();
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -1,7 +1,7 @@
 // Where the parts of the intro's picture lie, top to bottom (320 x 200).
 #pragma once
 
-namespace artwork {
+namespace retrace::artwork {
 
 inline constexpr int kPictureWidth = 320;
 inline constexpr int kPictureHeight = 200;
@@ -30,4 +30,4 @@ inline constexpr int kSunCentreX = 160;
 inline constexpr int kSunCentreY = 120;
 inline constexpr int kSunRadius = 32;
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -9,7 +9,7 @@
 #include "image/indexed_png.h"
 #include "model/dac_level.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 // The image packer's own encoder, so that extracting the stored image gives back these
 // very files.
@@ -17,9 +17,8 @@ void write_indexed_png(const std::filesystem::path& path, const IndexedImage& im
                        const Palette& palette) {
     std::vector<std::array<uint8_t, 3>> entries(palette.size());
     for (size_t i = 0; i < palette.size(); ++i) {
-        entries[i] = {retrace::expand_dac_level(palette[i].r),
-                      retrace::expand_dac_level(palette[i].g),
-                      retrace::expand_dac_level(palette[i].b)};
+        entries[i] = {expand_dac_level(palette[i].r), expand_dac_level(palette[i].g),
+                      expand_dac_level(palette[i].b)};
     }
     const std::string bytes = image::encode_indexed_png(
         uint32_t(image.width()), uint32_t(image.height()), image.pixels(), entries);
@@ -29,4 +28,4 @@ void write_indexed_png(const std::filesystem::path& path, const IndexedImage& im
     if (!file) throw std::runtime_error("cannot write the PNG " + path.string());
 }
 
-}  // namespace artwork
+}  // namespace retrace::artwork

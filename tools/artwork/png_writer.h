@@ -6,7 +6,7 @@
 #include "tools/artwork/indexed_image.h"
 #include "tools/artwork/palette.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 // The PLTE holds all 256 entries, each level v written as the 8-bit value
 // (v << 2) | (v >> 4), so that value >> 2 gives v back. No time chunk is written: the
@@ -14,4 +14,4 @@ namespace artwork {
 void write_indexed_png(const std::filesystem::path& path, const IndexedImage& image,
                        const Palette& palette);
 
-}  // namespace artwork
+}  // namespace retrace::artwork

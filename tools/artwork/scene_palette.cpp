@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace artwork {
+namespace retrace::artwork {
 
 uint8_t PaletteRange::at(double t) const {
     const long step = std::lround(std::clamp(t, 0.0, 1.0) * (count - 1));
@@ -109,4 +109,4 @@ Palette make_target_palette() {
     return palette;
 }
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -34,7 +34,7 @@
 
 #include "tools/artwork/palette.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 // A run of palette entries that holds one ramp of colours.
 struct PaletteRange {
@@ -89,4 +89,4 @@ inline constexpr uint8_t kGlint = 255;
 
 Palette make_target_palette();
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -6,7 +6,7 @@
 #include "tools/artwork/scene_palette.h"
 #include "tools/artwork/stroke_glyphs.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 namespace {
 
@@ -57,4 +57,4 @@ IndexedImage make_font_sheet() {
     return sheet;
 }
 
-}  // namespace artwork
+}  // namespace retrace::artwork

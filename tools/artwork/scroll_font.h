@@ -6,7 +6,7 @@
 
 #include "tools/artwork/indexed_image.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 inline constexpr int kGlyphWidth = 32;
 inline constexpr int kGlyphHeight = 29;
@@ -20,4 +20,4 @@ std::string font_charset();
 // Glyph g is the block at x = (g % 10) * 32, y = (g / 10) * 29.
 IndexedImage make_font_sheet();
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -7,7 +7,7 @@
 #include "tools/artwork/picture_layout.h"
 #include "tools/artwork/scene_palette.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 namespace {
 
@@ -100,4 +100,4 @@ void paint_sun(IndexedImage& picture) {
     }
 }
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -3,10 +3,10 @@
 
 #include "tools/artwork/indexed_image.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 void paint_sky(IndexedImage& picture);
 void paint_stars(IndexedImage& picture);
 void paint_sun(IndexedImage& picture);
 
-}  // namespace artwork
+}  // namespace retrace::artwork

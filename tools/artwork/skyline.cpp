@@ -9,7 +9,7 @@
 #include "tools/artwork/picture_layout.h"
 #include "tools/artwork/scene_palette.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 namespace {
 
@@ -114,4 +114,4 @@ void paint_water(IndexedImage& picture) {
     }
 }
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -3,10 +3,10 @@
 
 #include "tools/artwork/indexed_image.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 void paint_mountains(IndexedImage& picture);
 void paint_city(IndexedImage& picture);
 void paint_water(IndexedImage& picture);
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace artwork {
+namespace retrace::artwork {
 
 namespace {
 
@@ -109,4 +109,4 @@ InkMask rasterise_strokes(const StrokeGlyph& glyph, const PenLayout& pen, int wi
     return mask;
 }
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -9,7 +9,7 @@
 
 #include "tools/artwork/glyph_raster.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 struct StrokePoint {
     double x;  // 0 the left stem, 4 the right
@@ -40,4 +40,4 @@ struct PenLayout {
 // A pixel is ink when the pen, moved along a stroke, covers its centre.
 InkMask rasterise_strokes(const StrokeGlyph& glyph, const PenLayout& pen, int width, int height);
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace artwork {
+namespace retrace::artwork {
 
 namespace {
 
@@ -51,4 +51,4 @@ void write_text_file(const std::filesystem::path& path, std::string_view content
     if (!file) throw std::runtime_error("cannot write " + path.string());
 }
 
-}  // namespace artwork
+}  // namespace retrace::artwork

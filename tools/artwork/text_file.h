@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace artwork {
+namespace retrace::artwork {
 
 // The text followed by spaces up to width characters; throws std::length_error when the
 // text is already longer.
@@ -18,4 +18,4 @@ std::string repeat_to(std::string_view utf8, size_t count);
 // Writes the bytes as they are; throws std::runtime_error on failure.
 void write_text_file(const std::filesystem::path& path, std::string_view contents);
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -8,7 +8,7 @@
 #include "tools/artwork/picture_layout.h"
 #include "tools/artwork/scene_palette.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 namespace {
 
@@ -85,4 +85,4 @@ void paint_title(IndexedImage& picture) {
     }
 }
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -3,8 +3,8 @@
 
 #include "tools/artwork/indexed_image.h"
 
-namespace artwork {
+namespace retrace::artwork {
 
 void paint_title(IndexedImage& picture);
 
-}  // namespace artwork
+}  // namespace retrace::artwork

@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     try {
-        const image::IndexedPng picture =
-            image::read_indexed_png(picture_path, kPictureWidth, kPictureHeight);
+        const retrace::image::IndexedPng picture =
+            retrace::image::read_indexed_png(picture_path, kPictureWidth, kPictureHeight);
         std::vector<uint8_t> icon(static_cast<size_t>(size) * size);
         for (uint32_t y = 0; y < size; ++y) {
             for (uint32_t x = 0; x < size; ++x) {
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
             }
         }
         std::ofstream(out_path, std::ios::binary)
-            << image::encode_indexed_png(size, size, icon, picture.palette);
+            << retrace::image::encode_indexed_png(size, size, icon, picture.palette);
     } catch (const std::exception& error) {
         std::cerr << "make_icon: " << error.what() << '\n';
         return 1;

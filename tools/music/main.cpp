@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     try {
-        const std::vector<uint8_t> bytes = music::encode_xm(music::compose_song());
+        const std::vector<uint8_t> bytes =
+            retrace::music::encode_xm(retrace::music::compose_song());
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));

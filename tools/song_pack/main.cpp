@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     }
     const std::vector<uint8_t> module{std::istreambuf_iterator<char>(in), {}};
     std::string reason;
-    const auto song = song_pack::pack_song(module, reason);
+    const auto song = retrace::song_pack::pack_song(module, reason);
     if (!song) {
         std::cerr << "pack_song: " << argv[1] << ": " << reason << "\n";
         return 2;

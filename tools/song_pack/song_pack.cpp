@@ -9,7 +9,7 @@
 #include "audio/xm_player.h"
 #include "mixer/packed_song.h"
 
-namespace song_pack {
+namespace retrace::song_pack {
 
 namespace {
 
@@ -254,4 +254,4 @@ std::optional<std::vector<uint8_t>> pack_song(std::span<const uint8_t> bytes, st
     return out.take();
 }
 
-}  // namespace song_pack
+}  // namespace retrace::song_pack

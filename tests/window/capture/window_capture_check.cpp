@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     const std::optional<Image> picture = read_png(argv[2]);
     if (!capture || !picture) return 2;
 
-    using namespace host;
+    using namespace retrace::host;
     const Size source{picture->width, picture->height};
     const Rect rect =
         picture_rect(source, {capture->width, capture->height}, PictureShape{square, !sharp});
