@@ -113,8 +113,7 @@ bool waits_for_reader(const std::optional<std::string>& path) {
 // one of them an output.
 std::optional<Refusal> check_dumps(const RunOptions& options,
                                    std::vector<output::RunFile>& outputs) {
-    if (std::optional<std::string> problem = check_dump_folder(*options.dump_dir))
-        return Refusal{*problem};
+    if (std::optional<Refusal> refusal = check_dump_folder(*options.dump_dir)) return refusal;
     outputs.push_back({"--dump", *options.dump_dir});
     std::error_code no_folder;
     const bool folder_there = std::filesystem::is_directory(*options.dump_dir, no_folder);
