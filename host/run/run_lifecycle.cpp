@@ -157,13 +157,13 @@ std::optional<Refusal> check_files(const RunOptions& options, PreparedRun& run,
 // The font the run draws its text screens with: a font named on the command line is
 // checked whether or not the run draws text.
 std::optional<Refusal> load_font(const RunOptions& options, PreparedRun& run) {
-    try {
-        run.font = load_psf_font(options.font_path);
-    } catch (const FontError& error) {
-        if (options.font_given) return Refusal{std::string("--font ") + error.what()};
-        return Refusal{std::string(error.what()) +
-                       " (the default console font; --font FILE names another)"};
+    Result<pc::TextFont> font = load_psf_font(options.font_path);
+    if (!font) {
+        const std::string& why = font.refusal().message;
+        if (options.font_given) return Refusal{"--font " + why};
+        return Refusal{why + " (the default console font; --font FILE names another)"};
     }
+    run.font = *font;
     return std::nullopt;
 }
 
