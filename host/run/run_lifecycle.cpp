@@ -332,7 +332,7 @@ int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostrea
     bool every_picture = true;
     if (run.dumper) {
         note(out) << run.dumper->written() << "\n";
-        const std::vector<std::string> unreached = run.dumper->unreached();
+        const std::vector<std::string> unreached = run.dumper->unreached(run.output_went_wrong());
         for (const std::string& line : unreached) note(ran_to_its_end ? err : out) << line << "\n";
         every_picture = unreached.empty() || !ran_to_its_end;
         if (run.dumper->problem()) problems.push_back(*run.dumper->problem());

@@ -165,12 +165,13 @@ std::string Dumper::written() const {
            (pictures_written_ == 1 ? " picture" : " pictures") + " to " + dir_;
 }
 
-std::vector<std::string> Dumper::unreached() const {
+std::vector<std::string> Dumper::unreached(bool after_a_failed_write) const {
+    const std::string why = after_a_failed_write
+                                ? ": the run stopped before it, when an output could not be written"
+                                : ": the run never came to that moment";
     std::vector<std::string> lines;
     for (size_t i = 0; i < moments_.size(); ++i) {
-        if (!done_[i])
-            lines.push_back("no picture of " + moment_label(moments_[i]) +
-                            ": the run never came to that moment");
+        if (!done_[i]) lines.push_back("no picture of " + moment_label(moments_[i]) + why);
     }
     return lines;
 }

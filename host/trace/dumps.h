@@ -49,9 +49,10 @@ public:
 
     // After the run, in the words the program says them: where the pictures went, and
     // one line for each moment asked for that never came (none when every picture was
-    // taken).
+    // taken): because the run ended first, or, after_a_failed_write, because an output
+    // could not be written and the run stopped there.
     std::string written() const;
-    std::vector<std::string> unreached() const;
+    std::vector<std::string> unreached(bool after_a_failed_write = false) const;
 
 private:
     void dump_if_wanted(pc::Machine& machine, const DumpMoment& moment);
