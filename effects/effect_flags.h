@@ -1,5 +1,10 @@
 // EffectFlags is the only channel between the effects. Every writer changes it the same
 // way, AND with one mask and then OR with another, so each effect names its two masks.
+//
+// The folder: this header; framebuffer.h, mode 13h's pixels as the effects draw them; one
+// header and source per effect, each its state record in the image and its step:
+// star_streaks, picture_reveal, palette_cycle, palette_fades (the fade-in and fade-out),
+// scroller.
 #pragma once
 
 #include <cstdint>

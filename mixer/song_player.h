@@ -9,6 +9,11 @@
 //   uint8_t u8(uint32_t at); uint16_t u16(uint32_t at); uint32_t u32(uint32_t at);
 //   void select_sample(uint32_t data);  // the sample at that offset for sample()
 //   int8_t sample(uint16_t index);      // a byte of the sample selected
+//
+// The folder: song_player.h, this player; packed_song.h, the song's layout, which the
+// packer (tools/song_pack) writes; vibrato_wave.h, the vibrato's waves, shared with
+// audio/xm_player; xm_cell.h, what a pattern cell's bytes mean, for audio/'s reader and
+// player, this player and music/'s writer.
 #pragma once
 
 #include <cstdint>

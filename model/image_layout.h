@@ -1,6 +1,10 @@
 // The intro image: one block of 108,944 bytes that carries the configuration, the
 // effects' stored state and every asset. Offsets count bytes from its first byte;
 // 16-bit values are stored low byte first. docs/image-format.md draws the same map.
+//
+// The folder, the image's data model shared by the intro, the hosts and the image
+// tool: image_layout.h, these offsets; flags.h, the EffectFlags and ExitOptions bits;
+// segments.h, the reference words resolved; dac_level.h, six-bit levels beside 8-bit ones.
 #pragma once
 
 #include <cstdint>

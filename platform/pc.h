@@ -2,6 +2,10 @@
 // segment:offset, the intro's interrupt handlers, BIOS and DOS services and a far call.
 // The intro touches a machine through this interface alone, so the same sources run
 // on the emulated PC and on a real one. Freestanding: no allocation, no exceptions.
+//
+// The folder: pc.h, this interface; memory.h, conventional memory, all that the effects'
+// steps reach, its bytes read and written inline where a machine offers them; pic.h, the
+// end of interrupt the intro's handlers send.
 #pragma once
 
 #include <cstdint>

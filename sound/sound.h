@@ -1,5 +1,8 @@
 // The sound option and the calls into the outside sound driver. Everything here turns
 // on SoundIrq: while it is 0 no menu is shown and the driver is never called.
+//
+// The folder: sound, the menu and the driver's call sequence; timer, the frame-locked timer
+// that sound_start installs and sound_stop removes.
 #pragma once
 
 #include <cstdint>
