@@ -22,7 +22,7 @@
 namespace retrace::host {
 namespace {
 
-using host::Refusal;
+using retrace::Refusal;
 
 constexpr int kExitDone = 0;
 constexpr int kExitFailure = 2;

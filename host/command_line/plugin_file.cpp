@@ -21,8 +21,8 @@ const std::filesystem::path& program_folder() {
     return folder;
 }
 
-}  // namespace
-
+// The places looked at for the plugin of that name, in order; only the installed paths
+// when the program's own path cannot be read.
 std::vector<std::filesystem::path> plugin_places(const char* file) {
     std::vector<std::filesystem::path> places;
     if (const std::filesystem::path& folder = program_folder(); !folder.empty()) {
@@ -34,6 +34,8 @@ std::vector<std::filesystem::path> plugin_places(const char* file) {
     }
     return places;
 }
+
+}  // namespace
 
 std::filesystem::path find_plugin(const char* file) {
     for (const std::filesystem::path& place : plugin_places(file)) {

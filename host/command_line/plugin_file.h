@@ -17,10 +17,6 @@
 
 namespace retrace::host {
 
-// The places looked at for the plugin of that name, in order; only the installed paths
-// when the program's own path cannot be read.
-std::vector<std::filesystem::path> plugin_places(const char* file);
-
 // The first place that holds the plugin; empty when none does.
 std::filesystem::path find_plugin(const char* file);
 

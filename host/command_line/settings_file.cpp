@@ -57,8 +57,8 @@ std::string apply_item(CLI::App& settings, const CLI::ConfigItem& item, const st
     return {};
 }
 
-}  // namespace
-
+// $XDG_CONFIG_HOME/retrace/retrace.ini, or ~/.config/retrace/retrace.ini without it;
+// empty when neither variable is set.
 std::filesystem::path default_settings_file() {
     const char* config_home = std::getenv("XDG_CONFIG_HOME");
     if (config_home != nullptr && config_home[0] == '/')
@@ -68,6 +68,8 @@ std::filesystem::path default_settings_file() {
         return std::filesystem::path(home) / ".config" / "retrace" / "retrace.ini";
     return {};
 }
+
+}  // namespace
 
 void add_settings_options(CLI::App& app, SettingsChoice& choice) {
     CLI::Option* file =

@@ -21,10 +21,6 @@ namespace retrace::host {
 inline constexpr const char* kWindowSettings = "window";
 inline constexpr const char* kRecordSettings = "record";
 
-// $XDG_CONFIG_HOME/retrace/retrace.ini, or ~/.config/retrace/retrace.ini without it;
-// empty when neither variable is set.
-std::filesystem::path default_settings_file();
-
 // How the default file is named in help and messages.
 inline constexpr const char* kDefaultSettingsFileText = "$XDG_CONFIG_HOME/retrace/retrace.ini";
 

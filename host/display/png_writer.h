@@ -3,20 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+
+#include "refusal/refusal.h"
 
 namespace retrace::host {
 
 // width x height palette indices, row-major; the palette is 256 entries of red, green,
-// blue at 8 bits. Returns false with the reason in error ("cannot write PATH: REASON")
-// when the file cannot be written.
-bool write_indexed_png(const std::string& path, uint32_t width, uint32_t height,
-                       std::span<const uint8_t> pixels, std::span<const uint8_t, 768> palette,
-                       std::string& error);
+// blue at 8 bits. Nothing when written, else the refusal ("cannot write PATH: REASON").
+std::optional<Refusal> write_indexed_png(const std::string& path, uint32_t width, uint32_t height,
+                                         std::span<const uint8_t> pixels,
+                                         std::span<const uint8_t, 768> palette);
 
 // width x height pixels of red, green, blue at 8 bits, row-major.
-bool write_rgb_png(const std::string& path, uint32_t width, uint32_t height,
-                   std::span<const uint8_t> rgb, std::string& error);
+std::optional<Refusal> write_rgb_png(const std::string& path, uint32_t width, uint32_t height,
+                                     std::span<const uint8_t> rgb);
 
 }  // namespace retrace::host

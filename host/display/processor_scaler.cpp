@@ -163,10 +163,15 @@ std::vector<Tap> nearest_taps(int source, int destination) {
     return taps;
 }
 
+namespace {
+
+// Linear filtering between pixel centres all the way, the edges holding their pixel.
 std::vector<Tap> smooth_taps(int source, int destination) {
     if (source <= 0 || destination <= 0) return {};
     return linear_taps(source, destination, 1);
 }
+
+}  // namespace
 
 std::vector<Tap> scaling_taps(Scaling scaling, int source, int destination) {
     switch (scaling) {

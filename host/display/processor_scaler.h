@@ -41,8 +41,6 @@ int repetition_of(std::span<const Tap> columns, int source);
 
 // Nearest sampling: every output pixel takes the source pixel under its centre.
 std::vector<Tap> nearest_taps(int source, int destination);
-// Linear filtering between pixel centres all the way, the edges holding their pixel.
-std::vector<Tap> smooth_taps(int source, int destination);
 // The taps of one direction for a scaling mode.
 std::vector<Tap> scaling_taps(Scaling scaling, int source, int destination);
 

@@ -74,29 +74,29 @@ struct FileClose {
 };
 
 // The file's bytes as they are, at most kMaxFileBytes of them.
-std::vector<uint8_t> read_raw(const std::string& path) {
+Result<std::vector<uint8_t>> read_raw(const std::string& path) {
     // A file past the limit is refused before it is read, compressed or not: a console
     // font is far smaller either way.
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
         static_cast<uintmax_t>(status.st_size) > kMaxFileBytes) {
-        throw FontError(path + ": not a console font: " + std::to_string(status.st_size) +
-                        " bytes, more than " + std::to_string(kMaxFileBytes));
+        return Refusal{path + ": not a console font: " + std::to_string(status.st_size) +
+                       " bytes, more than " + std::to_string(kMaxFileBytes)};
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FontError(path + ": cannot open: " + std::strerror(errno));
+    if (fd < 0) return Refusal{path + ": cannot open: " + std::strerror(errno)};
     const std::unique_ptr<const int, FileClose> closing(&fd);
     std::vector<uint8_t> bytes;
     uint8_t chunk[16384];
     for (;;) {
         const ssize_t count = ::read(fd, chunk, sizeof chunk);
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) throw FontError(path + ": cannot read: " + std::strerror(errno));
+        if (count < 0) return Refusal{path + ": cannot read: " + std::strerror(errno)};
         if (count == 0) return bytes;
         bytes.insert(bytes.end(), chunk, chunk + count);
         if (bytes.size() > kMaxFileBytes) {
-            throw FontError(path + ": not a console font: more than " +
-                            std::to_string(kMaxFileBytes) + " bytes");
+            return Refusal{path + ": not a console font: more than " +
+                           std::to_string(kMaxFileBytes) + " bytes"};
         }
     }
 }
@@ -106,12 +106,13 @@ constexpr uint8_t kGzipMagic[] = {0x1F, 0x8B};
 // The file's bytes, unpacked when it is gzip-compressed (Debian's console fonts are):
 // each member in turn, as gzip does, anything after the last one that is no member
 // ignored, as zlib's gzread does.
-std::vector<uint8_t> read_file(const std::string& path) {
-    const std::vector<uint8_t> file = read_raw(path);
-    if (!starts_with(file, kGzipMagic)) return file;
+Result<std::vector<uint8_t>> read_file(const std::string& path) {
+    Result<std::vector<uint8_t>> raw = read_raw(path);
+    if (!raw || !starts_with(*raw, kGzipMagic)) return raw;
+    const std::vector<uint8_t>& file = *raw;
     const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
         libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-    if (!decompressor) throw FontError(path + ": cannot read: out of memory");
+    if (!decompressor) return Refusal{path + ": cannot read: out of memory"};
     std::vector<uint8_t> bytes;
     size_t at = 0;
     while (at < file.size() && starts_with(std::span(file).subspan(at), kGzipMagic)) {
@@ -131,11 +132,11 @@ std::vector<uint8_t> read_file(const std::string& path) {
                 break;
             }
             if (result != LIBDEFLATE_INSUFFICIENT_SPACE)
-                throw FontError(path +
-                                ": truncated or damaged: the compressed data does not unpack");
+                return Refusal{path +
+                               ": truncated or damaged: the compressed data does not unpack"};
             if (had + room >= kMaxFileBytes) {
-                throw FontError(path + ": not a console font: more than " +
-                                std::to_string(kMaxFileBytes) + " bytes");
+                return Refusal{path + ": not a console font: more than " +
+                               std::to_string(kMaxFileBytes) + " bytes"};
             }
             room = std::min(kMaxFileBytes - had, room * 4);
         }
@@ -165,8 +166,10 @@ public:
     PsfReader(const std::string& path, std::span<const uint8_t> bytes)
         : path_(path), bytes_(bytes) {}
 
-    TextFont read() {
-        const Layout layout = read_layout();
+    Result<TextFont> read() const {
+        const Result<Layout> read = read_layout();
+        if (!read) return read.refusal();
+        const Layout& layout = *read;
         const size_t table_at = layout.glyphs_at + size_t{layout.glyph_count} * kGlyphBytes;
         TextFont font{};
         if (!layout.has_table) {
@@ -177,42 +180,43 @@ public:
         if (layout.version == 1) {
             read_psf1_table(table_at, layout.glyph_count, glyph_of);
         } else {
-            read_psf2_table(table_at, layout.glyph_count, glyph_of);
+            if (auto refusal = read_psf2_table(table_at, layout.glyph_count, glyph_of))
+                return *refusal;
         }
         // Character 00h is blank, as in the display's own character set; console
         // fonts list it under various spaces or not at all.
         glyph_of[0].reset();
-        check_complete(glyph_of);
+        if (auto refusal = check_complete(glyph_of)) return *refusal;
         copy_glyphs(font, layout, [&](unsigned code) { return glyph_of[code]; });
         return font;
     }
 
 private:
-    [[noreturn]] void fail(const std::string& what) const { throw FontError(path_ + ": " + what); }
+    Refusal refused(const std::string& what) const { return Refusal{path_ + ": " + what}; }
 
     std::string size_text(uint32_t width, uint32_t height) const {
         return std::to_string(width) + "x" + std::to_string(height);
     }
 
-    void check_size(uint32_t width, uint32_t height) const {
-        if (width != kGlyphWidth || height != kGlyphHeight) {
-            fail("glyphs are " + size_text(width, height) + ", the text display needs 8x16");
-        }
+    std::optional<Refusal> check_size(uint32_t width, uint32_t height) const {
+        if (width == kGlyphWidth && height == kGlyphHeight) return std::nullopt;
+        return refused("glyphs are " + size_text(width, height) + ", the text display needs 8x16");
     }
 
-    void check_glyphs_present(const Layout& layout) const {
+    std::optional<Refusal> check_glyphs_present(const Layout& layout) const {
         const uint64_t end =
             uint64_t{layout.glyphs_at} + uint64_t{layout.glyph_count} * kGlyphBytes;
-        if (end > bytes_.size()) {
-            fail("truncated: " + std::to_string(layout.glyph_count) + " glyphs need " +
-                 std::to_string(end) + " bytes, the file has " + std::to_string(bytes_.size()));
-        }
+        if (end <= bytes_.size()) return std::nullopt;
+        return refused("truncated: " + std::to_string(layout.glyph_count) + " glyphs need " +
+                       std::to_string(end) + " bytes, the file has " +
+                       std::to_string(bytes_.size()));
     }
 
-    Layout read_layout() const {
+    Result<Layout> read_layout() const {
         Layout layout;
         if (starts_with(bytes_, kPsf2Magic)) {
-            if (bytes_.size() < kPsf2HeaderBytes) fail("truncated: the PSF2 header is incomplete");
+            if (bytes_.size() < kPsf2HeaderBytes)
+                return refused("truncated: the PSF2 header is incomplete");
             const uint32_t header_bytes = le32(bytes_, 8);
             const uint32_t flags = le32(bytes_, 12);
             const uint32_t glyph_count = le32(bytes_, 16);
@@ -220,27 +224,28 @@ private:
             const uint32_t height = le32(bytes_, 24);
             const uint32_t width = le32(bytes_, 28);
             if (header_bytes < kPsf2HeaderBytes) {
-                fail("not a PSF font: header size " + std::to_string(header_bytes));
+                return refused("not a PSF font: header size " + std::to_string(header_bytes));
             }
-            check_size(width, height);
+            if (auto refusal = check_size(width, height)) return *refusal;
             if (glyph_bytes != kGlyphBytes) {
-                fail("not a PSF font: " + std::to_string(glyph_bytes) +
-                     " bytes per 8x16 glyph instead of 16");
+                return refused("not a PSF font: " + std::to_string(glyph_bytes) +
+                               " bytes per 8x16 glyph instead of 16");
             }
             if (glyph_count < 256) {
-                fail("has " + std::to_string(glyph_count) + " glyphs, at least 256 are needed");
+                return refused("has " + std::to_string(glyph_count) +
+                               " glyphs, at least 256 are needed");
             }
             layout = {header_bytes, glyph_count, (flags & kPsf2FlagTable) != 0, 2};
         } else if (starts_with(bytes_, kPsf1Magic)) {
-            if (bytes_.size() < 4) fail("truncated: the PSF1 header is incomplete");
+            if (bytes_.size() < 4) return refused("truncated: the PSF1 header is incomplete");
             const uint8_t mode = bytes_[2];
-            check_size(kGlyphWidth, bytes_[3]);
+            if (auto refusal = check_size(kGlyphWidth, bytes_[3])) return *refusal;
             const bool has_table = (mode & (kPsf1ModeTable | kPsf1ModeSequences)) != 0;
             layout = {4, (mode & kPsf1Mode512) != 0 ? 512u : 256u, has_table, 1};
         } else {
-            fail("not a PSF font: no PSF1 or PSF2 magic number");
+            return refused("not a PSF font: no PSF1 or PSF2 magic number");
         }
-        check_glyphs_present(layout);
+        if (auto refusal = check_glyphs_present(layout)) return *refusal;
         return layout;
     }
 
@@ -269,12 +274,12 @@ private:
         }
     }
 
-    void read_psf2_table(size_t at, uint32_t glyph_count,
-                         std::array<std::optional<uint32_t>, 256>& glyph_of) const {
+    std::optional<Refusal> read_psf2_table(
+        size_t at, uint32_t glyph_count, std::array<std::optional<uint32_t>, 256>& glyph_of) const {
         for (uint32_t glyph = 0; glyph < glyph_count; ++glyph) {
             bool in_sequences = false;
             for (;;) {
-                if (at >= bytes_.size()) return;
+                if (at >= bytes_.size()) return std::nullopt;
                 const uint8_t lead = bytes_[at];
                 if (lead == kPsf2EndOfGlyph) {
                     ++at;
@@ -285,13 +290,19 @@ private:
                     in_sequences = true;
                     continue;
                 }
-                const char32_t character = read_utf8(at, glyph);
-                if (!in_sequences) name_glyph(character, glyph, glyph_of);
+                const std::optional<char32_t> character = read_utf8(at);
+                if (!character) {
+                    return refused("the Unicode table entry of glyph " + std::to_string(glyph) +
+                                   " is not valid UTF-8");
+                }
+                if (!in_sequences) name_glyph(*character, glyph, glyph_of);
             }
         }
+        return std::nullopt;
     }
 
-    char32_t read_utf8(size_t& at, uint32_t glyph) const {
+    // The character at `at`, moving past it; nothing when it is not UTF-8.
+    std::optional<char32_t> read_utf8(size_t& at) const {
         const uint8_t lead = bytes_[at];
         int continuation = 0;
         char32_t character = 0;
@@ -307,33 +318,30 @@ private:
             continuation = 3;
             character = lead & 0x07;
         } else {
-            fail_utf8(glyph);
+            return std::nullopt;
         }
         ++at;
         for (int i = 0; i < continuation; ++i, ++at) {
-            if (at >= bytes_.size() || (bytes_[at] & 0xC0) != 0x80) fail_utf8(glyph);
+            if (at >= bytes_.size() || (bytes_[at] & 0xC0) != 0x80) return std::nullopt;
             character = character << 6 | (bytes_[at] & 0x3F);
         }
         return character;
     }
 
-    [[noreturn]] void fail_utf8(uint32_t glyph) const {
-        fail("the Unicode table entry of glyph " + std::to_string(glyph) + " is not valid UTF-8");
-    }
-
-    void check_complete(const std::array<std::optional<uint32_t>, 256>& glyph_of) const {
+    std::optional<Refusal> check_complete(
+        const std::array<std::optional<uint32_t>, 256>& glyph_of) const {
         int missing = 0;
         unsigned first = 0;
         for (unsigned code = 1; code < 256; ++code) {
             if (glyph_of[code]) continue;
             if (missing++ == 0) first = code;
         }
-        if (missing == 0) return;
+        if (missing == 0) return std::nullopt;
         std::string what = "no glyph for CP437 character " + hex2(first) + " (" +
                            unicode_name(charset::cp437_to_unicode(static_cast<uint8_t>(first))) +
                            ")";
         if (missing > 1) what += " and " + std::to_string(missing - 1) + " more";
-        fail(what);
+        return refused(what);
     }
 
     // glyph_for(code) gives the glyph index of a character, or nothing for a blank.
@@ -354,9 +362,13 @@ private:
 
 }  // namespace
 
-TextFont load_psf_font(const std::string& path) { return parse_psf_font(read_file(path), path); }
+Result<TextFont> load_psf_font(const std::string& path) {
+    const Result<std::vector<uint8_t>> bytes = read_file(path);
+    if (!bytes) return bytes.refusal();
+    return parse_psf_font(*bytes, path);
+}
 
-TextFont parse_psf_font(std::span<const uint8_t> bytes, const std::string& name) {
+Result<TextFont> parse_psf_font(std::span<const uint8_t> bytes, const std::string& name) {
     return PsfReader(name, bytes).read();
 }
 

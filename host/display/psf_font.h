@@ -6,21 +6,17 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 
 #include "pc/vga/text_font.h"
+#include "refusal/refusal.h"
 
 namespace retrace::host {
 
-struct FontError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// Throws FontError with a one-line message naming the file and what is wrong.
-pc::TextFont load_psf_font(const std::string& path);
+// The font, or the refusal: a one-line message naming the file and what is wrong.
+Result<pc::TextFont> load_psf_font(const std::string& path);
 
 // The same for a font's bytes, uncompressed; name stands for the file in messages.
-pc::TextFont parse_psf_font(std::span<const uint8_t> bytes, const std::string& name);
+Result<pc::TextFont> parse_psf_font(std::span<const uint8_t> bytes, const std::string& name);
 
 }  // namespace retrace::host

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "pc/machine.h"
 #include "pc/vga/text_font.h"
 #include "pc/vga/text_renderer.h"
+#include "refusal/refusal.h"
 
 namespace retrace::host {
 
@@ -40,8 +42,8 @@ public:
     std::span<const uint8_t, 768> palette() const { return palette_; }
 
     // The picture at its own resolution: mode 13h as an indexed PNG with the DAC as its
-    // palette, the text screen as 720 x 400 RGB. False with the reason on failure.
-    bool write_png(const std::string& path, std::string& error) const;
+    // palette, the text screen as 720 x 400 RGB. Nothing when written, else the refusal.
+    std::optional<Refusal> write_png(const std::string& path) const;
 
 private:
     bool take_graphics(const pc::Machine& machine);

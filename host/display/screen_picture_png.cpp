@@ -5,16 +5,11 @@
 
 namespace retrace::host {
 
-bool ScreenPicture::write_png(const std::string& path, std::string& error) const {
-    if (!taken_) {
-        error = path + ": nothing has been shown yet";
-        return false;
-    }
-    if (text_mode_) {
-        return write_rgb_png(path, kTextSize.width, kTextSize.height, text_rgb_, error);
-    }
+std::optional<Refusal> ScreenPicture::write_png(const std::string& path) const {
+    if (!taken_) return Refusal{path + ": nothing has been shown yet"};
+    if (text_mode_) return write_rgb_png(path, kTextSize.width, kTextSize.height, text_rgb_);
     return write_indexed_png(path, kGraphicsSize.width, kGraphicsSize.height, framebuffer_,
-                             palette_, error);
+                             palette_);
 }
 
 }  // namespace retrace::host

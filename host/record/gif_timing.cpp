@@ -3,6 +3,9 @@
 #include <cmath>
 
 namespace retrace::host::record {
+
+constexpr int64_t kShortestGifDelay = 2;  // hundredths of a second
+
 namespace {
 
 int64_t hundredths(double seconds) { return std::llround(seconds * 100); }

@@ -11,7 +11,6 @@
 namespace retrace::host::record {
 
 inline constexpr int kGifTicksPerSecond = 100;
-inline constexpr int64_t kShortestGifDelay = 2;  // hundredths of a second
 
 struct GifFrame {
     uint64_t picture = 0;  // the caller's number for it

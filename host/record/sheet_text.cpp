@@ -2,6 +2,8 @@
 
 namespace retrace::host::record {
 
+constexpr int kLetterWidth = 8;
+
 void draw_text(Canvas canvas, int x, int y, std::string_view text, const pc::TextFont& font,
                uint32_t colour) {
     const uint8_t rgb[3] = {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),

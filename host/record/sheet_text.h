@@ -9,8 +9,6 @@
 
 namespace retrace::host::record {
 
-inline constexpr int kLetterWidth = 8;
-
 struct Canvas {
     std::span<uint8_t> rgb;  // width x height x 3
     int width = 0, height = 0;

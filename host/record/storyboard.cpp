@@ -127,10 +127,9 @@ int storyboard(const StudyOptions& options, std::ostream& out, std::ostream& err
 
     // A signal meanwhile: no sheet. Once written, it is whole (written as every output is).
     if (Interruption::signal() != 0) return Interruption::exit_code();
-    std::string error;
-    if (!write_rgb_png(options.output, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                       rgb, error)) {
-        return refuse(err, {error, kExitWriteFailed});
+    if (const std::optional<Refusal> refusal = write_rgb_png(
+            options.output, static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgb)) {
+        return refuse(err, {refusal->message, kExitWriteFailed});
     }
     note(out) << "storyboard " << options.output << ": " << moments.size() << " moments\n";
     for (const StudyMoment& moment : moments)

@@ -6,6 +6,10 @@
 #include "model/flags.h"
 
 namespace retrace::host::record {
+
+constexpr int kRevealSteps = 4;
+constexpr int kFadeOutSteps = 3;
+
 namespace {
 
 bool ran(const SurveyedPass& pass, uint8_t bit) { return (pass.record.snapshot & bit) != 0; }

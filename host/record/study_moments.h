@@ -20,9 +20,6 @@ struct StudyMoment {
     std::optional<uint64_t> pass;  // the pass it happened in, if any
 };
 
-inline constexpr int kRevealSteps = 4;
-inline constexpr int kFadeOutSteps = 3;
-
 // In the order of the run; moments of one refresh share it, their names joined.
 std::vector<StudyMoment> study_moments(const RunSurvey& survey);
 

@@ -113,8 +113,7 @@ bool waits_for_reader(const std::optional<std::string>& path) {
 // one of them an output.
 std::optional<Refusal> check_dumps(const RunOptions& options,
                                    std::vector<output::RunFile>& outputs) {
-    if (std::optional<std::string> problem = check_dump_folder(*options.dump_dir))
-        return Refusal{*problem};
+    if (std::optional<Refusal> refusal = check_dump_folder(*options.dump_dir)) return refusal;
     outputs.push_back({"--dump", *options.dump_dir});
     std::error_code no_folder;
     const bool folder_there = std::filesystem::is_directory(*options.dump_dir, no_folder);
@@ -158,13 +157,13 @@ std::optional<Refusal> check_files(const RunOptions& options, PreparedRun& run,
 // The font the run draws its text screens with: a font named on the command line is
 // checked whether or not the run draws text.
 std::optional<Refusal> load_font(const RunOptions& options, PreparedRun& run) {
-    try {
-        run.font = load_psf_font(options.font_path);
-    } catch (const FontError& error) {
-        if (options.font_given) return Refusal{std::string("--font ") + error.what()};
-        return Refusal{std::string(error.what()) +
-                       " (the default console font; --font FILE names another)"};
+    Result<pc::TextFont> font = load_psf_font(options.font_path);
+    if (!font) {
+        const std::string& why = font.refusal().message;
+        if (options.font_given) return Refusal{"--font " + why};
+        return Refusal{why + " (the default console font; --font FILE names another)"};
     }
+    run.font = *font;
     return std::nullopt;
 }
 
@@ -333,7 +332,7 @@ int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostrea
     bool every_picture = true;
     if (run.dumper) {
         note(out) << run.dumper->written() << "\n";
-        const std::vector<std::string> unreached = run.dumper->unreached();
+        const std::vector<std::string> unreached = run.dumper->unreached(run.output_went_wrong());
         for (const std::string& line : unreached) note(ran_to_its_end ? err : out) << line << "\n";
         every_picture = unreached.empty() || !ran_to_its_end;
         if (run.dumper->problem()) problems.push_back(*run.dumper->problem());

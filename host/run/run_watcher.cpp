@@ -17,8 +17,8 @@ constexpr std::array<std::string_view, 8> kEffectNames = {
     "the star streaks", "the picture reveal", "the Space poll", "palette cycling",
     "the scroller",     "the fade-in",        "the fade-out",   "the sound poll"};
 
-}  // namespace
-
+// The effects whose EffectFlags bits are set, in words and bit order: "the scroller and
+// the fade-in"; "no effect" for none.
 std::string running_effects(uint8_t effect_flags) {
     std::vector<std::string_view> names;
     for (size_t bit = 0; bit < kEffectNames.size(); ++bit) {
@@ -30,6 +30,8 @@ std::string running_effects(uint8_t effect_flags) {
         text += std::string(i + 1 == names.size() ? " and " : ", ") + std::string(names[i]);
     return text;
 }
+
+}  // namespace
 
 std::string describe_wait(const IntroProgress& progress) {
     if (progress.exit_hold_begun) {

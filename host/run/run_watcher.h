@@ -23,10 +23,6 @@ struct IntroProgress {
 // the fade-in (EffectFlags 30h)", ...
 std::string describe_wait(const IntroProgress& progress);
 
-// The effects whose EffectFlags bits are set, in words and bit order: "the scroller and
-// the fade-in"; "no effect" for none.
-std::string running_effects(uint8_t effect_flags);
-
 class RunWatcher final : public pc::Observer {
 public:
     void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override;

@@ -31,7 +31,7 @@ std::string file_in(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> check_dump_folder(const std::string& dir) {
+std::optional<Refusal> check_dump_folder(const std::string& dir) {
     std::error_code error;
     fs::path existing = dir;
     while (!fs::exists(existing, error)) {
@@ -39,12 +39,13 @@ std::optional<std::string> check_dump_folder(const std::string& dir) {
         existing = existing.has_parent_path() ? existing.parent_path() : fs::path(".");
     }
     if (!fs::is_directory(existing, error)) {
-        if (existing == fs::path(dir)) return "the dump folder " + dir + " is not a folder";
-        return "cannot create the dump folder " + dir + ": " + existing.string() +
-               " is not a folder";
+        if (existing == fs::path(dir))
+            return Refusal{"the dump folder " + dir + " is not a folder"};
+        return Refusal{"cannot create the dump folder " + dir + ": " + existing.string() +
+                       " is not a folder"};
     }
     if (::access(existing.c_str(), W_OK | X_OK) != 0) {
-        return "cannot write in the dump folder " + dir + ": " + std::strerror(errno);
+        return Refusal{"cannot write in the dump folder " + dir + ": " + std::strerror(errno)};
     }
     return std::nullopt;
 }
@@ -127,20 +128,18 @@ bool Dumper::folder_made() {
     return !error;
 }
 
-void Dumper::picture_written(bool written, const std::string& error) {
-    if (written) {
+void Dumper::picture_written(const std::optional<Refusal>& refusal) {
+    if (!refusal) {
         ++pictures_written_;
     } else if (!problem_) {
-        problem_ = error;
+        problem_ = refusal->message;
     }
 }
 
 void Dumper::dump_graphics(pc::Machine& machine, const std::string& stem) {
     const std::array<uint8_t, 768> palette = palette_rgb8(machine.dac());
-    std::string error;
-    const bool written = write_indexed_png(file_in(dir_, stem + ".png"), kGraphicsWidth,
-                                           kGraphicsHeight, machine.framebuffer(), palette, error);
-    picture_written(written, error);
+    picture_written(write_indexed_png(file_in(dir_, stem + ".png"), kGraphicsWidth, kGraphicsHeight,
+                                      machine.framebuffer(), palette));
 }
 
 void Dumper::dump_text(pc::Machine& machine, const std::string& stem, uint64_t refresh) {
@@ -157,10 +156,8 @@ void Dumper::dump_text(pc::Machine& machine, const std::string& stem, uint64_t r
     const pc::TextScreen screen = text_screen_of(machine, refresh);
     text_rgb_.resize(pc::kTextScreenRgbBytes);
     pc::render_text_screen(screen, *font_, text_rgb_);
-    std::string error;
-    const bool written =
-        write_rgb_png(file_in(dir_, stem + ".png"), kTextWidth, kTextHeight, text_rgb_, error);
-    picture_written(written, error);
+    picture_written(
+        write_rgb_png(file_in(dir_, stem + ".png"), kTextWidth, kTextHeight, text_rgb_));
 }
 
 std::string Dumper::written() const {
@@ -168,12 +165,13 @@ std::string Dumper::written() const {
            (pictures_written_ == 1 ? " picture" : " pictures") + " to " + dir_;
 }
 
-std::vector<std::string> Dumper::unreached() const {
+std::vector<std::string> Dumper::unreached(bool after_a_failed_write) const {
+    const std::string why = after_a_failed_write
+                                ? ": the run stopped before it, when an output could not be written"
+                                : ": the run never came to that moment";
     std::vector<std::string> lines;
     for (size_t i = 0; i < moments_.size(); ++i) {
-        if (!done_[i])
-            lines.push_back("no picture of " + moment_label(moments_[i]) +
-                            ": the run never came to that moment");
+        if (!done_[i]) lines.push_back("no picture of " + moment_label(moments_[i]) + why);
     }
     return lines;
 }

@@ -11,6 +11,7 @@
 #include "host/trace/moment_text.h"
 #include "pc/machine.h"
 #include "pc/vga/text_font.h"
+#include "refusal/refusal.h"
 
 namespace retrace::host {
 
@@ -18,7 +19,7 @@ namespace retrace::host {
 // nearest folder above it that exists is, for the pictures to create it; otherwise the
 // reason, in one line naming the folder. Creates nothing: a run that never takes a
 // picture leaves no folder behind.
-std::optional<std::string> check_dump_folder(const std::string& dir);
+std::optional<Refusal> check_dump_folder(const std::string& dir);
 
 // Every file the moments' pictures may be written to (DIR/STEM.png and DIR/STEM.text).
 std::vector<std::string> dump_files(const std::string& dir, const std::vector<DumpMoment>& moments);
@@ -48,9 +49,10 @@ public:
 
     // After the run, in the words the program says them: where the pictures went, and
     // one line for each moment asked for that never came (none when every picture was
-    // taken).
+    // taken): because the run ended first, or, after_a_failed_write, because an output
+    // could not be written and the run stopped there.
     std::string written() const;
-    std::vector<std::string> unreached() const;
+    std::vector<std::string> unreached(bool after_a_failed_write = false) const;
 
 private:
     void dump_if_wanted(pc::Machine& machine, const DumpMoment& moment);
@@ -59,7 +61,7 @@ private:
     void dump_graphics(pc::Machine& machine, const std::string& stem);
     void dump_text(pc::Machine& machine, const std::string& stem, uint64_t refresh);
     bool folder_made();
-    void picture_written(bool written, const std::string& error);
+    void picture_written(const std::optional<Refusal>& refusal);
 
     std::string dir_;
     std::vector<DumpMoment> moments_;

@@ -5,6 +5,9 @@
 #include <limits>
 
 namespace retrace::host {
+
+constexpr std::string_view kRefreshPrefix = "refresh:";
+
 namespace {
 
 template <typename Number>
@@ -57,6 +60,9 @@ std::optional<uint64_t> parse_whole(std::string_view text) {
     return value;
 }
 
+namespace {
+
+// "7.5", "7", ".5", "7.": a plain decimal number, no sign, exponent, "inf" or "nan".
 std::optional<double> parse_plain_decimal(std::string_view text) {
     const size_t point = text.find('.');
     const std::string_view whole = text.substr(0, point);
@@ -74,6 +80,8 @@ std::optional<double> parse_plain_decimal(std::string_view text) {
     return decimal_from_digits(whole, fraction);
 #endif
 }
+
+}  // namespace
 
 std::optional<double> parse_finite(std::string_view text) {
 #if defined(__cpp_lib_to_chars)

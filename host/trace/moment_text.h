@@ -13,9 +13,6 @@ namespace retrace::host {
 // "420": decimal digits alone, no sign, no spaces; nothing past 64 bits.
 std::optional<uint64_t> parse_whole(std::string_view text);
 
-// "7.5", "7", ".5", "7.": a plain decimal number, no sign, exponent, "inf" or "nan".
-std::optional<double> parse_plain_decimal(std::string_view text);
-
 // Any finite number from_chars reads in full ("60", "59.94", "6e1", "-1"), for the rates
 // and factors the options bound themselves.
 std::optional<double> parse_finite(std::string_view text);
@@ -41,7 +38,6 @@ std::optional<uint64_t> parse_pass_number(std::string_view digits);
 std::optional<uint64_t> parse_refresh_number(std::string_view digits);
 
 inline constexpr std::string_view kPassPrefix = "pass:";
-inline constexpr std::string_view kRefreshPrefix = "refresh:";
 
 // A moment of the run whose picture is dumped (or at which the window pauses).
 struct DumpMoment {

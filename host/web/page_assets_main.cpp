@@ -33,8 +33,13 @@ int main(int argc, char** argv) {
         std::cerr << "usage: retrace_page_assets FILE.cpp\n";
         return 2;
     }
+    const retrace::Result<retrace::pc::TextFont> font =
+        retrace::host::load_psf_font(RETRACE_DEFAULT_FONT);
+    if (!font) {
+        std::cerr << "retrace_page_assets: " << font.refusal().message << "\n";
+        return 1;
+    }
     try {
-        const retrace::pc::TextFont font = retrace::host::load_psf_font(RETRACE_DEFAULT_FONT);
         const std::span<const uint8_t> image = retrace::image::embedded_image();
         const std::vector<uint8_t> showcase =
             retrace::image::build_image(retrace::image::showcase_options());
@@ -48,7 +53,7 @@ int main(int argc, char** argv) {
             if (showcase[i] != image[i]) out << "\n{" << i << ", " << unsigned{showcase[i]} << "},";
         }
         out << "\n};\n";
-        write_bytes(out, "kFontRows", font.rows);
+        write_bytes(out, "kFontRows", font->rows);
         out << "\n}  // namespace\n\n"
                "std::span<const uint8_t> page_image() { return kImage; }\n"
                "std::span<const ImagePatch> page_showcase_patches() { return kShowcase; }\n"

@@ -289,11 +289,10 @@ void WindowHost::release_keys(pc::Machine& machine) {
 
 void WindowHost::screenshot() {
     const std::filesystem::path path = free_screenshot_path();
-    std::string error;
-    if (picture_.write_png(path.string(), error)) {
-        note(out_) << "screenshot written to " << path.string() << std::endl;
+    if (const std::optional<Refusal> refusal = picture_.write_png(path.string())) {
+        note(err_) << "could not write the screenshot: " << refusal->message << std::endl;
     } else {
-        note(err_) << "could not write the screenshot: " << error << std::endl;
+        note(out_) << "screenshot written to " << path.string() << std::endl;
     }
 }
 

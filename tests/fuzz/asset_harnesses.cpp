@@ -54,10 +54,8 @@ void read_intro_json(std::span<const uint8_t> input) {
 }
 
 void read_console_font(std::span<const uint8_t> input) {
-    try {
-        host::parse_psf_font(input, "font.psf");
-    } catch (const host::FontError&) {
-    }
+    // A refusal is the answer to a bad font; anything thrown is a finding.
+    (void)host::parse_psf_font(input, "font.psf");
 }
 
 }  // namespace retrace::fuzz

@@ -1,6 +1,6 @@
 // The fuzz harnesses: each takes one input's bytes and runs a reader, or the machine, on
 // them. A harness lets through only the error its reader throws for a bad input
-// (ImageError, FontError; the XM player throws nothing, it gives a reason); a crash, a
+// (ImageError; the font reader and the XM player throw nothing, they give a reason); a crash, a
 // sanitizer report, a hang or any other exception is a finding. The fuzz preset builds each as a
 // libFuzzer program (fuzz_NAME); fuzz_tests replays every committed corpus file and finding through
 // them in every build.

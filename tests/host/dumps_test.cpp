@@ -31,9 +31,9 @@ TEST_F(DumpFolderTest, AFileInTheWayIsAnErrorNamingTheFolder) {
     const std::filesystem::path file = root_ / "file";
     std::ofstream(file) << "x";
     for (const std::filesystem::path& dir : {file, file / "sub"}) {
-        std::optional<std::string> problem = check_dump_folder(dir.string());
-        ASSERT_TRUE(problem) << dir;
-        EXPECT_NE(problem->find(dir.string()), std::string::npos) << *problem;
+        const std::optional<Refusal> refusal = check_dump_folder(dir.string());
+        ASSERT_TRUE(refusal) << dir;
+        EXPECT_NE(refusal->message.find(dir.string()), std::string::npos) << refusal->message;
     }
 }
 

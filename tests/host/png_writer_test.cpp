@@ -81,9 +81,9 @@ TEST_F(PngWriterTest, IndexedRoundTripKeepsPaletteAndIndices) {
     std::vector<uint8_t> pixels(320 * 200);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 31 + i / 320);
 
-    std::string error;
-    ASSERT_TRUE(write_indexed_png(path("a.png"), 320, 200, pixels, palette_rgb8(dac), error))
-        << error;
+    const std::optional<Refusal> refusal =
+        write_indexed_png(path("a.png"), 320, 200, pixels, palette_rgb8(dac));
+    ASSERT_FALSE(refusal) << refusal->message;
     const ReadPng png = read_png(path("a.png"));
     ASSERT_TRUE(png.ok);
     EXPECT_EQ(png.width, 320u);
@@ -120,8 +120,8 @@ TEST(DacLevels, TextColoursKeepTheirChannels) {
 TEST_F(PngWriterTest, RgbRoundTrip) {
     std::vector<uint8_t> rgb(7 * 3 * 3);
     for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 13);
-    std::string error;
-    ASSERT_TRUE(write_rgb_png(path("b.png"), 7, 3, rgb, error)) << error;
+    const std::optional<Refusal> refusal = write_rgb_png(path("b.png"), 7, 3, rgb);
+    ASSERT_FALSE(refusal) << refusal->message;
     const ReadPng png = read_png(path("b.png"));
     ASSERT_TRUE(png.ok);
     EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_RGB);
@@ -132,15 +132,15 @@ TEST_F(PngWriterTest, RgbRoundTrip) {
 TEST_F(PngWriterTest, FailuresNameTheFile) {
     std::array<uint8_t, 768> palette{};
     std::vector<uint8_t> pixels(4);
-    std::string error;
     const std::string nowhere = path("missing-folder/c.png");
-    EXPECT_FALSE(write_indexed_png(nowhere, 2, 2, pixels, palette, error));
-    EXPECT_NE(error.find(nowhere), std::string::npos) << error;
+    const std::optional<Refusal> unwritten = write_indexed_png(nowhere, 2, 2, pixels, palette);
+    ASSERT_TRUE(unwritten);
+    EXPECT_NE(unwritten->message.find(nowhere), std::string::npos) << unwritten->message;
 
     // A picture whose bytes do not match its size is refused, not read past.
-    error.clear();
-    EXPECT_FALSE(write_rgb_png(path("d.png"), 2, 2, pixels, error));
-    EXPECT_NE(error.find("d.png"), std::string::npos) << error;
+    const std::optional<Refusal> wrong_size = write_rgb_png(path("d.png"), 2, 2, pixels);
+    ASSERT_TRUE(wrong_size);
+    EXPECT_NE(wrong_size->message.find("d.png"), std::string::npos) << wrong_size->message;
 }
 
 }  // namespace

@@ -178,9 +178,29 @@ Bytes read_raw(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(file), {});
 }
 
+// The font at path; a refusal fails the test.
+TextFont loaded_font(const std::string& path) {
+    const Result<TextFont> font = load_psf_font(path);
+    if (!font) {
+        ADD_FAILURE() << font.refusal().message;
+        return {};
+    }
+    return *font;
+}
+
+// What the refusal of the font at path says; a font that loads fails the test.
+std::string refusal_of(const std::string& path) {
+    const Result<TextFont> font = load_psf_font(path);
+    if (font) {
+        ADD_FAILURE() << path << " loaded";
+        return {};
+    }
+    return font.refusal().message;
+}
+
 TEST(PsfFont, LoadsTheInstalledConsoleFont) {
     if (!std::filesystem::exists(kDefaultFont)) GTEST_SKIP() << kDefaultFont << " is not installed";
-    const TextFont font = load_psf_font(kDefaultFont);
+    const TextFont font = loaded_font(kDefaultFont);
     auto line = [&](uint8_t code, int y) { return font.rows[code * 16 + y]; };
     for (int y = 0; y < 16; ++y) {
         EXPECT_EQ(line(0xDB, y), 0xFF) << y;  // full block
@@ -219,7 +239,7 @@ TEST(PsfFont, ReadsBothVersionsPlainAndCompressed) {
         SCOPED_TRACE(c.name);
         const std::string path = temp_path(c.name);
         write_file(path, c.bytes, c.gzip);
-        const TextFont font = load_psf_font(path);
+        const TextFont font = loaded_font(path);
         for (unsigned code = 0; code < 256; ++code) {
             for (unsigned y = 0; y < 16; ++y) {
                 uint8_t expected = pattern(code, y);
@@ -289,15 +309,10 @@ TEST(PsfFont, RejectsBrokenFontsNamingFileAndFault) {
         SCOPED_TRACE(c.name);
         const std::string path = temp_path(c.name);
         write_file(path, c.bytes, c.gzip);
-        try {
-            load_psf_font(path);
-            ADD_FAILURE() << "loaded";
-        } catch (const FontError& error) {
-            const std::string message = error.what();
-            EXPECT_NE(message.find(path), std::string::npos) << message;
-            EXPECT_NE(message.find(c.message), std::string::npos) << message;
-            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-        }
+        const std::string message = refusal_of(path);
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
 }
 
@@ -309,13 +324,8 @@ TEST(PsfFont, RejectsFilesItCannotRead) {
     const std::vector<std::pair<std::string, std::string>> cases = {{missing, "cannot open: "},
                                                                     {directory, "cannot read: "}};
     for (const auto& [path, message] : cases) {
-        try {
-            load_psf_font(path);
-            ADD_FAILURE() << path << " loaded";
-        } catch (const FontError& error) {
-            EXPECT_NE(std::string(error.what()).find(path + ": " + message), std::string::npos)
-                << error.what();
-        }
+        const std::string said = refusal_of(path);
+        EXPECT_NE(said.find(path + ": " + message), std::string::npos) << said;
     }
 }
 
@@ -328,14 +338,7 @@ TEST(PsfFont, RefusesFilesPastTheLimit) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {huge, huge + ": not a console font: 3000000000 bytes, more than 4194304"},
         {"/dev/zero", "/dev/zero: not a console font: more than 4194304 bytes"}};
-    for (const auto& [path, message] : cases) {
-        try {
-            load_psf_font(path);
-            ADD_FAILURE() << path << " loaded";
-        } catch (const FontError& error) {
-            EXPECT_EQ(error.what(), message);
-        }
-    }
+    for (const auto& [path, message] : cases) EXPECT_EQ(refusal_of(path), message);
     std::filesystem::remove(huge);
 }
 
@@ -359,7 +362,7 @@ TEST(PsfFont, ReadsGzipMembersAndBoundsWhatTheyUnpackTo) {
     const Bytes rest(font.begin() + static_cast<ptrdiff_t>(font.size() / 2), font.end());
     const std::string plain_path = temp_path("plain.psf");
     write_file(plain_path, font, false);
-    const TextFont plain = load_psf_font(plain_path);
+    const TextFont plain = loaded_font(plain_path);
     struct GzipCase {
         const char* name;
         Bytes file;
@@ -377,20 +380,16 @@ TEST(PsfFont, ReadsGzipMembersAndBoundsWhatTheyUnpackTo) {
         const std::string path = temp_path(c.name);
         write_file(path, c.file, false);
         if (c.message == nullptr) {
-            EXPECT_EQ(load_psf_font(path).rows, plain.rows);
+            EXPECT_EQ(loaded_font(path).rows, plain.rows);
             continue;
         }
-        try {
-            load_psf_font(path);
-            ADD_FAILURE() << "loaded";
-        } catch (const FontError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
-        }
+        const std::string message = refusal_of(path);
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
     }
 }
 
-// Prefixes and corruptions of a valid font either load or fail with
-// FontError; the sanitizer builds catch any read past the data.
+// Prefixes and corruptions of a valid font either load or are refused, throwing
+// nothing; the sanitizer builds catch any read past the data.
 TEST(PsfFont, DamagedFilesFailCleanly) {
     const std::string path = temp_path("damaged");
     for (const Bytes& whole : {psf1_with_table(), psf2_with_table()}) {
@@ -401,13 +400,9 @@ TEST(PsfFont, DamagedFilesFailCleanly) {
                 size < 64 || (size < table_at ? size % 61 == 0 : (size - table_at) % 3 == 0);
             if (!sample) continue;
             write_file(path, cut(whole, size), false);
+            const Result<TextFont> font = load_psf_font(path);
             if (size < table_at) {
-                EXPECT_THROW(load_psf_font(path), FontError) << size;
-            } else {
-                try {
-                    load_psf_font(path);
-                } catch (const FontError&) {
-                }
+                EXPECT_FALSE(font) << size;
             }
         }
         std::mt19937 random(12345);
@@ -420,10 +415,7 @@ TEST(PsfFont, DamagedFilesFailCleanly) {
                 bytes[at] = static_cast<uint8_t>(random());
             }
             write_file(path, bytes, round % 2 == 0);
-            try {
-                load_psf_font(path);
-            } catch (const FontError&) {
-            }
+            (void)load_psf_font(path);
         }
     }
 }

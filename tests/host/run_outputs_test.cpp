@@ -205,6 +205,23 @@ TEST_F(RunOutputs, AFullDiskStopsTheRunAndLeavesNoPartialFile) {
     }
 }
 
+// A run stopped by a failed write says so of the pictures it did not come to, rather
+// than that they never came; a run that simply ended keeps its own words.
+TEST_F(RunOutputs, MomentsLostToAFailedWriteAreSaidAsSuch) {
+    RunOptions options = space_run();
+    options.presses.clear();
+    options.max_seconds = 600;
+    options.trace_path = "/dev/full";
+    options.dump_dir = path("pictures");
+    options.dump_moments = {{DumpMoment::Kind::pass, 1000000}};
+    EXPECT_EQ(run(options), kExitWriteFailed) << err_;
+    EXPECT_NE(out_.find("retrace: no picture of pass:1000000: the run stopped before it, when an "
+                        "output could not be written\n"),
+              std::string::npos)
+        << out_;
+    EXPECT_EQ((out_ + err_).find("never came"), std::string::npos) << out_ << err_;
+}
+
 // A dump folder is made for the first picture, so a run refused before it starts, or
 // one whose moments never come, leaves none behind.
 TEST_F(RunOutputs, NoEmptyDumpFolderIsLeftBehind) {

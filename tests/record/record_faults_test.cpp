@@ -181,12 +181,12 @@ TEST_F(RecordFolderInTheWay, AnOldFileStaysUntilTheNewIsWhole) {
 TEST(RecordFormats, AMissingEncoderIsNamed) {
     const host::record::Format lacking{
         host::record::Container::mp4, "mp4", "no-such-encoder", "H.264", "aac", "AAC", false};
-    const std::optional<host::Refusal> missing = host::record::missing_codec(lacking, "out.mp4");
+    const std::optional<Refusal> missing = host::record::missing_codec(lacking, "out.mp4");
     ASSERT_TRUE(missing);
     EXPECT_EQ(
         missing->message,
         "this machine's FFmpeg libraries have no no-such-encoder encoder, which out.mp4 needs");
-    const host::Result<host::record::Format> mp4 = host::record::format_for("OUT.MP4", false);
+    const Result<host::record::Format> mp4 = host::record::format_for("OUT.MP4", false);
     ASSERT_TRUE(mp4);
     EXPECT_FALSE(host::record::missing_codec(*mp4, "OUT.MP4"));
 }

@@ -139,6 +139,7 @@ TEST(FolderGraph, LowerLayersReachOnlyBelowThemselves) {
         {"charset", {}},
         {"output", {}},
         {"checksum", {}},
+        {"refusal", {}},
         {"music", {"mixer"}},
         {"mixer", {}},
         {"effects", {"model", "platform"}},
@@ -147,7 +148,7 @@ TEST(FolderGraph, LowerLayersReachOnlyBelowThemselves) {
         {"console", {"platform"}},
         {"sound", {"model", "platform", "video", "console"}},
         {"runner", intro},
-        {"image", {"model", "charset", "output"}},
+        {"image", {"model", "charset", "output", "refusal"}},
     };
     for (const auto& [folder, includes] : project_graph()) {
         const std::string top = top_folder(folder);
@@ -208,7 +209,8 @@ TEST(FolderGraph, HostFoldersReachOnlyTheJobsBelowThem) {
 // What a display needs comes from the machine and the plain libraries under it, not from
 // the intro, its sound or its music.
 TEST(FolderGraph, TheDisplayReachesOnlyTheMachineAndPlainLibraries) {
-    const std::set<std::string> allowed = {"model", "charset", "image", "output", "platform"};
+    const std::set<std::string> allowed = {"model",  "charset",  "image",
+                                           "output", "platform", "refusal"};
     const auto display = project_graph().find("host/display");
     ASSERT_NE(display, project_graph().end());
     for (const std::string& target : display->second) {
