@@ -827,19 +827,21 @@
       palette: text ? null : module.HEAPU8.slice(palette, palette + 768),
     };
   }
-  // The PNG writer is fetched at the first picture saved: few loads of the page save one.
-  let pngWriterLoading = null;
-  function loadPngWriter() {
-    if (!pngWriterLoading) {
-      pngWriterLoading = new Promise((resolve, reject) => {
-        const element = Object.assign(document.createElement('script'), { src: 'png_file.js' });
+  // A script the page fetches at its first use, once; one that fails is fetched anew at
+  // the next use. The PNG writer comes at the first picture saved, the editor when opened.
+  const scriptsLoading = new Map();
+  function loadScriptOnce(src) {
+    if (!scriptsLoading.has(src)) {
+      const loading = new Promise((resolve, reject) => {
+        const element = Object.assign(document.createElement('script'), { src });
         element.onload = resolve;
-        element.onerror = () => reject(new Error('png_file.js could not be loaded'));
+        element.onerror = () => reject(new Error(`${src} could not be loaded`));
         document.head.append(element);
       });
-      pngWriterLoading.catch(() => { pngWriterLoading = null; });
+      loading.catch(() => scriptsLoading.delete(src));
+      scriptsLoading.set(src, loading);
     }
-    return pngWriterLoading;
+    return scriptsLoading.get(src);
   }
   async function saveFrame() {
     const frame = shownFrame();
@@ -848,7 +850,7 @@
     const crc32 = (bytes) => withBytes(module, bytes, (at) => module._page_crc32(at, bytes.length) >>> 0);
     if (!window.retracePng) {
       try {
-        await loadPngWriter();
+        await loadScriptOnce('png_file.js');
       } catch (error) {
         return say('The picture could not be saved.', error.message);
       }
@@ -964,22 +966,12 @@
     const [x, y, fitWidth, fitHeight, across, down] = run.module.HEAP32.subarray(at, at + 6);
     return { x, y, width: fitWidth, height: fitHeight, across, down };
   };
-  let editorLoading = null;
   function loadEditor() {
     if (window.retraceWasm) {
       return Promise.reject(new Error('The editor and its downloads come with the served page, index.html with its files: ' +
         'this single-file page holds the player only.'));
     }
-    if (!editorLoading) {
-      editorLoading = new Promise((resolve, reject) => {
-        const element = Object.assign(document.createElement('script'), { src: 'editor.js' });
-        element.onload = resolve;
-        element.onerror = () => reject(new Error('editor.js could not be loaded'));
-        document.head.append(element);
-      });
-      editorLoading.catch(() => { editorLoading = null; });
-    }
-    return editorLoading;
+    return loadScriptOnce('editor.js');
   }
   async function openEditor() {
     if (!run || !run.module) return;
