@@ -201,7 +201,9 @@ TEST(ReadIndexedPng, DamagedFilesAreRefusedNeverOverread) {
         if (round % 5 == 0) bytes.resize(random() % bytes.size());
         testing::write_bytes(folder.file("font.png"), bytes);
         const Result<IndexedPng> png = read_indexed_png(folder.file("font.png"), 320, 116);
-        if (!png) EXPECT_TRUE(starts_with(png.refusal().message, folder.file("font.png") + ": "));
+        if (!png) {
+            EXPECT_TRUE(starts_with(png.refusal().message, folder.file("font.png") + ": "));
+        }
     }
 }
 

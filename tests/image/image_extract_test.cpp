@@ -145,7 +145,9 @@ TEST(PackOverAnImage, AgreesWithBuildingTheFolder) {
         const Result<std::vector<uint8_t>> packed =
             build_image_over(stored, texts, assets.path().string());
         EXPECT_EQ(refusal_text(packed), refusal_text(built));
-        if (packed && built) EXPECT_EQ(*packed, *built);
+        if (packed && built) {
+            EXPECT_EQ(*packed, *built);
+        }
     }
 }
 
