@@ -145,14 +145,14 @@ Result<std::vector<uint8_t>> build_image_over(std::span<const uint8_t> base,
     std::copy(palette.begin(), palette.end(), assets.picture.palette.begin());
     Result<std::vector<uint8_t>> exit_screen =
         parse_exit_screen(texts.exit_screen, name("exit-screen.txt"));
-    if (!exit_screen) return exit_screen;
+    if (!exit_screen) return exit_screen.refusal();
     assets.exit_screen = std::move(*exit_screen);
     const Result<std::u32string> charset =
         parse_font_charset(texts.font_charset, name("font-charset.txt"));
     if (!charset) return charset.refusal();
     Result<std::vector<uint8_t>> scroll_text =
         parse_scroll_text(texts.scroll_text, name("scroll-text.txt"), *charset);
-    if (!scroll_text) return scroll_text;
+    if (!scroll_text) return scroll_text.refusal();
     assets.scroll_text = std::move(*scroll_text);
     const auto font = part(layout::kScrollFont, layout::kScrollFontSize);
     assets.font.assign(font.begin(), font.end());

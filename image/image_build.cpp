@@ -31,15 +31,15 @@ Result<std::vector<uint8_t>> build_image(const BuildOptions& options) {
     if (!picture) return picture.refusal();
     assets.picture = std::move(*picture);
     Result<std::vector<uint8_t>> exit_screen = read_exit_screen(asset("exit-screen.txt"));
-    if (!exit_screen) return exit_screen;
+    if (!exit_screen) return exit_screen.refusal();
     assets.exit_screen = std::move(*exit_screen);
     const Result<std::u32string> charset = read_font_charset(asset("font-charset.txt"));
     if (!charset) return charset.refusal();
     Result<std::vector<uint8_t>> scroll_text = read_scroll_text(asset("scroll-text.txt"), *charset);
-    if (!scroll_text) return scroll_text;
+    if (!scroll_text) return scroll_text.refusal();
     assets.scroll_text = std::move(*scroll_text);
     Result<std::vector<uint8_t>> font = read_font_asset(asset("font.png"));
-    if (!font) return font;
+    if (!font) return font.refusal();
     assets.font = std::move(*font);
 
     return pack_assets(assets, options);

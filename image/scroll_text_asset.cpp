@@ -29,7 +29,7 @@ Result<std::u32string> read_font_charset(const std::string& path) {
 
 Result<std::u32string> parse_font_charset(std::string_view text, const std::string& name) {
     Result<std::u32string> decoded = decode_utf8(text, name);
-    if (!decoded) return decoded;
+    if (!decoded) return decoded.refusal();
     const std::u32string charset = without_final_line_end(std::move(*decoded));
     if (charset.find(U'\n') != std::u32string::npos) {
         return Refusal{name + ": more than one line; the charset is one line of 40 characters"};

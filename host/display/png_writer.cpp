@@ -15,7 +15,7 @@ std::optional<Refusal> has_size(const std::string& path, std::span<const uint8_t
                    " bytes, not " + std::to_string(expected)};
 }
 
-// The picture as `encode` makes it, written; an encoder's failure is said as the file's.
+// The encoded picture written; the encoder's refusal is said as the file's.
 std::optional<Refusal> write_encoded(const std::string& path, const Result<std::string>& bytes) {
     if (!bytes) return Refusal{"cannot write " + path + ": " + bytes.refusal().message};
     try {
