@@ -86,14 +86,13 @@ int play_silently(PreparedRun& run, const RunOptions& options,
     // The driver is fitted, so that the run is the same as one with sound, but renders
     // nothing.
     // Music that does not load leaves the run silent, as it does the recording.
-    std::optional<audio::MusicPlayer> music;
+    std::optional<Result<audio::MusicPlayer>> music;
     std::optional<audio::ModuleDriver> driver;
     if (run.music) {
-        try {
-            music.emplace(run.music->bytes(), run.music->name);
-            driver.emplace(*music, nullptr);
+        music.emplace(audio::MusicPlayer::open(run.music->bytes(), run.music->name));
+        if (*music) {
+            driver.emplace(**music, nullptr);
             machine.set_sound_driver(&*driver);
-        } catch (const audio::MusicError&) {
         }
     }
     return play_intro(machine, watcher, options.max_seconds, stopped, err);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "audio/embedded_music.h"
+#include "audio/music_file.h"
 #include "host/display/psf_font.h"
 #include "host/run/music_library.h"
 #include "host/run/refusal.h"
@@ -77,13 +78,12 @@ std::optional<Refusal> check_music(const RunOptions& options, PreparedRun& run) 
         run.music = RunMusic{{}, "the built-in tune"};
         return std::nullopt;
     }
-    try {
-        RunMusic music{audio::read_music_file(*options.music_path), *options.music_path};
-        check_module_header(music.file, music.name);
-        run.music = std::move(music);
-    } catch (const audio::MusicError& error) {
-        return Refusal{error.what()};
-    }
+    Result<std::vector<uint8_t>> file = audio::read_music_file(*options.music_path);
+    if (!file) return file.refusal();
+    RunMusic music{std::move(*file), *options.music_path};
+    if (std::optional<Refusal> refusal = check_module_header(music.file, music.name))
+        return refusal;
+    run.music = std::move(music);
     return std::nullopt;
 }
 
