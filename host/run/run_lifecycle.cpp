@@ -254,7 +254,8 @@ std::optional<Refusal> open_outputs(PreparedRun& run) {
         } catch (const output::OutputError& error) {
             return Refusal{error.what()};
         }
-        if (const auto& problem = run.audio_out->problem()) return Refusal{*problem};
+        // Refused before the run, as a file that cannot be created is.
+        if (const auto& problem = run.audio_out->problem()) return Refusal{problem->message};
         return std::nullopt;
     };
     const auto open_trace = [&]() -> std::optional<Refusal> {
@@ -317,7 +318,7 @@ void fit_sound_driver(PreparedRun& run, pc::Machine& machine, audio::AudioSink* 
 
 int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostream& out,
                std::ostream& err) {
-    std::vector<std::string> problems;
+    std::vector<Refusal> problems;
     if (run.audio_out) {
         run.audio_out->finish();
         if (run.audio_out->problem()) problems.push_back(*run.audio_out->problem());
@@ -337,10 +338,10 @@ int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostrea
         every_picture = unreached.empty() || !ran_to_its_end;
         if (run.dumper->problem()) problems.push_back(*run.dumper->problem());
     }
-    for (const std::string& problem : problems) say(err, {problem, kExitWriteFailed});
+    for (const Refusal& problem : problems) say(err, problem);
     // A signal says why the run ended even when an output, its reader stalled, could not
     // take the rest.
-    if (!problems.empty() && stop.signal() == 0) return kExitWriteFailed;
+    if (!problems.empty() && stop.signal() == 0) return problems.front().exit_code;
     if (const auto& reason = stop.host_reason(); reason && problems.empty()) {
         return refuse(err, {reason->first, reason->second});
     }

@@ -26,13 +26,17 @@ void TraceWriter::write(std::string line) {
     if (problem_) return;
     line += '\n';
     file_.write(line);
-    if (file_.failed()) problem_ = file_.error()->what();
+    if (file_.failed()) fail();
 }
 
 bool TraceWriter::finish() {
     const bool written = file_.commit();
-    if (!written && !problem_) problem_ = file_.error()->what();
+    if (!written) fail();
     return written;
+}
+
+void TraceWriter::fail() {
+    if (!problem_) problem_ = Refusal{file_.error()->what(), kExitWriteFailed};
 }
 
 }  // namespace retrace::host
