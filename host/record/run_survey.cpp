@@ -1,6 +1,8 @@
 #include "host/record/run_survey.h"
 
 #include <numeric>
+#include <optional>
+#include <utility>
 
 #include "audio/module_driver.h"
 #include "audio/music_player.h"
@@ -86,12 +88,13 @@ int play_silently(PreparedRun& run, const RunOptions& options,
     // The driver is fitted, so that the run is the same as one with sound, but renders
     // nothing.
     // Music that does not load leaves the run silent, as it does the recording.
-    std::optional<Result<audio::MusicPlayer>> music;
+    std::optional<audio::MusicPlayer> music;
     std::optional<audio::ModuleDriver> driver;
     if (run.music) {
-        music.emplace(audio::MusicPlayer::open(run.music->bytes(), run.music->name));
-        if (*music) {
-            driver.emplace(**music, nullptr);
+        if (Result<audio::MusicPlayer> opened =
+                audio::MusicPlayer::open(run.music->bytes(), run.music->name)) {
+            music.emplace(std::move(*opened));
+            driver.emplace(*music, nullptr);
             machine.set_sound_driver(&*driver);
         }
     }
