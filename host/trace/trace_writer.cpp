@@ -2,7 +2,9 @@
 
 namespace retrace::host {
 
-TraceWriter::TraceWriter(output::OutputFile file) : file_(std::move(file)) {}
+TraceWriter::TraceWriter(output::OutputFile file) : file_(std::move(file)) {
+    if (file_.failed()) problem_ = file_.error()->message();
+}
 
 void TraceWriter::on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) {
     recorder_.on_checkpoint(machine, what, value);
@@ -26,12 +28,12 @@ void TraceWriter::write(std::string line) {
     if (problem_) return;
     line += '\n';
     file_.write(line);
-    if (file_.failed()) problem_ = file_.error()->what();
+    if (file_.failed()) problem_ = file_.error()->message();
 }
 
 bool TraceWriter::finish() {
     const bool written = file_.commit();
-    if (!written && !problem_) problem_ = file_.error()->what();
+    if (!written && !problem_) problem_ = file_.error()->message();
     return written;
 }
 
