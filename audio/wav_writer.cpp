@@ -58,13 +58,13 @@ std::string playing_time(uint64_t data_bytes) {
 WavWriter::WavWriter(output::OutputFile file, uint64_t largest_data)
     : file_(std::move(file)), largest_data_(largest_data / kWavFrameBytes * kWavFrameBytes) {
     file_.write(as_chars(header_for(file_.can_rewrite() ? 0 : kUnknownSize)));
-    if (file_.failed()) fail(file_.error()->what());
+    if (file_.failed()) fail(file_.error()->message());
 }
 
 void WavWriter::write(std::span<const int16_t> samples) {
     if (problem_) return;
     if (file_.failed()) {
-        fail(file_.error()->what());
+        fail(file_.error()->message());
         return;
     }
     size_t count = samples.size();
@@ -83,14 +83,14 @@ void WavWriter::write(std::span<const int16_t> samples) {
     }
     file_.write({bytes.data(), bytes.size()});
     data_bytes_ += bytes.size();
-    if (file_.failed()) fail(file_.error()->what());
+    if (file_.failed()) fail(file_.error()->message());
 }
 
 bool WavWriter::finish() {
     if (file_.can_rewrite())
         file_.rewrite(0, as_chars(header_for(static_cast<uint32_t>(data_bytes_))));
     const bool written = file_.commit();
-    if (!written) fail(file_.error()->what());
+    if (!written) fail(file_.error()->message());
     return written;
 }
 

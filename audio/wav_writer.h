@@ -24,8 +24,8 @@ inline constexpr uint64_t kLargestWavData =
 
 class WavWriter final : public AudioSink {
 public:
-    // Writes the header into `file`, created by the caller (output::OutputFile says why it
-    // cannot be); a header that cannot be written is the first problem(). largest_data:
+    // Writes the header into `file`, opened by the caller; a file that could not be
+    // created, or a header that cannot be written, is the first problem(). largest_data:
     // the most audio the file takes, in bytes.
     explicit WavWriter(output::OutputFile file, uint64_t largest_data = kLargestWavData);
 

@@ -28,11 +28,10 @@ void render_ten_seconds(benchmark::State& state, retrace::audio::Music& music) {
 }
 
 void XmPlayerRendersTheTune(benchmark::State& state) {
-    std::string reason;
-    std::optional<retrace::audio::XmPlayer> player =
-        retrace::audio::XmPlayer::load(retrace::audio::embedded_music(), reason);
+    retrace::Result<retrace::audio::XmPlayer> player =
+        retrace::audio::XmPlayer::load(retrace::audio::embedded_music());
     if (!player) {
-        state.SkipWithError(reason.c_str());
+        state.SkipWithError(player.refusal().message.c_str());
         return;
     }
     render_ten_seconds(state, *player);

@@ -100,11 +100,9 @@ void check_places(const fs::path& folder, const std::vector<AssetFile>& files) {
 void stage(const StagingFolder& staged, const fs::path& folder,
            const std::vector<AssetFile>& files) {
     for (const AssetFile& file : files) {
-        try {
-            output::write_file((staged.path() / file.name).string(), file.contents);
-        } catch (const output::OutputError& error) {
-            cannot_write(folder / file.name, error.reason());
-        }
+        if (const auto error =
+                output::write_file((staged.path() / file.name).string(), file.contents))
+            cannot_write(folder / file.name, error->reason());
     }
 }
 
@@ -139,11 +137,8 @@ void replace_in_place(const fs::path& folder, const std::vector<AssetFile>& file
     std::vector<output::OutputFile> outputs;
     for (const AssetFile& file : files) {
         const fs::path place = folder / file.name;
-        try {
-            outputs.emplace_back(place.string());
-        } catch (const output::OutputError& error) {
-            cannot_write(place, error.reason());
-        }
+        outputs.emplace_back(place.string());
+        if (outputs.back().failed()) cannot_write(place, outputs.back().error()->reason());
         outputs.back().write(file.contents);
         if (!outputs.back().flush_to_disk()) cannot_write(place, outputs.back().error()->reason());
     }

@@ -53,10 +53,9 @@ std::vector<uint8_t> read_image_file(const std::string& path) {
 }
 
 void write_image_file(const std::string& path, std::span<const uint8_t> image) {
-    try {
-        output::write_file(path, {reinterpret_cast<const char*>(image.data()), image.size()});
-    } catch (const output::OutputError& error) {
-        throw ImageError(output::display_name(path) + ": cannot be written (" + error.reason() +
+    if (const auto error =
+            output::write_file(path, {reinterpret_cast<const char*>(image.data()), image.size()})) {
+        throw ImageError(output::display_name(path) + ": cannot be written (" + error->reason() +
                          ")");
     }
 }

@@ -25,11 +25,7 @@ std::optional<Refusal> write_encoded(const std::string& path, Encode encode) {
     } catch (const image::ImageError& failure) {
         return Refusal{"cannot write " + path + ": " + failure.what()};
     }
-    try {
-        output::write_file(path, bytes);
-    } catch (const output::OutputError& failure) {
-        return Refusal{failure.what()};
-    }
+    if (const auto failure = output::write_file(path, bytes)) return Refusal{failure->message()};
     return std::nullopt;
 }
 

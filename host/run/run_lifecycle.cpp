@@ -120,7 +120,7 @@ std::optional<Refusal> check_dumps(const RunOptions& options,
     for (const std::string& file : dump_files(*options.dump_dir, options.dump_moments)) {
         outputs.push_back({"--dump", file});
         if (!folder_there) continue;  // in a folder still to be made, every file is new
-        if (const auto problem = output::check_output(file)) return Refusal{problem->what()};
+        if (const auto problem = output::check_output(file)) return Refusal{problem->message()};
     }
     return std::nullopt;
 }
@@ -132,7 +132,7 @@ std::optional<Refusal> check_files(const RunOptions& options, PreparedRun& run,
     for (const auto& [role, path] : {std::pair{"--audio-out", &options.audio_out_path},
                                      std::pair{"--trace", &options.trace_path}}) {
         if (!*path) continue;
-        if (const auto problem = output::check_output(**path)) return Refusal{problem->what()};
+        if (const auto problem = output::check_output(**path)) return Refusal{problem->message()};
         outputs.push_back({role, **path});
     }
     std::vector<output::RunFile> inputs;
@@ -248,23 +248,18 @@ Result<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_te
 std::optional<Refusal> open_outputs(PreparedRun& run) {
     const auto open_audio = [&]() -> std::optional<Refusal> {
         if (!run.audio_out_path) return std::nullopt;
-        try {
-            run.audio_out =
-                std::make_unique<audio::WavWriter>(output::OutputFile(*run.audio_out_path));
-        } catch (const output::OutputError& error) {
-            return Refusal{error.what()};
-        }
+        output::OutputFile file(*run.audio_out_path);
+        if (file.failed()) return Refusal{file.error()->message()};
+        run.audio_out = std::make_unique<audio::WavWriter>(std::move(file));
         // Refused before the run, as a file that cannot be created is.
         if (const auto& problem = run.audio_out->problem()) return Refusal{problem->message};
         return std::nullopt;
     };
     const auto open_trace = [&]() -> std::optional<Refusal> {
         if (!run.trace_path) return std::nullopt;
-        try {
-            run.trace = std::make_unique<TraceWriter>(output::OutputFile(*run.trace_path));
-        } catch (const output::OutputError& error) {
-            return Refusal{error.what()};
-        }
+        output::OutputFile file(*run.trace_path);
+        if (file.failed()) return Refusal{file.error()->message()};
+        run.trace = std::make_unique<TraceWriter>(std::move(file));
         return std::nullopt;
     };
     // Opening a pipe waits for its reader: that comes first, so that a program killed

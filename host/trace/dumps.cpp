@@ -148,11 +148,10 @@ void Dumper::dump_graphics(pc::Machine& machine, const std::string& stem) {
 
 void Dumper::dump_text(pc::Machine& machine, const std::string& stem, uint64_t refresh) {
     const std::span<const uint8_t> cells = machine.text_memory();
-    try {
-        output::write_file(file_in(dir_, stem + ".text"),
-                           {reinterpret_cast<const char*>(cells.data()), cells.size()});
-    } catch (const output::OutputError& error) {
-        fail(error.what());
+    if (const auto error =
+            output::write_file(file_in(dir_, stem + ".text"),
+                               {reinterpret_cast<const char*>(cells.data()), cells.size()})) {
+        fail(error->message());
         return;
     }
     if (!font_) return;

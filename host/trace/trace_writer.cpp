@@ -2,7 +2,9 @@
 
 namespace retrace::host {
 
-TraceWriter::TraceWriter(output::OutputFile file) : file_(std::move(file)) {}
+TraceWriter::TraceWriter(output::OutputFile file) : file_(std::move(file)) {
+    if (file_.failed()) fail();
+}
 
 void TraceWriter::on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) {
     recorder_.on_checkpoint(machine, what, value);
@@ -36,7 +38,7 @@ bool TraceWriter::finish() {
 }
 
 void TraceWriter::fail() {
-    if (!problem_) problem_ = Refusal{file_.error()->what(), kExitWriteFailed};
+    if (!problem_) problem_ = Refusal{file_.error()->message(), kExitWriteFailed};
 }
 
 }  // namespace retrace::host

@@ -19,7 +19,8 @@ namespace retrace::host {
 // finished early (a signal, a full disk elsewhere) ends at a whole line.
 class TraceWriter final : public pc::Observer, private RecordListener {
 public:
-    // Writes to `file`, created by the caller (output::OutputFile says why it cannot be).
+    // Writes to `file`, opened by the caller; one that could not be created is the
+    // problem from the start.
     explicit TraceWriter(output::OutputFile file);
 
     void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override;

@@ -60,12 +60,10 @@ TEST(WavWriter, WritesPcmStereoWithTheSizesFilledInAtTheEnd) {
 }
 
 TEST(WavWriter, PathThatCannotBeWrittenIsAnErrorNamingIt) {
-    try {
-        WavWriter wav{output::OutputFile("/nonexistent-folder/run.wav")};
-        FAIL() << "no error";
-    } catch (const output::OutputError& error) {
-        EXPECT_NE(std::string(error.what()).find("/nonexistent-folder/run.wav"), std::string::npos);
-    }
+    WavWriter wav{output::OutputFile("/nonexistent-folder/run.wav")};
+    ASSERT_TRUE(wav.problem()) << "no error";
+    EXPECT_EQ(wav.problem()->message,
+              "cannot create /nonexistent-folder/run.wav: No such file or directory");
 }
 
 // Before it would pass the format's 4 GiB (here a few frames), the file takes what fits in

@@ -21,10 +21,12 @@ namespace {
 constexpr size_t kWindowFrames = kSampleRate / 10;
 
 std::optional<XmPlayer> load(std::span<const uint8_t> bytes) {
-    std::string reason;
-    std::optional<XmPlayer> player = XmPlayer::load(bytes, reason);
-    EXPECT_TRUE(player) << reason;
-    return player;
+    Result<XmPlayer> player = XmPlayer::load(bytes);
+    if (!player) {
+        ADD_FAILURE() << player.refusal().message;
+        return std::nullopt;
+    }
+    return std::move(*player);
 }
 
 std::vector<int16_t> render_frames(Music& music, size_t frames) {
@@ -229,9 +231,9 @@ TEST_P(XmRefused, SaysWhyInOneLine) {
     std::vector<uint8_t> bytes = encode(m);
     ASSERT_EQ(bytes.size(), kSampleHeaderAt + 40 + 128);
     GetParam().spoil(bytes);
-    std::string reason;
-    EXPECT_FALSE(XmPlayer::load(bytes, reason));
-    EXPECT_EQ(reason, GetParam().reason);
+    const Result<XmPlayer> player = XmPlayer::load(bytes);
+    ASSERT_FALSE(player);
+    EXPECT_EQ(player.refusal().message, GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, XmRefused, testing::ValuesIn(kRefused),
@@ -243,10 +245,11 @@ TEST(XmPlayer, ModuleCutAnywhereIsRefusedWithAReason) {
     const std::vector<uint8_t> small = encode(tone_module());
     const std::span<const uint8_t> tune = embedded_music();
     const auto cut = [](std::span<const uint8_t> whole, size_t size) {
-        std::string reason;
         const std::vector<uint8_t> part(whole.begin(),
                                         whole.begin() + static_cast<ptrdiff_t>(size));
-        EXPECT_FALSE(XmPlayer::load(part, reason)) << size;
+        const Result<XmPlayer> player = XmPlayer::load(part);
+        ASSERT_FALSE(player) << size;
+        const std::string& reason = player.refusal().message;
         EXPECT_FALSE(reason.empty()) << size;
         EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
     };
