@@ -39,8 +39,13 @@ void XmPlayerRendersTheTune(benchmark::State& state) {
 BENCHMARK(XmPlayerRendersTheTune)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void LibopenmptRendersTheTune(benchmark::State& state) {
-    retrace::audio::MusicPlayer player(retrace::audio::embedded_music(), "the tune");
-    render_ten_seconds(state, player);
+    retrace::Result<retrace::audio::MusicPlayer> player =
+        retrace::audio::MusicPlayer::open(retrace::audio::embedded_music(), "the tune");
+    if (!player) {
+        state.SkipWithError(player.refusal().message.c_str());
+        return;
+    }
+    render_ten_seconds(state, *player);
 }
 BENCHMARK(LibopenmptRendersTheTune)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "audio/embedded_music.h"
+#include "audio/music_file.h"
 #include "host/display/psf_font.h"
 #include "host/run/music_library.h"
 #include "host/run/refusal.h"
@@ -77,13 +78,12 @@ std::optional<Refusal> check_music(const RunOptions& options, PreparedRun& run) 
         run.music = RunMusic{{}, "the built-in tune"};
         return std::nullopt;
     }
-    try {
-        RunMusic music{audio::read_music_file(*options.music_path), *options.music_path};
-        check_module_header(music.file, music.name);
-        run.music = std::move(music);
-    } catch (const audio::MusicError& error) {
-        return Refusal{error.what()};
-    }
+    Result<std::vector<uint8_t>> file = audio::read_music_file(*options.music_path);
+    if (!file) return file.refusal();
+    RunMusic music{std::move(*file), *options.music_path};
+    if (std::optional<Refusal> refusal = check_module_header(music.file, music.name))
+        return refusal;
+    run.music = std::move(music);
     return std::nullopt;
 }
 
@@ -251,7 +251,8 @@ std::optional<Refusal> open_outputs(PreparedRun& run) {
         output::OutputFile file(*run.audio_out_path);
         if (file.failed()) return Refusal{file.error()->message()};
         run.audio_out = std::make_unique<audio::WavWriter>(std::move(file));
-        if (const auto& problem = run.audio_out->problem()) return Refusal{*problem};
+        // Refused before the run, as a file that cannot be created is.
+        if (const auto& problem = run.audio_out->problem()) return Refusal{problem->message};
         return std::nullopt;
     };
     const auto open_trace = [&]() -> std::optional<Refusal> {
@@ -312,7 +313,7 @@ void fit_sound_driver(PreparedRun& run, pc::Machine& machine, audio::AudioSink* 
 
 int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostream& out,
                std::ostream& err) {
-    std::vector<std::string> problems;
+    std::vector<Refusal> problems;
     if (run.audio_out) {
         run.audio_out->finish();
         if (run.audio_out->problem()) problems.push_back(*run.audio_out->problem());
@@ -332,10 +333,10 @@ int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostrea
         every_picture = unreached.empty() || !ran_to_its_end;
         if (run.dumper->problem()) problems.push_back(*run.dumper->problem());
     }
-    for (const std::string& problem : problems) say(err, {problem, kExitWriteFailed});
+    for (const Refusal& problem : problems) say(err, problem);
     // A signal says why the run ended even when an output, its reader stalled, could not
     // take the rest.
-    if (!problems.empty() && stop.signal() == 0) return kExitWriteFailed;
+    if (!problems.empty() && stop.signal() == 0) return problems.front().exit_code;
     if (const auto& reason = stop.host_reason(); reason && problems.empty()) {
         return refuse(err, {reason->first, reason->second});
     }

@@ -51,7 +51,7 @@ TEST(TraceWriterFile, UnwritablePathIsAnErrorNamingIt) {
         (std::filesystem::temp_directory_path() / "retrace-no-such-folder" / "t.jsonl").string();
     TraceWriter writer{output::OutputFile(path)};
     ASSERT_TRUE(writer.problem()) << "opened " << path;
-    EXPECT_EQ(*writer.problem(), "cannot create " + path + ": No such file or directory");
+    EXPECT_EQ(writer.problem()->message, "cannot create " + path + ": No such file or directory");
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(WavWriter, WritesPcmStereoWithTheSizesFilledInAtTheEnd) {
 TEST(WavWriter, PathThatCannotBeWrittenIsAnErrorNamingIt) {
     WavWriter wav{output::OutputFile("/nonexistent-folder/run.wav")};
     ASSERT_TRUE(wav.problem()) << "no error";
-    EXPECT_EQ(*wav.problem(),
+    EXPECT_EQ(wav.problem()->message,
               "cannot create /nonexistent-folder/run.wav: No such file or directory");
 }
 
@@ -76,9 +76,11 @@ TEST(WavWriter, StopsWholeAtItsLargestSize) {
     EXPECT_FALSE(wav.problem());
     wav.write(std::vector<int16_t>{5, 6, 7, 8});
     ASSERT_TRUE(wav.problem());
-    EXPECT_EQ(*wav.problem(), "the audio file " + path.string() +
-                                  " is full: a WAV file holds at most 4 GiB, 6 h 12 min 49 s of "
-                                  "48,000 Hz 16-bit stereo");
+    EXPECT_EQ(wav.problem()->exit_code, kExitWriteFailed);
+    EXPECT_EQ(wav.problem()->message,
+              "the audio file " + path.string() +
+                  " is full: a WAV file holds at most 4 GiB, 6 h 12 min 49 s of "
+                  "48,000 Hz 16-bit stereo");
     EXPECT_EQ(wav.frames_written(), 3u);
     ASSERT_TRUE(wav.finish());
     const std::vector<uint8_t> bytes = file_bytes(path);

@@ -73,12 +73,13 @@ constexpr double kLowestCorrelation = 0.995;
 TEST(XmPlayer, PlaysTheTuneAsLibopenmptDoes) {
     std::optional<XmPlayer> ours = load(embedded_music());
     ASSERT_TRUE(ours);
-    MusicPlayer theirs(embedded_music(), "the tune");
-    EXPECT_EQ(ours->title(), theirs.title());
-    EXPECT_NEAR(ours->duration_seconds(), theirs.duration_seconds(), 1e-6);
+    Result<MusicPlayer> theirs = MusicPlayer::open(embedded_music(), "the tune");
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(ours->title(), theirs->title());
+    EXPECT_NEAR(ours->duration_seconds(), theirs->duration_seconds(), 1e-6);
 
     const size_t frames = 300 * kWindowFrames;  // 30 s
-    const Likeness likeness = compare(render_frames(*ours, frames), render_frames(theirs, frames));
+    const Likeness likeness = compare(render_frames(*ours, frames), render_frames(*theirs, frames));
     EXPECT_LE(likeness.largest_level_difference_db, kLevelToleranceDb);
     EXPECT_GE(likeness.lowest_correlation, kLowestCorrelation)
         << "at " << likeness.worst_window * 0.1 << " s";
@@ -88,15 +89,16 @@ TEST(XmPlayer, LoopsFromTheRestartPositionAndStopsAtTheEndAsLibopenmptDoes) {
     for (const bool looping : {true, false}) {
         std::optional<XmPlayer> ours = load(embedded_music());
         ASSERT_TRUE(ours);
-        MusicPlayer theirs(embedded_music(), "the tune");
+        Result<MusicPlayer> theirs = MusicPlayer::open(embedded_music(), "the tune");
+        ASSERT_TRUE(theirs);
         ours->set_looping(looping);
-        theirs.set_looping(looping);
+        theirs->set_looping(looping);
         const auto before_end = static_cast<size_t>((ours->duration_seconds() - 2) * kSampleRate);
         render_frames(*ours, before_end);
-        render_frames(theirs, before_end);
+        render_frames(*theirs, before_end);
         std::vector<int16_t> a(6 * kSampleRate * kChannels), b(a.size());
         const size_t ours_played = ours->render(a);
-        EXPECT_EQ(ours_played, theirs.render(b)) << "looping " << looping;
+        EXPECT_EQ(ours_played, theirs->render(b)) << "looping " << looping;
         EXPECT_EQ(ours_played, looping ? a.size() / kChannels : 2 * kSampleRate);
         const Likeness likeness = compare(a, b);
         EXPECT_LE(likeness.largest_level_difference_db, kLevelToleranceDb) << looping;
@@ -123,13 +125,14 @@ TEST_P(XmFeature, PlaysAsLibopenmptDoes) {
     const std::vector<uint8_t> bytes = encode(m);
     std::optional<XmPlayer> ours = load(bytes);
     ASSERT_TRUE(ours);
-    MusicPlayer theirs(bytes, "the module");
-    EXPECT_NEAR(ours->duration_seconds(), theirs.duration_seconds(), 1e-6);
+    Result<MusicPlayer> theirs = MusicPlayer::open(bytes, "the module");
+    ASSERT_TRUE(theirs);
+    EXPECT_NEAR(ours->duration_seconds(), theirs->duration_seconds(), 1e-6);
     ours->set_looping(true);
-    theirs.set_looping(true);
+    theirs->set_looping(true);
     const size_t frames =
         static_cast<size_t>(std::max(3.0, 1.5 * ours->duration_seconds())) * kSampleRate;
-    const Likeness likeness = compare(render_frames(*ours, frames), render_frames(theirs, frames));
+    const Likeness likeness = compare(render_frames(*ours, frames), render_frames(*theirs, frames));
     EXPECT_LE(likeness.largest_level_difference_db, kLevelToleranceDb);
     EXPECT_GE(likeness.lowest_correlation, kLowestCorrelation)
         << "at " << likeness.worst_window * 0.1 << " s";
