@@ -13,18 +13,18 @@ constexpr size_t kLargestMusicFile = 64 << 20;
 
 }  // namespace
 
-std::vector<uint8_t> read_music_file(const std::string& path) {
+Result<std::vector<uint8_t>> read_music_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw MusicError("cannot read the music file " + path + ": " + std::strerror(errno));
+    if (!in) return Refusal{"cannot read the music file " + path + ": " + std::strerror(errno)};
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (std::filesystem::is_directory(status))
-        throw MusicError("the music file " + path + " is a folder");
+        return Refusal{"the music file " + path + " is a folder"};
     if (std::filesystem::is_regular_file(status)) {
         const uintmax_t size = std::filesystem::file_size(path, error);
         if (!error && size > kLargestMusicFile) {
-            throw MusicError("the music file " + path + " is " + std::to_string(size) +
-                             " bytes, larger than 64 MiB");
+            return Refusal{"the music file " + path + " is " + std::to_string(size) +
+                           " bytes, larger than 64 MiB"};
         }
     }
     // A pipe or a device has no size to check first: reading stops one chunk past the limit.
@@ -34,9 +34,9 @@ std::vector<uint8_t> read_music_file(const std::string& path) {
         in.read(chunk, sizeof chunk);
         bytes.insert(bytes.end(), chunk, chunk + in.gcount());
         if (bytes.size() > kLargestMusicFile)
-            throw MusicError("the music file " + path + " is larger than 64 MiB");
+            return Refusal{"the music file " + path + " is larger than 64 MiB"};
     }
-    if (in.bad()) throw MusicError("cannot read the music file " + path);
+    if (in.bad()) return Refusal{"cannot read the music file " + path};
     return bytes;
 }
 

@@ -1,18 +1,15 @@
-// A music file read whole, and the error of music that cannot be read or played.
+// A music file read whole.
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "refusal/refusal.h"
+
 namespace retrace::audio {
 
-struct MusicError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// The bytes of a music file; throws MusicError, naming the file, when it cannot be read.
-std::vector<uint8_t> read_music_file(const std::string& path);
+// The bytes of a music file; refused, naming the file, when it cannot be read.
+Result<std::vector<uint8_t>> read_music_file(const std::string& path);
 
 }  // namespace retrace::audio

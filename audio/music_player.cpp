@@ -16,26 +16,35 @@ const std::map<std::string, std::string> kInitialControls = {{"dither", "0"}};
 
 }  // namespace
 
-void check_music_header(std::span<const uint8_t> module, const std::string& name) {
+std::optional<Refusal> check_music_header(std::span<const uint8_t> module,
+                                          const std::string& name) {
     const size_t probed =
         std::min(module.size(), openmpt::probe_file_header_get_recommended_size());
     if (openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, module.data(), probed,
                                    module.size()) != openmpt::probe_file_header_result_success) {
-        throw MusicError(name + " is not music that libopenmpt can play");
+        return Refusal{name + " is not music that libopenmpt can play"};
     }
+    return std::nullopt;
 }
 
-MusicPlayer::MusicPlayer(std::span<const uint8_t> module, const std::string& name) {
+MusicPlayer::MusicPlayer() : log_(std::make_unique<std::ostringstream>()) {}
+
+Result<MusicPlayer> MusicPlayer::open(std::span<const uint8_t> module, const std::string& name) {
+    MusicPlayer player;
+    // libopenmpt says why it cannot read a module only by throwing.
     try {
-        module_ =
-            std::make_unique<openmpt::module>(module.data(), module.size(), log_, kInitialControls);
+        player.module_ = std::make_unique<openmpt::module>(module.data(), module.size(),
+                                                           *player.log_, kInitialControls);
     } catch (const std::exception& error) {
-        throw MusicError(name + " is not music that libopenmpt can play: " + error.what());
+        return Refusal{name + " is not music that libopenmpt can play: " + error.what()};
     }
-    module_->ctl_set_text("play.at_end", "stop");
+    player.module_->ctl_set_text("play.at_end", "stop");
+    return player;
 }
 
 MusicPlayer::~MusicPlayer() = default;
+MusicPlayer::MusicPlayer(MusicPlayer&&) noexcept = default;
+MusicPlayer& MusicPlayer::operator=(MusicPlayer&&) noexcept = default;
 
 void MusicPlayer::set_looping(bool looping) { module_->set_repeat_count(looping ? -1 : 0); }
 

@@ -4,12 +4,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string>
 
 #include "audio/music.h"
-#include "audio/music_file.h"
+#include "refusal/refusal.h"
 
 namespace openmpt {
 class module;
@@ -17,17 +18,17 @@ class module;
 
 namespace retrace::audio {
 
-// Throws MusicError, naming `name`, unless the bytes begin as a module libopenmpt reads:
-// a look at the header only, far quicker than loading the module.
-void check_music_header(std::span<const uint8_t> module, const std::string& name);
+// A refusal, naming `name`, unless the bytes begin as a module libopenmpt reads: a look
+// at the header only, far quicker than loading the module.
+std::optional<Refusal> check_music_header(std::span<const uint8_t> module, const std::string& name);
 
 class MusicPlayer final : public Music {
 public:
-    // Throws MusicError, naming `name`, when libopenmpt does not read the module.
-    MusicPlayer(std::span<const uint8_t> module, const std::string& name);
+    // The module's player; refused, naming `name`, when libopenmpt does not read it.
+    static Result<MusicPlayer> open(std::span<const uint8_t> module, const std::string& name);
     ~MusicPlayer() override;
-    MusicPlayer(const MusicPlayer&) = delete;
-    MusicPlayer& operator=(const MusicPlayer&) = delete;
+    MusicPlayer(MusicPlayer&&) noexcept;
+    MusicPlayer& operator=(MusicPlayer&&) noexcept;
 
     void set_looping(bool looping) override;
     void restart() override;
@@ -36,7 +37,11 @@ public:
     std::string title() const override;
 
 private:
-    std::ostringstream log_;  // what libopenmpt has to say while loading and playing
+    MusicPlayer();
+
+    // What libopenmpt has to say while loading and playing. The module keeps a reference
+    // to it and stays put itself: both are held apart, so that the player can move.
+    std::unique_ptr<std::ostringstream> log_;
     std::unique_ptr<openmpt::module> module_;
 };
 

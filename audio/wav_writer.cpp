@@ -58,21 +58,21 @@ std::string playing_time(uint64_t data_bytes) {
 WavWriter::WavWriter(output::OutputFile file, uint64_t largest_data)
     : file_(std::move(file)), largest_data_(largest_data / kWavFrameBytes * kWavFrameBytes) {
     file_.write(as_chars(header_for(file_.can_rewrite() ? 0 : kUnknownSize)));
-    if (file_.failed()) problem_ = file_.error()->what();
+    if (file_.failed()) fail(file_.error()->message());
 }
 
 void WavWriter::write(std::span<const int16_t> samples) {
     if (problem_) return;
     if (file_.failed()) {
-        problem_ = file_.error()->what();
+        fail(file_.error()->message());
         return;
     }
     size_t count = samples.size();
     if (data_bytes_ + count * 2 > largest_data_) {
         count = static_cast<size_t>((largest_data_ - data_bytes_) / 2);
-        problem_ = "the audio file " + output::display_name(path()) +
-                   " is full: a WAV file holds at most 4 GiB, " + playing_time(kLargestWavData) +
-                   " of 48,000 Hz 16-bit stereo";
+        fail("the audio file " + output::display_name(path()) +
+             " is full: a WAV file holds at most 4 GiB, " + playing_time(kLargestWavData) +
+             " of 48,000 Hz 16-bit stereo");
     }
     // Little-endian on disk whatever the host's order.
     std::vector<char> bytes(count * 2);
@@ -83,15 +83,19 @@ void WavWriter::write(std::span<const int16_t> samples) {
     }
     file_.write({bytes.data(), bytes.size()});
     data_bytes_ += bytes.size();
-    if (file_.failed()) problem_ = file_.error()->what();
+    if (file_.failed()) fail(file_.error()->message());
 }
 
 bool WavWriter::finish() {
     if (file_.can_rewrite())
         file_.rewrite(0, as_chars(header_for(static_cast<uint32_t>(data_bytes_))));
     const bool written = file_.commit();
-    if (!written && !problem_) problem_ = file_.error()->what();
+    if (!written) fail(file_.error()->message());
     return written;
+}
+
+void WavWriter::fail(std::string why) {
+    if (!problem_) problem_ = Refusal{std::move(why), kExitWriteFailed};
 }
 
 }  // namespace retrace::audio

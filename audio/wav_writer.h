@@ -11,6 +11,7 @@
 
 #include "audio/audio_sink.h"
 #include "output/output_file.h"
+#include "refusal/refusal.h"
 
 namespace retrace::audio {
 
@@ -23,17 +24,18 @@ inline constexpr uint64_t kLargestWavData =
 
 class WavWriter final : public AudioSink {
 public:
-    // Writes the header into `file`, created by the caller (output::OutputFile says why it
-    // cannot be); a header that cannot be written is the first problem(). largest_data:
+    // Writes the header into `file`, opened by the caller; a file that could not be
+    // created, or a header that cannot be written, is the first problem(). largest_data:
     // the most audio the file takes, in bytes.
     explicit WavWriter(output::OutputFile file, uint64_t largest_data = kLargestWavData);
 
     // Audio past largest_data is not written: the file is full, and problem() says so.
     void write(std::span<const int16_t> samples) override;
 
-    // What went wrong while writing, in one line: a write that failed (the file will be
-    // removed) or the file full (it keeps what fits); the run should stop.
-    const std::optional<std::string>& problem() const { return problem_; }
+    // What went wrong first while writing, in one line: a write that failed (the file
+    // will be removed) or the file full (it keeps what fits); the run should stop, with
+    // its exit code (kExitWriteFailed).
+    const std::optional<Refusal>& problem() const { return problem_; }
 
     // Writes the chunk sizes and puts the file in place; false when a write failed, and
     // then nothing is left of it (problem() says why). A full file is finished whole.
@@ -45,10 +47,12 @@ public:
     uint64_t frames_written() const { return data_bytes_ / kWavFrameBytes; }
 
 private:
+    void fail(std::string why);  // the first problem stays
+
     output::OutputFile file_;
     uint64_t largest_data_;
     uint64_t data_bytes_ = 0;
-    std::optional<std::string> problem_;
+    std::optional<Refusal> problem_;
 };
 
 }  // namespace retrace::audio

@@ -150,31 +150,33 @@ std::string title_of(std::span<const uint8_t> field) {
 
 class Reader {
 public:
-    Reader(std::span<const uint8_t> bytes, std::string& reason) : in_(bytes), reason_(reason) {}
+    explicit Reader(std::span<const uint8_t> bytes) : in_(bytes) {}
 
-    std::optional<Module> read() {
-        if (!read_header()) return std::nullopt;
+    Result<Module> read() {
+        if (!read_header()) return refusal();
         uint64_t at = kHeaderStart + header_size_;
         for (size_t p = 0; p < pattern_count_; ++p) {
-            if (!read_pattern(p, at)) return std::nullopt;
+            if (!read_pattern(p, at)) return refusal();
         }
         for (size_t i = 0; i < instrument_count_; ++i) {
-            if (!read_instrument(i, at)) return std::nullopt;
+            if (!read_instrument(i, at)) return refusal();
         }
         if (std::none_of(module_.order.begin(), module_.order.end(),
                          [&](uint8_t p) { return p < module_.patterns.size(); })) {
             fail("no order of the song names one of its " + std::to_string(pattern_count_) +
                  " patterns");
-            return std::nullopt;
+            return refusal();
         }
         return std::move(module_);
     }
 
 private:
+    // The reader stops at its first failure; read() hands its reason back.
     bool fail(std::string reason) {
         reason_ = std::move(reason);
         return false;
     }
+    Refusal refusal() const { return Refusal{reason_}; }
 
     bool read_header() {
         if (!in_.has(0, kSignatureSize) ||
@@ -427,7 +429,7 @@ private:
     }
 
     Bytes in_;
-    std::string& reason_;
+    std::string reason_;
     Module module_;
     uint32_t header_size_ = 0;
     size_t pattern_count_ = 0;
@@ -436,8 +438,6 @@ private:
 
 }  // namespace
 
-std::optional<Module> read_module(std::span<const uint8_t> bytes, std::string& reason) {
-    return Reader(bytes, reason).read();
-}
+Result<Module> read_module(std::span<const uint8_t> bytes) { return Reader(bytes).read(); }
 
 }  // namespace retrace::audio::xm

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mixer/xm_cell.h"
+#include "refusal/refusal.h"
 
 namespace retrace::audio::xm {
 
@@ -79,8 +80,8 @@ struct Module {
     std::vector<Instrument> instruments;
 };
 
-// The module, or nothing with the reason in one line in `reason` ("pattern 3 ends
-// past the end of the file", "effect 4xx (vibrato) ... is not supported").
-std::optional<Module> read_module(std::span<const uint8_t> bytes, std::string& reason);
+// The module, or the refusal with the reason in one line ("pattern 3 ends past the end
+// of the file", "effect 4xx (vibrato) ... is not supported").
+Result<Module> read_module(std::span<const uint8_t> bytes);
 
 }  // namespace retrace::audio::xm

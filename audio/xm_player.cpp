@@ -298,9 +298,9 @@ void XmPlayer::Voice::mix(float* out, size_t frames) {
 
 // --- the player ---
 
-std::optional<XmPlayer> XmPlayer::load(std::span<const uint8_t> module, std::string& reason) {
-    std::optional<xm::Module> read = xm::read_module(module, reason);
-    if (!read) return std::nullopt;
+Result<XmPlayer> XmPlayer::load(std::span<const uint8_t> module) {
+    Result<xm::Module> read = xm::read_module(module);
+    if (!read) return read.refusal();
     return XmPlayer(std::move(*read));
 }
 

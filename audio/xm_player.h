@@ -23,8 +23,8 @@ namespace retrace::audio {
 
 class XmPlayer final : public Music {
 public:
-    // The player, or nothing with the reason in one line in `reason`.
-    static std::optional<XmPlayer> load(std::span<const uint8_t> module, std::string& reason);
+    // The player, or the refusal with the reason in one line.
+    static Result<XmPlayer> load(std::span<const uint8_t> module);
 
     // Voices point into the module, which a move keeps in place and a copy would not.
     XmPlayer(XmPlayer&&) = default;

@@ -28,11 +28,10 @@ void render_ten_seconds(benchmark::State& state, retrace::audio::Music& music) {
 }
 
 void XmPlayerRendersTheTune(benchmark::State& state) {
-    std::string reason;
-    std::optional<retrace::audio::XmPlayer> player =
-        retrace::audio::XmPlayer::load(retrace::audio::embedded_music(), reason);
+    retrace::Result<retrace::audio::XmPlayer> player =
+        retrace::audio::XmPlayer::load(retrace::audio::embedded_music());
     if (!player) {
-        state.SkipWithError(reason.c_str());
+        state.SkipWithError(player.refusal().message.c_str());
         return;
     }
     render_ten_seconds(state, *player);
@@ -40,8 +39,13 @@ void XmPlayerRendersTheTune(benchmark::State& state) {
 BENCHMARK(XmPlayerRendersTheTune)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void LibopenmptRendersTheTune(benchmark::State& state) {
-    retrace::audio::MusicPlayer player(retrace::audio::embedded_music(), "the tune");
-    render_ten_seconds(state, player);
+    retrace::Result<retrace::audio::MusicPlayer> player =
+        retrace::audio::MusicPlayer::open(retrace::audio::embedded_music(), "the tune");
+    if (!player) {
+        state.SkipWithError(player.refusal().message.c_str());
+        return;
+    }
+    render_ten_seconds(state, *player);
 }
 BENCHMARK(LibopenmptRendersTheTune)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

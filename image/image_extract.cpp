@@ -105,11 +105,9 @@ std::optional<Refusal> check_places(const fs::path& folder, const std::vector<As
 std::optional<Refusal> stage(const StagingFolder& staged, const fs::path& folder,
                              const std::vector<AssetFile>& files) {
     for (const AssetFile& file : files) {
-        try {
-            output::write_file((staged.path() / file.name).string(), file.contents);
-        } catch (const output::OutputError& error) {
-            return cannot_write(folder / file.name, error.reason());
-        }
+        if (const auto error =
+                output::write_file((staged.path() / file.name).string(), file.contents))
+            return cannot_write(folder / file.name, error->reason());
     }
     return std::nullopt;
 }
@@ -145,11 +143,8 @@ std::optional<Refusal> replace_in_place(const fs::path& folder,
     std::vector<output::OutputFile> outputs;
     for (const AssetFile& file : files) {
         const fs::path place = folder / file.name;
-        try {
-            outputs.emplace_back(place.string());
-        } catch (const output::OutputError& error) {
-            return cannot_write(place, error.reason());
-        }
+        outputs.emplace_back(place.string());
+        if (outputs.back().failed()) return cannot_write(place, outputs.back().error()->reason());
         outputs.back().write(file.contents);
         if (!outputs.back().flush_to_disk())
             return cannot_write(place, outputs.back().error()->reason());

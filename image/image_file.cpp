@@ -53,10 +53,10 @@ Result<std::vector<uint8_t>> read_image_file(const std::string& path) {
 }
 
 std::optional<Refusal> write_image_file(const std::string& path, std::span<const uint8_t> image) {
-    try {
-        output::write_file(path, {reinterpret_cast<const char*>(image.data()), image.size()});
-    } catch (const output::OutputError& error) {
-        return Refusal{output::display_name(path) + ": cannot be written (" + error.reason() + ")"};
+    if (const auto error =
+            output::write_file(path, {reinterpret_cast<const char*>(image.data()), image.size()})) {
+        return Refusal{output::display_name(path) + ": cannot be written (" + error->reason() +
+                       ")"};
     }
     return std::nullopt;
 }

@@ -178,8 +178,8 @@ std::string display_name(const std::string& name) {
 }
 
 OutputError::OutputError(const std::string& name, const std::string& reason, std::string_view verb)
-    : std::runtime_error("cannot " + std::string(verb) + " " + display_name(name) + ": " + reason),
-      name_(name), reason_(reason) {}
+    : name_(name), reason_(reason),
+      message_("cannot " + std::string(verb) + " " + display_name(name) + ": " + reason) {}
 
 bool FileIdentity::same_file(const FileIdentity& other) const {
     if (exists != other.exists) return false;
@@ -248,7 +248,11 @@ std::optional<OutputError> check_output(const std::string& name) {
 
 OutputFile::OutputFile(const std::string& name) : name_(name) {
     const Target target = find_target(name);
-    if (target.error != 0) throw OutputError(name, std::strerror(target.error), "create");
+    if (target.error != 0) {
+        done_ = true;
+        error_.emplace(name, std::strerror(target.error), "create");
+        return;
+    }
     switch (target.kind) {
         case Target::Kind::standard_output: fd_ = ::fcntl(target.stream, F_DUPFD_CLOEXEC, 3); break;
         case Target::Kind::direct:
@@ -272,7 +276,8 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
         const int error_number = errno;
         temporary_.clear();
         done_ = true;
-        throw OutputError(name, std::strerror(error_number), "create");
+        error_.emplace(name, std::strerror(error_number), "create");
+        return;
     }
     // A device or standard output may be written from where it stands, but not again
     // where a write always goes to the end.
@@ -415,10 +420,11 @@ void OutputFile::abandon() {
     done_ = true;
 }
 
-void write_file(const std::string& name, std::string_view bytes) {
+std::optional<OutputError> write_file(const std::string& name, std::string_view bytes) {
     OutputFile file(name);
     file.write(bytes);
-    if (!file.commit()) throw *file.error();
+    if (!file.commit()) return file.error();
+    return std::nullopt;
 }
 
 void set_stopping_check(bool (*check)()) {

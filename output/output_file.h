@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,18 +23,20 @@ inline constexpr std::string_view kStandardOutput = "-";
 // "standard output" for "-", otherwise the name as given.
 std::string display_name(const std::string& name);
 
-// What went wrong with an output: what() is "cannot write NAME: REASON" (or "cannot
+// What went wrong with an output: message() is "cannot write NAME: REASON" (or "cannot
 // create"), the reason the system's own words; name and reason are there alone for
-// callers that say it their own way.
-class OutputError : public std::runtime_error {
+// callers that say it their own way. A value handed back, never thrown.
+class OutputError {
 public:
     OutputError(const std::string& name, const std::string& reason, std::string_view verb);
     const std::string& name() const { return name_; }
     const std::string& reason() const { return reason_; }
+    const std::string& message() const { return message_; }
 
 private:
     std::string name_;
     std::string reason_;
+    std::string message_;
 };
 
 // A file as the file system knows it, whatever names and links lead to it: its device
@@ -69,12 +70,12 @@ std::optional<OutputError> check_output(const std::string& name);
 
 // An output being written. Writes are buffered; the first that fails is kept as the
 // error, the temporary file is removed at once (freeing the disk for the others), and
-// nothing more is written.
+// nothing more is written. An output that cannot be created is failed from the start.
 class OutputFile {
 public:
     // Opens the output: a regular file as a temporary file beside the file the name
     // leads to (which keeps its old contents until commit), anything else directly.
-    // Throws OutputError "cannot create NAME: REASON".
+    // When it cannot be, failed() at once with "cannot create NAME: REASON".
     explicit OutputFile(const std::string& name);
     // A file not committed is abandoned.
     ~OutputFile();
@@ -134,7 +135,7 @@ private:
 inline constexpr double kStoppingGraceSeconds = 0.5;
 void set_stopping_check(bool (*stopping)());
 
-// A whole file at once (a picture, an image); throws OutputError.
-void write_file(const std::string& name, std::string_view bytes);
+// A whole file at once (a picture, an image); why it could not be, or nothing.
+std::optional<OutputError> write_file(const std::string& name, std::string_view bytes);
 
 }  // namespace retrace::output

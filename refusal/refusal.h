@@ -10,6 +10,10 @@
 
 namespace retrace {
 
+// The exit code of a run stopped because an output could not be written: what the
+// writers' refusals carry, wherever they sit in the graph.
+inline constexpr int kExitWriteFailed = 1;
+
 struct Refusal {
     std::string message;  // empty: said already, or shown otherwise; only the code is left
     int exit_code = 2;    // bad options or input, found before anything runs

@@ -200,11 +200,10 @@ Outcome run_exe(const std::string& file, const std::string& output) {
     if (const auto clash = output::find_clash({{"the image", file}}, {{"-o", output}}))
         return Refusal{*clash};
     const std::vector<uint8_t> program = dos::program_with_image(*bytes);
-    try {
-        output::write_file(output, {reinterpret_cast<const char*>(program.data()), program.size()});
-    } catch (const output::OutputError& error) {
+    if (const auto error = output::write_file(
+            output, {reinterpret_cast<const char*>(program.data()), program.size()})) {
         // A write that fails (a full disk) is exit code 1, as a run's is.
-        return Refusal{unwritable(error.reason()), host::kExitWriteFailed};
+        return Refusal{unwritable(error->reason()), host::kExitWriteFailed};
     }
     return std::nullopt;
 }

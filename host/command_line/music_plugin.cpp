@@ -10,36 +10,41 @@ namespace {
 
 // Loaded at the first call, once: a plugin that cannot be loaded is tried again at the
 // next, and says so again.
-MusicPluginEntry plugin_entry() {
+Result<MusicPluginEntry> plugin_entry() {
     static MusicPluginEntry entry = nullptr;
     if (entry != nullptr) return entry;
     const Result<void*> loaded = load_plugin_entry(
         {kMusicPluginFile, kMusicPluginEntry, kMusicPluginInterfaceSymbol, kMusicPluginInterface},
         "music player");
-    if (!loaded) throw audio::MusicError(loaded.refusal().message);
+    if (!loaded) return loaded.refusal();
     entry = reinterpret_cast<MusicPluginEntry>(*loaded);
     return entry;
 }
 
-void call_plugin(std::span<const uint8_t> module, const std::string& name, audio::Music** music) {
+std::optional<Refusal> call_plugin(std::span<const uint8_t> module, const std::string& name,
+                                   audio::Music** music) {
+    const Result<MusicPluginEntry> entry = plugin_entry();
+    if (!entry) return entry.refusal();
     MusicPluginCall call;
     call.module = module.data();
     call.module_size = module.size();
     call.name = name.c_str();
     call.music = music;
-    if (!plugin_entry()(call)) throw audio::MusicError(call.failure);
+    if (!(*entry)(call)) return Refusal{call.failure};
+    return std::nullopt;
 }
 
 }  // namespace
 
-void check_module_header(std::span<const uint8_t> module, const std::string& name) {
-    call_plugin(module, name, nullptr);
+std::optional<Refusal> check_module_header(std::span<const uint8_t> module,
+                                           const std::string& name) {
+    return call_plugin(module, name, nullptr);
 }
 
-std::unique_ptr<audio::Music> open_module(std::span<const uint8_t> module,
-                                          const std::string& name) {
+Result<std::unique_ptr<audio::Music>> open_module(std::span<const uint8_t> module,
+                                                  const std::string& name) {
     audio::Music* music = nullptr;
-    call_plugin(module, name, &music);
+    if (std::optional<Refusal> refusal = call_plugin(module, name, &music)) return *refusal;
     return std::unique_ptr<audio::Music>(music);
 }
 

@@ -18,11 +18,7 @@ std::optional<Refusal> has_size(const std::string& path, std::span<const uint8_t
 // The encoded picture written; the encoder's refusal is said as the file's.
 std::optional<Refusal> write_encoded(const std::string& path, const Result<std::string>& bytes) {
     if (!bytes) return Refusal{"cannot write " + path + ": " + bytes.refusal().message};
-    try {
-        output::write_file(path, *bytes);
-    } catch (const output::OutputError& failure) {
-        return Refusal{failure.what()};
-    }
+    if (const auto failure = output::write_file(path, *bytes)) return Refusal{failure->message()};
     return std::nullopt;
 }
 

@@ -3,6 +3,8 @@
 // libopenmpt's interface included.
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include "audio/music_player.h"
 #include "host/plugin/music_plugin.h"
@@ -23,13 +25,18 @@ extern "C" __attribute__((visibility("default"))) bool retrace_music_open(
     retrace::host::MusicPluginCall& call) {
     if (call.interface_version != retrace::host::kMusicPluginInterface)
         return fail(call, "the music plugin comes from another build of retrace");
+    // Nothing thrown may cross into the program, not even running out of memory.
     try {
         const std::span<const uint8_t> module(call.module, call.module_size);
         if (call.music == nullptr) {
-            retrace::audio::check_music_header(module, call.name);
-        } else {
-            *call.music = new retrace::audio::MusicPlayer(module, call.name);
+            const std::optional<retrace::Refusal> refusal =
+                retrace::audio::check_music_header(module, call.name);
+            return refusal ? fail(call, refusal->message.c_str()) : true;
         }
+        retrace::Result<retrace::audio::MusicPlayer> player =
+            retrace::audio::MusicPlayer::open(module, call.name);
+        if (!player) return fail(call, player.refusal().message.c_str());
+        *call.music = new retrace::audio::MusicPlayer(std::move(*player));
         return true;
     } catch (const std::exception& error) {
         return fail(call, error.what());

@@ -116,7 +116,7 @@ std::optional<Refusal> settle(const RecordOptions& options, std::optional<Settle
     if (!trouble) trouble = missing_codec(*format, options.output);
     if (!trouble) {
         if (std::optional<output::OutputError> unwritable = output::check_output(options.output))
-            trouble = Refusal{unwritable->what()};
+            trouble = Refusal{unwritable->message()};
     }
     if (trouble) return trouble;
     settled = Settled{*format, size, scaling, gif};
@@ -278,12 +278,8 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
     const Size size = settled->size;
     // Made before anything runs, so that a place the system will not create a file in
     // (/proc, a read-only mount, where the folder's permissions say yes) is found now.
-    std::optional<output::OutputFile> output;
-    try {
-        output.emplace(options.output);
-    } catch (const output::OutputError& error) {
-        return refuse(err, {error.what()});
-    }
+    std::optional<output::OutputFile> output(std::in_place, options.output);
+    if (output->failed()) return refuse(err, {output->error()->message()});
 
     // Everything the run reads and writes, the recording among them, checked before the
     // first play.
@@ -360,7 +356,7 @@ int record(const RecordOptions& options, std::ostream& out, std::ostream& err, b
         return finish_run(*run, played, interruption.stop(), out, err);
     }
     if (!output->commit()) {
-        return refuse(err, {output->error()->what(), kExitWriteFailed});
+        return refuse(err, {output->error()->message(), kExitWriteFailed});
     }
     say_recorded(out, options.output, *settled, recorder.refreshes(), seconds, audio != nullptr);
     return finish_run(*run, 0, interruption.stop(), out, err);

@@ -1,6 +1,8 @@
 #include "host/record/run_survey.h"
 
 #include <numeric>
+#include <optional>
+#include <utility>
 
 #include "audio/module_driver.h"
 #include "audio/music_player.h"
@@ -89,11 +91,11 @@ int play_silently(PreparedRun& run, const RunOptions& options,
     std::optional<audio::MusicPlayer> music;
     std::optional<audio::ModuleDriver> driver;
     if (run.music) {
-        try {
-            music.emplace(run.music->bytes(), run.music->name);
+        if (Result<audio::MusicPlayer> opened =
+                audio::MusicPlayer::open(run.music->bytes(), run.music->name)) {
+            music.emplace(std::move(*opened));
             driver.emplace(*music, nullptr);
             machine.set_sound_driver(&*driver);
-        } catch (const audio::MusicError&) {
         }
     }
     return play_intro(machine, watcher, options.max_seconds, stopped, err);

@@ -17,7 +17,7 @@ std::optional<Refusal> study_output_problem(const std::string& output, std::stri
         return Refusal{std::string(what) + ": give " + output + " the extension " +
                        std::string(extension)};
     if (std::optional<output::OutputError> problem = output::check_output(output))
-        return Refusal{problem->what()};
+        return Refusal{problem->message()};
     return std::nullopt;
 }
 

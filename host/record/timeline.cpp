@@ -261,11 +261,8 @@ int timeline(const StudyOptions& options, std::ostream& out, std::ostream& err) 
              << axis << svg.str() << "</svg>\n";
 
     if (Interruption::signal() != 0) return Interruption::exit_code();
-    try {
-        output::write_file(options.output, document.str());
-    } catch (const output::OutputError& error) {
-        return refuse(err, {error.what(), kExitWriteFailed});
-    }
+    if (const auto error = output::write_file(options.output, document.str()))
+        return refuse(err, {error->message(), kExitWriteFailed});
     note(out) << "timeline " << options.output << ": " << survey.passes.size() << " passes, "
               << moments.size() << " moments marked\n";
     return finish_run(*run, 0, interruption.stop(), out, err);

@@ -7,20 +7,23 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "audio/music.h"
-#include "audio/music_file.h"
+#include "refusal/refusal.h"
 
 namespace retrace::host {
 
-// Throws audio::MusicError, naming `name`, unless the bytes begin as a module libopenmpt
-// reads (audio::check_music_header).
-void check_module_header(std::span<const uint8_t> module, const std::string& name);
+// A refusal, naming `name`, unless the bytes begin as a module libopenmpt reads
+// (audio::check_music_header), or when the plugin cannot be loaded.
+std::optional<Refusal> check_module_header(std::span<const uint8_t> module,
+                                           const std::string& name);
 
-// libopenmpt's player of the module (audio::MusicPlayer); throws audio::MusicError,
-// naming `name`, when it cannot be played.
-std::unique_ptr<audio::Music> open_module(std::span<const uint8_t> module, const std::string& name);
+// libopenmpt's player of the module (audio::MusicPlayer); refused, naming `name`, when it
+// cannot be played, or when the plugin cannot be loaded.
+Result<std::unique_ptr<audio::Music>> open_module(std::span<const uint8_t> module,
+                                                  const std::string& name);
 
 }  // namespace retrace::host

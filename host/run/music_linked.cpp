@@ -3,13 +3,16 @@
 
 namespace retrace::host {
 
-void check_module_header(std::span<const uint8_t> module, const std::string& name) {
-    audio::check_music_header(module, name);
+std::optional<Refusal> check_module_header(std::span<const uint8_t> module,
+                                           const std::string& name) {
+    return audio::check_music_header(module, name);
 }
 
-std::unique_ptr<audio::Music> open_module(std::span<const uint8_t> module,
-                                          const std::string& name) {
-    return std::make_unique<audio::MusicPlayer>(module, name);
+Result<std::unique_ptr<audio::Music>> open_module(std::span<const uint8_t> module,
+                                                  const std::string& name) {
+    Result<audio::MusicPlayer> player = audio::MusicPlayer::open(module, name);
+    if (!player) return player.refusal();
+    return std::unique_ptr<audio::Music>(std::make_unique<audio::MusicPlayer>(std::move(*player)));
 }
 
 }  // namespace retrace::host

@@ -1,5 +1,7 @@
 #include "host/run/music_on_first_call.h"
 
+#include <utility>
+
 #include "host/run/music_library.h"
 
 namespace retrace::host {
@@ -11,12 +13,13 @@ MusicOnFirstCall::MusicOnFirstCall(std::span<const uint8_t> module, std::string 
 
 void MusicOnFirstCall::call(const pc::SoundDriverCall& call, Registers& registers) {
     if (!driver_ && !failed_) {
-        try {
-            music_ = open_module(module_, name_);
+        Result<std::unique_ptr<audio::Music>> music = open_module(module_, name_);
+        if (music) {
+            music_ = std::move(*music);
             driver_ = std::make_unique<audio::ModuleDriver>(*music_, &sink_);
-        } catch (const audio::MusicError& error) {
+        } else {
             failed_ = true;
-            report_failure_(error.what());
+            report_failure_(music.refusal().message);
         }
     }
     if (driver_) driver_->call(call, registers);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "audio/embedded_music.h"
+#include "audio/music_file.h"
 #include "host/display/psf_font.h"
 #include "host/run/music_library.h"
 #include "host/run/refusal.h"
@@ -75,13 +76,12 @@ std::optional<Refusal> check_music(const RunOptions& options, PreparedRun& run) 
         run.music = RunMusic{{}, "the built-in tune"};
         return std::nullopt;
     }
-    try {
-        RunMusic music{audio::read_music_file(*options.music_path), *options.music_path};
-        check_module_header(music.file, music.name);
-        run.music = std::move(music);
-    } catch (const audio::MusicError& error) {
-        return Refusal{error.what()};
-    }
+    Result<std::vector<uint8_t>> file = audio::read_music_file(*options.music_path);
+    if (!file) return file.refusal();
+    RunMusic music{std::move(*file), *options.music_path};
+    if (std::optional<Refusal> refusal = check_module_header(music.file, music.name))
+        return refusal;
+    run.music = std::move(music);
     return std::nullopt;
 }
 
@@ -118,7 +118,7 @@ std::optional<Refusal> check_dumps(const RunOptions& options,
     for (const std::string& file : dump_files(*options.dump_dir, options.dump_moments)) {
         outputs.push_back({"--dump", file});
         if (!folder_there) continue;  // in a folder still to be made, every file is new
-        if (const auto problem = output::check_output(file)) return Refusal{problem->what()};
+        if (const auto problem = output::check_output(file)) return Refusal{problem->message()};
     }
     return std::nullopt;
 }
@@ -130,7 +130,7 @@ std::optional<Refusal> check_files(const RunOptions& options, PreparedRun& run,
     for (const auto& [role, path] : {std::pair{"--audio-out", &options.audio_out_path},
                                      std::pair{"--trace", &options.trace_path}}) {
         if (!*path) continue;
-        if (const auto problem = output::check_output(**path)) return Refusal{problem->what()};
+        if (const auto problem = output::check_output(**path)) return Refusal{problem->message()};
         outputs.push_back({role, **path});
     }
     std::vector<output::RunFile> inputs;
@@ -244,22 +244,18 @@ Result<PreparedRun> prepare_run(const RunOptions& options, bool display_draws_te
 std::optional<Refusal> open_outputs(PreparedRun& run) {
     const auto open_audio = [&]() -> std::optional<Refusal> {
         if (!run.audio_out_path) return std::nullopt;
-        try {
-            run.audio_out =
-                std::make_unique<audio::WavWriter>(output::OutputFile(*run.audio_out_path));
-        } catch (const output::OutputError& error) {
-            return Refusal{error.what()};
-        }
-        if (const auto& problem = run.audio_out->problem()) return Refusal{*problem};
+        output::OutputFile file(*run.audio_out_path);
+        if (file.failed()) return Refusal{file.error()->message()};
+        run.audio_out = std::make_unique<audio::WavWriter>(std::move(file));
+        // Refused before the run, as a file that cannot be created is.
+        if (const auto& problem = run.audio_out->problem()) return Refusal{problem->message};
         return std::nullopt;
     };
     const auto open_trace = [&]() -> std::optional<Refusal> {
         if (!run.trace_path) return std::nullopt;
-        try {
-            run.trace = std::make_unique<TraceWriter>(output::OutputFile(*run.trace_path));
-        } catch (const output::OutputError& error) {
-            return Refusal{error.what()};
-        }
+        output::OutputFile file(*run.trace_path);
+        if (file.failed()) return Refusal{file.error()->message()};
+        run.trace = std::make_unique<TraceWriter>(std::move(file));
         return std::nullopt;
     };
     // Opening a pipe waits for its reader: that comes first, so that a program killed
@@ -313,7 +309,7 @@ void fit_sound_driver(PreparedRun& run, pc::Machine& machine, audio::AudioSink* 
 
 int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostream& out,
                std::ostream& err) {
-    std::vector<std::string> problems;
+    std::vector<Refusal> problems;
     if (run.audio_out) {
         run.audio_out->finish();
         if (run.audio_out->problem()) problems.push_back(*run.audio_out->problem());
@@ -333,10 +329,10 @@ int finish_run(PreparedRun& run, int exit_code, const RunStop& stop, std::ostrea
         every_picture = unreached.empty() || !ran_to_its_end;
         if (run.dumper->problem()) problems.push_back(*run.dumper->problem());
     }
-    for (const std::string& problem : problems) say(err, {problem, kExitWriteFailed});
+    for (const Refusal& problem : problems) say(err, problem);
     // A signal says why the run ended even when an output, its reader stalled, could not
     // take the rest.
-    if (!problems.empty() && stop.signal() == 0) return kExitWriteFailed;
+    if (!problems.empty() && stop.signal() == 0) return problems.front().exit_code;
     if (const auto& reason = stop.host_reason(); reason && problems.empty()) {
         return refuse(err, {reason->first, reason->second});
     }

@@ -27,8 +27,8 @@
 namespace retrace::host {
 
 // Exit codes besides the intro's own return code (and kExitSignalBase + a signal).
-inline constexpr int kExitWriteFailed = 1;  // an output could not be written: the run stopped
-inline constexpr int kExitTimeLimit = 3;    // --max-seconds reached
+using retrace::kExitWriteFailed;          // an output could not be written: the run stopped
+inline constexpr int kExitTimeLimit = 3;  // --max-seconds reached
 inline constexpr int kExitMachineFault = 4;
 
 struct RunMusic {

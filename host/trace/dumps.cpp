@@ -124,16 +124,20 @@ void Dumper::dump(pc::Machine& machine, const std::string& stem, uint64_t refres
 bool Dumper::folder_made() {
     std::error_code error;
     fs::create_directories(dir_, error);
-    if (error) problem_ = "cannot create the dump folder " + dir_ + ": " + error.message();
+    if (error) fail("cannot create the dump folder " + dir_ + ": " + error.message());
     return !error;
 }
 
 void Dumper::picture_written(const std::optional<Refusal>& refusal) {
     if (!refusal) {
         ++pictures_written_;
-    } else if (!problem_) {
-        problem_ = refusal->message;
+    } else {
+        fail(refusal->message);
     }
+}
+
+void Dumper::fail(std::string why) {
+    if (!problem_) problem_ = Refusal{std::move(why), kExitWriteFailed};
 }
 
 void Dumper::dump_graphics(pc::Machine& machine, const std::string& stem) {
@@ -144,11 +148,10 @@ void Dumper::dump_graphics(pc::Machine& machine, const std::string& stem) {
 
 void Dumper::dump_text(pc::Machine& machine, const std::string& stem, uint64_t refresh) {
     const std::span<const uint8_t> cells = machine.text_memory();
-    try {
-        output::write_file(file_in(dir_, stem + ".text"),
-                           {reinterpret_cast<const char*>(cells.data()), cells.size()});
-    } catch (const output::OutputError& error) {
-        problem_ = error.what();
+    if (const auto error =
+            output::write_file(file_in(dir_, stem + ".text"),
+                               {reinterpret_cast<const char*>(cells.data()), cells.size()})) {
+        fail(error->message());
         return;
     }
     if (!font_) return;

@@ -44,8 +44,8 @@ public:
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
     // The first file that could not be written, in one line naming it: no more pictures
-    // are taken, and the run should stop.
-    const std::optional<std::string>& problem() const { return problem_; }
+    // are taken, and the run should stop, with its exit code (kExitWriteFailed).
+    const std::optional<Refusal>& problem() const { return problem_; }
 
     // After the run, in the words the program says them: where the pictures went, and
     // one line for each moment asked for that never came (none when every picture was
@@ -62,6 +62,7 @@ private:
     void dump_text(pc::Machine& machine, const std::string& stem, uint64_t refresh);
     bool folder_made();
     void picture_written(const std::optional<Refusal>& refusal);
+    void fail(std::string why);  // the first problem stays
 
     std::string dir_;
     std::vector<DumpMoment> moments_;
@@ -71,7 +72,7 @@ private:
     std::vector<uint8_t> text_rgb_;
     uint64_t pass_ = 0;
     int pictures_written_ = 0;
-    std::optional<std::string> problem_;
+    std::optional<Refusal> problem_;
 };
 
 }  // namespace retrace::host

@@ -2,7 +2,9 @@
 
 namespace retrace::host {
 
-TraceWriter::TraceWriter(output::OutputFile file) : file_(std::move(file)) {}
+TraceWriter::TraceWriter(output::OutputFile file) : file_(std::move(file)) {
+    if (file_.failed()) fail();
+}
 
 void TraceWriter::on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) {
     recorder_.on_checkpoint(machine, what, value);
@@ -26,13 +28,17 @@ void TraceWriter::write(std::string line) {
     if (problem_) return;
     line += '\n';
     file_.write(line);
-    if (file_.failed()) problem_ = file_.error()->what();
+    if (file_.failed()) fail();
 }
 
 bool TraceWriter::finish() {
     const bool written = file_.commit();
-    if (!written && !problem_) problem_ = file_.error()->what();
+    if (!written) fail();
     return written;
+}
+
+void TraceWriter::fail() {
+    if (!problem_) problem_ = Refusal{file_.error()->message(), kExitWriteFailed};
 }
 
 }  // namespace retrace::host

@@ -11,6 +11,7 @@
 #include "host/trace/trace_lines.h"
 #include "output/output_file.h"
 #include "pc/machine.h"
+#include "refusal/refusal.h"
 
 namespace retrace::host {
 
@@ -18,14 +19,16 @@ namespace retrace::host {
 // finished early (a signal, a full disk elsewhere) ends at a whole line.
 class TraceWriter final : public pc::Observer, private RecordListener {
 public:
-    // Writes to `file`, created by the caller (output::OutputFile says why it cannot be).
+    // Writes to `file`, opened by the caller; one that could not be created is the
+    // problem from the start.
     explicit TraceWriter(output::OutputFile file);
 
     void on_checkpoint(pc::Machine& machine, Checkpoint what, uint8_t value) override;
     void on_event(pc::Machine& machine, const pc::MachineEvent& event) override;
 
-    // The first write that failed, in one line naming the file: the run should stop.
-    const std::optional<std::string>& problem() const { return problem_; }
+    // The first write that failed, in one line naming the file: the run should stop, with
+    // its exit code (kExitWriteFailed).
+    const std::optional<Refusal>& problem() const { return problem_; }
 
     // Writes out what is buffered and puts the file in place; false when a write failed,
     // and then nothing is left of it.
@@ -40,9 +43,10 @@ private:
                         const Moment& at) override;
     void exit_hold_recorded(pc::Machine& machine, const Moment& at) override;
     void write(std::string line);
+    void fail();  // the first problem stays
 
     output::OutputFile file_;
-    std::optional<std::string> problem_;
+    std::optional<Refusal> problem_;
     PassRecorder recorder_{*this};
 };
 

@@ -64,7 +64,10 @@ int main(int argc, char** argv) {
                "std::span<const ImagePatch> page_showcase_patches() { return kShowcase; }\n"
                "std::span<const uint8_t> page_font_rows() { return kFontRows; }\n\n"
                "}  // namespace retrace::host::web\n";
-        retrace::output::write_file(argv[1], out.str());
+        if (const auto failure = retrace::output::write_file(argv[1], out.str())) {
+            std::cerr << "retrace_page_assets: " << failure->message() << "\n";
+            return 1;
+        }
     } catch (const std::exception& error) {
         std::cerr << "retrace_page_assets: " << error.what() << "\n";
         return 1;

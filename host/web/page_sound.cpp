@@ -18,12 +18,12 @@ void PageSoundDriver::call(const pc::SoundDriverCall& call, Registers& registers
     if (!tried_) {
         tried_ = true;
         module_ = music::encode_xm(music::compose_song());
-        std::string reason;
-        music_ = audio::XmPlayer::load(module_, reason);
-        if (music_) {
+        Result<audio::XmPlayer> loaded = audio::XmPlayer::load(module_);
+        if (loaded) {
+            music_.emplace(std::move(*loaded));
             driver_ = std::make_unique<audio::ModuleDriver>(*music_, &sink_);
         } else {
-            failed_("the intro's tune cannot play: " + reason);
+            failed_("the intro's tune cannot play: " + loaded.refusal().message);
         }
     }
     if (driver_) driver_->call(call, registers);

@@ -55,26 +55,31 @@ public:
             SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
         }
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            problem_ = (x11 || wayland || requested != nullptr)
-                           ? SDL_GetError()
-                           : "DISPLAY and WAYLAND_DISPLAY are not set";
+            fail((x11 || wayland || requested != nullptr)
+                     ? SDL_GetError()
+                     : "DISPLAY and WAYLAND_DISPLAY are not set");
             return;
         }
         const std::string_view driver = SDL_GetCurrentVideoDriver();
         if ((driver == "offscreen" || driver == "dummy") &&
             (requested == nullptr || driver != requested)) {
-            problem_ = "only SDL's " + std::string(driver) + " driver answered";
+            fail("only SDL's " + std::string(driver) + " driver answered");
         }
     }
     ~SdlVideo() { SDL_Quit(); }
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
 
-    // Why there is no display to open a window on; nothing when there is one.
-    const std::optional<std::string>& problem() const { return problem_; }
+    // The refusal of a run with no display to open a window on; nothing when there is one.
+    const std::optional<Refusal>& problem() const { return problem_; }
 
 private:
-    std::optional<std::string> problem_;
+    void fail(const std::string& why) {
+        problem_ = Refusal{"no display to open a window on (" + why +
+                           "); run with --headless to play without one"};
+    }
+
+    std::optional<Refusal> problem_;
 };
 
 void report_pacing(const PacingFigures& figures, const Presenter& presenter, double monitor_hz,
@@ -231,10 +236,7 @@ struct RunInWindow {
 int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& err,
                   std::chrono::steady_clock::time_point program_start) {
     SdlVideo video;
-    if (video.problem()) {
-        return refuse(err, {"no display to open a window on (" + *video.problem() +
-                            "); run with --headless to play without one"});
-    }
+    if (video.problem()) return refuse(err, *video.problem());
 
     // With --watch the assets are watched from the moment they are first read.
     std::optional<AssetWatch> watch;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "audio/embedded_music.h"
 #include "audio/module_driver.h"
@@ -83,7 +84,8 @@ struct Digest final : host::RecordListener {
 };
 
 uint64_t run(const Settings& settings, std::span<const uint8_t> image) {
-    static audio::MusicPlayer music(audio::embedded_music(), "the built-in tune");
+    static audio::MusicPlayer music =
+        std::move(*audio::MusicPlayer::open(audio::embedded_music(), "the built-in tune"));
     pc::Machine machine({}, image);
     host::KeyScript keys(settings.presses, {});
     keys.schedule_timed(machine);

@@ -6,9 +6,9 @@
 namespace retrace::fuzz {
 
 void play_xm_module(std::span<const uint8_t> input) {
-    std::string reason;
-    std::optional<audio::XmPlayer> player = audio::XmPlayer::load(input, reason);
+    Result<audio::XmPlayer> player = audio::XmPlayer::load(input);
     if (!player) {
+        const std::string& reason = player.refusal().message;
         if (reason.empty() || reason.find('\n') != std::string::npos) __builtin_trap();
         return;
     }

@@ -49,12 +49,9 @@ TEST(TraceLines, EventLines) {
 TEST(TraceWriterFile, UnwritablePathIsAnErrorNamingIt) {
     const std::string path =
         (std::filesystem::temp_directory_path() / "retrace-no-such-folder" / "t.jsonl").string();
-    try {
-        TraceWriter writer{output::OutputFile(path)};
-        FAIL() << "opened " << path;
-    } catch (const output::OutputError& error) {
-        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
-    }
+    TraceWriter writer{output::OutputFile(path)};
+    ASSERT_TRUE(writer.problem()) << "opened " << path;
+    EXPECT_EQ(writer.problem()->message, "cannot create " + path + ": No such file or directory");
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_P(Targets, GetTheWholeOutputAndKeepWhatTheyAre) {
     {
         OutputFile file(name);
         file.write(bytes);
-        ASSERT_TRUE(file.commit()) << file.error()->what();
+        ASSERT_TRUE(file.commit()) << file.error()->message();
     }
     GetParam().written(*this, bytes);
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
@@ -210,7 +210,7 @@ TEST_F(OutputFileTest, ADeviceThatIsFullFailsWithTheSystemsReason) {
     file.write("a line\n");
     EXPECT_FALSE(file.commit());
     ASSERT_TRUE(file.failed());
-    EXPECT_STREQ(file.error()->what(), "cannot write /dev/full: No space left on device");
+    EXPECT_EQ(file.error()->message(), "cannot write /dev/full: No space left on device");
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
@@ -244,13 +244,11 @@ TEST_F(OutputFileTest, PlacesThatCannotTakeAFileAreRefusedBeforeAnythingIsMade) 
         const std::optional<OutputError> problem = check_output(name);
         ASSERT_TRUE(problem) << name;
         EXPECT_EQ(problem->reason(), reason) << name;
-        EXPECT_EQ(std::string(problem->what()), "cannot write " + name + ": " + reason);
-        try {
-            OutputFile file(name);
-            ADD_FAILURE() << "opened " << name;
-        } catch (const OutputError& error) {
-            EXPECT_EQ(std::string(error.what()), "cannot create " + name + ": " + reason);
-        }
+        EXPECT_EQ(problem->message(), "cannot write " + name + ": " + reason);
+        OutputFile file(name);
+        ASSERT_TRUE(file.failed()) << "opened " << name;
+        EXPECT_EQ(file.error()->message(), "cannot create " + name + ": " + reason);
+        EXPECT_FALSE(file.commit()) << name;
     }
     EXPECT_FALSE(check_output(path("file")));
     EXPECT_FALSE(check_output("/dev/null"));

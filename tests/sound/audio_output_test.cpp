@@ -60,12 +60,10 @@ TEST(WavWriter, WritesPcmStereoWithTheSizesFilledInAtTheEnd) {
 }
 
 TEST(WavWriter, PathThatCannotBeWrittenIsAnErrorNamingIt) {
-    try {
-        WavWriter wav{output::OutputFile("/nonexistent-folder/run.wav")};
-        FAIL() << "no error";
-    } catch (const output::OutputError& error) {
-        EXPECT_NE(std::string(error.what()).find("/nonexistent-folder/run.wav"), std::string::npos);
-    }
+    WavWriter wav{output::OutputFile("/nonexistent-folder/run.wav")};
+    ASSERT_TRUE(wav.problem()) << "no error";
+    EXPECT_EQ(wav.problem()->message,
+              "cannot create /nonexistent-folder/run.wav: No such file or directory");
 }
 
 // Before it would pass the format's 4 GiB (here a few frames), the file takes what fits in
@@ -78,9 +76,11 @@ TEST(WavWriter, StopsWholeAtItsLargestSize) {
     EXPECT_FALSE(wav.problem());
     wav.write(std::vector<int16_t>{5, 6, 7, 8});
     ASSERT_TRUE(wav.problem());
-    EXPECT_EQ(*wav.problem(), "the audio file " + path.string() +
-                                  " is full: a WAV file holds at most 4 GiB, 6 h 12 min 49 s of "
-                                  "48,000 Hz 16-bit stereo");
+    EXPECT_EQ(wav.problem()->exit_code, kExitWriteFailed);
+    EXPECT_EQ(wav.problem()->message,
+              "the audio file " + path.string() +
+                  " is full: a WAV file holds at most 4 GiB, 6 h 12 min 49 s of "
+                  "48,000 Hz 16-bit stereo");
     EXPECT_EQ(wav.frames_written(), 3u);
     ASSERT_TRUE(wav.finish());
     const std::vector<uint8_t> bytes = file_bytes(path);

@@ -48,8 +48,10 @@ TEST(MusicOnFirstCall, LoadsAtTheFirstCallAndPlaysWhatALoadedDriverPlays) {
     EXPECT_TRUE(deferred.loaded());
     EXPECT_FALSE(deferred.failed());
 
-    audio::MusicPlayer music(audio::embedded_music(), "the tune");
-    audio::ModuleDriver loaded(music, &loaded_out);
+    Result<audio::MusicPlayer> music =
+        audio::MusicPlayer::open(audio::embedded_music(), "the tune");
+    ASSERT_TRUE(music);
+    audio::ModuleDriver loaded(*music, &loaded_out);
     play(loaded, memory, 100);
     EXPECT_GT(deferred_out.samples.size(), 100u * 684 * 2 - 1);
     EXPECT_TRUE(deferred_out.samples == loaded_out.samples);

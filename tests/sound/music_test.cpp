@@ -11,6 +11,7 @@
 
 #include "audio/audio_sink.h"
 #include "audio/embedded_music.h"
+#include "audio/music_file.h"
 #include "audio/music_player.h"
 #include "tests/scratch_folder.h"
 
@@ -38,28 +39,31 @@ double quietest_window_db(const std::vector<int16_t>& samples) {
 }
 
 TEST(Tune, LastsOverAMinuteAndSoundsTheSameOnEveryRun) {
-    MusicPlayer first(embedded_music(), "the tune");
-    MusicPlayer second(embedded_music(), "the tune");
-    EXPECT_GE(first.duration_seconds(), 60.0);
-    EXPECT_EQ(first.title(), "retrace");
-    const std::vector<int16_t> a = render_seconds(first, 4);
-    EXPECT_EQ(a, render_seconds(second, 4));
+    Result<MusicPlayer> first = MusicPlayer::open(embedded_music(), "the tune");
+    Result<MusicPlayer> second = MusicPlayer::open(embedded_music(), "the tune");
+    ASSERT_TRUE(first && second);
+    EXPECT_GE(first->duration_seconds(), 60.0);
+    EXPECT_EQ(first->title(), "retrace");
+    const std::vector<int16_t> a = render_seconds(*first, 4);
+    EXPECT_EQ(a, render_seconds(*second, 4));
     EXPECT_GT(quietest_window_db(std::vector<int16_t>(a.begin() + a.size() / 2, a.end())), -60);
 }
 
 TEST(Tune, LoopsOnWithoutAGapAndStopsAtTheEndWhenPlayedOnce) {
-    MusicPlayer looping(embedded_music(), "the tune");
-    looping.set_looping(true);
-    const double length = looping.duration_seconds();
-    render_seconds(looping, length - 1);
-    const std::vector<int16_t> seam = render_seconds(looping, 2);
+    Result<MusicPlayer> looping = MusicPlayer::open(embedded_music(), "the tune");
+    ASSERT_TRUE(looping);
+    looping->set_looping(true);
+    const double length = looping->duration_seconds();
+    render_seconds(*looping, length - 1);
+    const std::vector<int16_t> seam = render_seconds(*looping, 2);
     EXPECT_GT(quietest_window_db(seam), -45) << "a quiet spot where the song starts over";
 
-    MusicPlayer once(embedded_music(), "the tune");
-    once.set_looping(false);
-    render_seconds(once, length - 1);
+    Result<MusicPlayer> once = MusicPlayer::open(embedded_music(), "the tune");
+    ASSERT_TRUE(once);
+    once->set_looping(false);
+    render_seconds(*once, length - 1);
     std::vector<int16_t> tail(2 * kSampleRate * kChannels);
-    const size_t frames = once.render(tail);
+    const size_t frames = once->render(tail);
     EXPECT_NEAR(static_cast<double>(frames) / kSampleRate, 1.0, 0.01);
 }
 
@@ -94,39 +98,25 @@ TEST(Music, FilePastTheLimitIsRefusedBeforeItFillsMemory) {
         {fs::temp_directory_path().string(),
          "the music file " + fs::temp_directory_path().string() + " is a folder"}};
     for (const auto& [path, message] : cases) {
-        try {
-            read_music_file(path);
-            ADD_FAILURE() << path << " read";
-        } catch (const MusicError& error) {
-            EXPECT_EQ(error.what(), message);
-        }
+        const Result<std::vector<uint8_t>> file = read_music_file(path);
+        ASSERT_FALSE(file) << path << " read";
+        EXPECT_EQ(file.refusal().message, message);
+        EXPECT_EQ(file.refusal().exit_code, 2);
     }
     fs::remove_all(folder);
 }
 
 TEST(Music, FileThatIsMissingOrNotMusicIsNamed) {
-    EXPECT_THROW(
-        {
-            try {
-                read_music_file("/nonexistent/tune.xm");
-            } catch (const MusicError& error) {
-                EXPECT_NE(std::string(error.what()).find("/nonexistent/tune.xm"),
-                          std::string::npos);
-                throw;
-            }
-        },
-        MusicError);
+    const Result<std::vector<uint8_t>> missing = read_music_file("/nonexistent/tune.xm");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.refusal().message.find("/nonexistent/tune.xm"), std::string::npos);
     const std::vector<uint8_t> text = {'n', 'o', 't', ' ', 'm', 'u', 's', 'i', 'c'};
-    EXPECT_THROW(
-        {
-            try {
-                MusicPlayer player(text, "notes.txt");
-            } catch (const MusicError& error) {
-                EXPECT_NE(std::string(error.what()).find("notes.txt"), std::string::npos);
-                throw;
-            }
-        },
-        MusicError);
+    const Result<MusicPlayer> player = MusicPlayer::open(text, "notes.txt");
+    ASSERT_FALSE(player);
+    EXPECT_NE(player.refusal().message.find("notes.txt"), std::string::npos);
+    const std::optional<Refusal> header = check_music_header(text, "notes.txt");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->message, "notes.txt is not music that libopenmpt can play");
 }
 
 }  // namespace

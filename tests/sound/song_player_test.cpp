@@ -39,10 +39,12 @@ private:
 };
 
 std::vector<uint8_t> pack(std::span<const uint8_t> module) {
-    std::string reason;
-    auto song = song_pack::pack_song(module, reason);
-    EXPECT_TRUE(song) << reason;
-    return song.value_or(std::vector<uint8_t>{});
+    Result<std::vector<uint8_t>> song = song_pack::pack_song(module);
+    if (!song) {
+        ADD_FAILURE() << song.refusal().message;
+        return {};
+    }
+    return *song;
 }
 
 // The song player's output as the driver makes it: 8-bit samples.
@@ -64,9 +66,11 @@ likeness::Recording render_dos(const std::vector<uint8_t>& song, double seconds,
 }
 
 likeness::Recording render_xm(std::span<const uint8_t> module, double seconds, bool looping) {
-    std::string reason;
-    std::optional<XmPlayer> player = XmPlayer::load(module, reason);
-    EXPECT_TRUE(player) << reason;
+    Result<XmPlayer> player = XmPlayer::load(module);
+    if (!player) {
+        ADD_FAILURE() << player.refusal().message;
+        return {};
+    }
     player->set_looping(looping);
     std::vector<int16_t> frames(static_cast<size_t>(seconds * kSampleRate) * kChannels);
     player->render(frames);
@@ -246,9 +250,9 @@ class SongRefused : public testing::TestWithParam<RefusedCase> {};
 TEST_P(SongRefused, SaysWhyInOneLine) {
     TestModule m = tone_module();
     GetParam().make(m);
-    std::string reason;
-    EXPECT_FALSE(song_pack::pack_song(encode(m), reason));
-    EXPECT_EQ(reason, GetParam().reason);
+    const Result<std::vector<uint8_t>> song = song_pack::pack_song(encode(m));
+    ASSERT_FALSE(song);
+    EXPECT_EQ(song.refusal().message, GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, SongRefused, testing::ValuesIn(kRefused),

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "audio/embedded_music.h"
 #include "audio/module_driver.h"
@@ -43,7 +44,8 @@ protected:
     }
 
     pc::ConventionalMemory memory_;
-    MusicPlayer music_{embedded_music(), "the tune"};
+    // The built-in tune: libopenmpt reads it, or every test here fails at this line.
+    MusicPlayer music_ = std::move(*MusicPlayer::open(embedded_music(), "the tune"));
     RecordingSink sink_;
     ModuleDriver driver_{music_, &sink_};
 };
@@ -80,8 +82,9 @@ TEST(DriverStop, EndsOnAFadeOfTheMusicToSilence) {
         }
         std::vector<int16_t> all;
     } sink;
-    MusicPlayer music(embedded_music(), "the tune");
-    ModuleDriver driver(music, &sink);
+    Result<MusicPlayer> music = MusicPlayer::open(embedded_music(), "the tune");
+    ASSERT_TRUE(music);
+    ModuleDriver driver(*music, &sink);
     for (const uint16_t function : {0, 5, 1, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 2}) {
         Registers registers{function, 0, 0, 0};
         driver.call({memory, kSegment, 0, pc::refresh_period(0x13, 0)}, registers);
@@ -89,9 +92,10 @@ TEST(DriverStop, EndsOnAFadeOfTheMusicToSilence) {
     const size_t played = driver.state().frames_played;
     ASSERT_EQ(sink.all.size(), (played + kStopFadeFrames) * kChannels);
 
-    MusicPlayer unfaded(embedded_music(), "the tune");
+    Result<MusicPlayer> unfaded = MusicPlayer::open(embedded_music(), "the tune");
+    ASSERT_TRUE(unfaded);
     std::vector<int16_t> music_on((played + kStopFadeFrames) * kChannels);
-    unfaded.render(music_on);
+    unfaded->render(music_on);
     ASSERT_TRUE(
         std::equal(music_on.begin(), music_on.begin() + played * kChannels, sink.all.begin()));
     int loudest = 0;

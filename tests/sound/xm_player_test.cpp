@@ -21,10 +21,12 @@ namespace {
 constexpr size_t kWindowFrames = kSampleRate / 10;
 
 std::optional<XmPlayer> load(std::span<const uint8_t> bytes) {
-    std::string reason;
-    std::optional<XmPlayer> player = XmPlayer::load(bytes, reason);
-    EXPECT_TRUE(player) << reason;
-    return player;
+    Result<XmPlayer> player = XmPlayer::load(bytes);
+    if (!player) {
+        ADD_FAILURE() << player.refusal().message;
+        return std::nullopt;
+    }
+    return std::move(*player);
 }
 
 std::vector<int16_t> render_frames(Music& music, size_t frames) {
@@ -71,12 +73,13 @@ constexpr double kLowestCorrelation = 0.995;
 TEST(XmPlayer, PlaysTheTuneAsLibopenmptDoes) {
     std::optional<XmPlayer> ours = load(embedded_music());
     ASSERT_TRUE(ours);
-    MusicPlayer theirs(embedded_music(), "the tune");
-    EXPECT_EQ(ours->title(), theirs.title());
-    EXPECT_NEAR(ours->duration_seconds(), theirs.duration_seconds(), 1e-6);
+    Result<MusicPlayer> theirs = MusicPlayer::open(embedded_music(), "the tune");
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(ours->title(), theirs->title());
+    EXPECT_NEAR(ours->duration_seconds(), theirs->duration_seconds(), 1e-6);
 
     const size_t frames = 300 * kWindowFrames;  // 30 s
-    const Likeness likeness = compare(render_frames(*ours, frames), render_frames(theirs, frames));
+    const Likeness likeness = compare(render_frames(*ours, frames), render_frames(*theirs, frames));
     EXPECT_LE(likeness.largest_level_difference_db, kLevelToleranceDb);
     EXPECT_GE(likeness.lowest_correlation, kLowestCorrelation)
         << "at " << likeness.worst_window * 0.1 << " s";
@@ -86,15 +89,16 @@ TEST(XmPlayer, LoopsFromTheRestartPositionAndStopsAtTheEndAsLibopenmptDoes) {
     for (const bool looping : {true, false}) {
         std::optional<XmPlayer> ours = load(embedded_music());
         ASSERT_TRUE(ours);
-        MusicPlayer theirs(embedded_music(), "the tune");
+        Result<MusicPlayer> theirs = MusicPlayer::open(embedded_music(), "the tune");
+        ASSERT_TRUE(theirs);
         ours->set_looping(looping);
-        theirs.set_looping(looping);
+        theirs->set_looping(looping);
         const auto before_end = static_cast<size_t>((ours->duration_seconds() - 2) * kSampleRate);
         render_frames(*ours, before_end);
-        render_frames(theirs, before_end);
+        render_frames(*theirs, before_end);
         std::vector<int16_t> a(6 * kSampleRate * kChannels), b(a.size());
         const size_t ours_played = ours->render(a);
-        EXPECT_EQ(ours_played, theirs.render(b)) << "looping " << looping;
+        EXPECT_EQ(ours_played, theirs->render(b)) << "looping " << looping;
         EXPECT_EQ(ours_played, looping ? a.size() / kChannels : 2 * kSampleRate);
         const Likeness likeness = compare(a, b);
         EXPECT_LE(likeness.largest_level_difference_db, kLevelToleranceDb) << looping;
@@ -121,13 +125,14 @@ TEST_P(XmFeature, PlaysAsLibopenmptDoes) {
     const std::vector<uint8_t> bytes = encode(m);
     std::optional<XmPlayer> ours = load(bytes);
     ASSERT_TRUE(ours);
-    MusicPlayer theirs(bytes, "the module");
-    EXPECT_NEAR(ours->duration_seconds(), theirs.duration_seconds(), 1e-6);
+    Result<MusicPlayer> theirs = MusicPlayer::open(bytes, "the module");
+    ASSERT_TRUE(theirs);
+    EXPECT_NEAR(ours->duration_seconds(), theirs->duration_seconds(), 1e-6);
     ours->set_looping(true);
-    theirs.set_looping(true);
+    theirs->set_looping(true);
     const size_t frames =
         static_cast<size_t>(std::max(3.0, 1.5 * ours->duration_seconds())) * kSampleRate;
-    const Likeness likeness = compare(render_frames(*ours, frames), render_frames(theirs, frames));
+    const Likeness likeness = compare(render_frames(*ours, frames), render_frames(*theirs, frames));
     EXPECT_LE(likeness.largest_level_difference_db, kLevelToleranceDb);
     EXPECT_GE(likeness.lowest_correlation, kLowestCorrelation)
         << "at " << likeness.worst_window * 0.1 << " s";
@@ -226,9 +231,9 @@ TEST_P(XmRefused, SaysWhyInOneLine) {
     std::vector<uint8_t> bytes = encode(m);
     ASSERT_EQ(bytes.size(), kSampleHeaderAt + 40 + 128);
     GetParam().spoil(bytes);
-    std::string reason;
-    EXPECT_FALSE(XmPlayer::load(bytes, reason));
-    EXPECT_EQ(reason, GetParam().reason);
+    const Result<XmPlayer> player = XmPlayer::load(bytes);
+    ASSERT_FALSE(player);
+    EXPECT_EQ(player.refusal().message, GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, XmRefused, testing::ValuesIn(kRefused),
@@ -240,10 +245,11 @@ TEST(XmPlayer, ModuleCutAnywhereIsRefusedWithAReason) {
     const std::vector<uint8_t> small = encode(tone_module());
     const std::span<const uint8_t> tune = embedded_music();
     const auto cut = [](std::span<const uint8_t> whole, size_t size) {
-        std::string reason;
         const std::vector<uint8_t> part(whole.begin(),
                                         whole.begin() + static_cast<ptrdiff_t>(size));
-        EXPECT_FALSE(XmPlayer::load(part, reason)) << size;
+        const Result<XmPlayer> player = XmPlayer::load(part);
+        ASSERT_FALSE(player) << size;
+        const std::string& reason = player.refusal().message;
         EXPECT_FALSE(reason.empty()) << size;
         EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
     };

@@ -17,10 +17,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::vector<uint8_t> module{std::istreambuf_iterator<char>(in), {}};
-    std::string reason;
-    const auto song = retrace::song_pack::pack_song(module, reason);
+    const auto song = retrace::song_pack::pack_song(module);
     if (!song) {
-        std::cerr << "pack_song: " << argv[1] << ": " << reason << "\n";
+        std::cerr << "pack_song: " << argv[1] << ": " << song.refusal().message << "\n";
         return 2;
     }
     std::ofstream out(argv[2], std::ios::binary);

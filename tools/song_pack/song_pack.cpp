@@ -87,8 +87,7 @@ std::string refuse_limits(const audio::xm::Module& module) {
 
 // The loudest sample of the XM player's mono mix, once through.
 double peak_of_render(std::span<const uint8_t> bytes) {
-    std::string reason;
-    std::optional<audio::XmPlayer> player = audio::XmPlayer::load(bytes, reason);
+    Result<audio::XmPlayer> player = audio::XmPlayer::load(bytes);
     if (!player) return 0;
     player->set_looping(false);
     std::vector<int16_t> block(4'096 * audio::kChannels);
@@ -234,14 +233,14 @@ void write_level(Writer& out, std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> pack_song(std::span<const uint8_t> bytes, std::string& reason) {
-    const std::optional<audio::xm::Module> read = audio::xm::read_module(bytes, reason);
-    if (!read) return std::nullopt;
+Result<std::vector<uint8_t>> pack_song(std::span<const uint8_t> bytes) {
+    const Result<audio::xm::Module> read = audio::xm::read_module(bytes);
+    if (!read) return read.refusal();
     // The XM player refuses what it does not play; the song player plays the same.
-    if (!audio::XmPlayer::load(bytes, reason)) return std::nullopt;
+    if (const Result<audio::XmPlayer> played = audio::XmPlayer::load(bytes); !played)
+        return played.refusal();
     const audio::xm::Module& module = *read;
-    reason = refuse_limits(module);
-    if (!reason.empty()) return std::nullopt;
+    if (std::string reason = refuse_limits(module); !reason.empty()) return Refusal{reason};
 
     Writer out;
     write_header(out, module);

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "refusal/refusal.h"
+
 namespace retrace::song_pack {
 
-// The packed song, or nothing with the reason in `reason`. The mix's level is set so
+// The packed song, or the refusal with the reason in one line. The mix's level is set so
 // that the loudest moment of the XM player's render, once through, comes to 90% of
 // full scale in the mono mix.
-std::optional<std::vector<uint8_t>> pack_song(std::span<const uint8_t> module, std::string& reason);
+Result<std::vector<uint8_t>> pack_song(std::span<const uint8_t> module);
 
 }  // namespace retrace::song_pack
