@@ -4,16 +4,21 @@
 
 namespace retrace::image {
 
-std::vector<AssetFile> write_back_assets(std::span<const uint8_t> image,
-                                         std::u32string_view charset,
-                                         const std::string& image_name) {
-    AssetContents contents = asset_contents(image, charset, image_name);
-    const auto png = [](const IndexedPicture& picture) {
-        return encode_indexed_png(picture.width, picture.height, picture.pixels, picture.palette);
-    };
-    std::vector<AssetFile> files = {{"picture.png", png(contents.picture)},
-                                    {"font.png", png(contents.font)}};
-    for (AssetFile& file : contents.texts) files.push_back(std::move(file));
+Result<std::vector<AssetFile>> write_back_assets(std::span<const uint8_t> image,
+                                                 std::u32string_view charset,
+                                                 const std::string& image_name) {
+    Result<AssetContents> contents = asset_contents(image, charset, image_name);
+    if (!contents) return contents.refusal();
+    std::vector<AssetFile> files;
+    const std::pair<const char*, const IndexedPicture*> pictures[] = {
+        {"picture.png", &contents->picture}, {"font.png", &contents->font}};
+    for (const auto& [name, picture] : pictures) {
+        Result<std::string> png =
+            encode_indexed_png(picture->width, picture->height, picture->pixels, picture->palette);
+        if (!png) return png.refusal();
+        files.push_back({name, std::move(*png)});
+    }
+    for (AssetFile& file : contents->texts) files.push_back(std::move(file));
     return files;
 }
 

@@ -16,20 +16,20 @@ namespace {
 
 // label(i) names entry i where it came from: "--cycle-table entry 3", "intro.json: cycle_table[2]".
 template <typename Label>
-void check_cycle_table(const std::vector<CycleEntry>& table, const std::string& source,
-                       Label label) {
+std::optional<Refusal> check_cycle_table(const std::vector<CycleEntry>& table,
+                                         const std::string& source, Label label) {
     if (table.empty() || table.size() > kMaxCycleEntries) {
-        throw ImageError(source + ": " + std::to_string(table.size()) +
-                         " entries; the CycleTable holds 1 to 16");
+        return Refusal{source + ": " + std::to_string(table.size()) +
+                       " entries; the CycleTable holds 1 to 16"};
     }
     for (size_t i = 0; i < table.size(); ++i) {
         if (const auto fault = cycle_range_fault(table[i])) {
-            throw ImageError(label(i) + " (" + cycle_entry_fields(table[i]) +
-                             "): the range reaches outside the palette; allowed: " +
-                             (fault->in_byte_count ? "ByteCount " : "EntryOffset ") +
-                             fault->allowed);
+            return Refusal{label(i) + " (" + cycle_entry_fields(table[i]) +
+                           "): the range reaches outside the palette; allowed: " +
+                           (fault->in_byte_count ? "ByteCount " : "EntryOffset ") + fault->allowed};
         }
     }
+    return std::nullopt;
 }
 
 void lay_out_stored_state(std::span<uint8_t> image) {
@@ -101,45 +101,59 @@ std::vector<uint8_t> lay_out(const Assets& assets, const BuildOptions& options) 
 
 }  // namespace
 
-void check_cycle_tables(const Assets& assets, const BuildOptions& options,
-                        const std::string& config_name) {
+std::optional<Refusal> check_cycle_tables(const Assets& assets, const BuildOptions& options,
+                                          const std::string& config_name) {
     if (options.cycle_table) {
-        check_cycle_table(*options.cycle_table, "--cycle-table",
-                          [](size_t i) { return "--cycle-table entry " + std::to_string(i + 1); });
-    } else {
-        const std::string source = config_name + ": cycle_table";
-        check_cycle_table(assets.config.cycle_table, source,
-                          [&](size_t i) { return source + "[" + std::to_string(i) + "]"; });
+        return check_cycle_table(*options.cycle_table, "--cycle-table", [](size_t i) {
+            return "--cycle-table entry " + std::to_string(i + 1);
+        });
     }
+    const std::string source = config_name + ": cycle_table";
+    return check_cycle_table(assets.config.cycle_table, source,
+                             [&](size_t i) { return source + "[" + std::to_string(i) + "]"; });
 }
 
-std::vector<uint8_t> pack_assets(const Assets& assets, const BuildOptions& options) {
+Result<std::vector<uint8_t>> pack_assets(const Assets& assets, const BuildOptions& options) {
     std::vector<uint8_t> image = lay_out(assets, options);
     if (const auto problem = check_image(image)) {
-        throw ImageError("the packed image fails its own check, a fault of the packer: " +
-                         problem_text(*problem));
+        return Refusal{"the packed image fails its own check, a fault of the packer: " +
+                       problem_text(*problem)};
     }
     return image;
 }
 
-std::vector<uint8_t> build_image_over(std::span<const uint8_t> base, const TextAssets& texts,
-                                      const std::string& folder_name, const BuildOptions& options) {
+Result<std::vector<uint8_t>> build_image_over(std::span<const uint8_t> base,
+                                              const TextAssets& texts,
+                                              const std::string& folder_name,
+                                              const BuildOptions& options) {
     const auto name = [&](const char* file) {
         return folder_name.empty() ? std::string(file) : folder_name + "/" + file;
     };
     Assets assets;
-    assets.config = parse_intro_config(texts.intro_json, name("intro.json"));
-    check_cycle_tables(assets, options, name("intro.json"));
-    assets.menu_text = parse_sound_menu(texts.sound_menu, name("sound-menu.txt"));
+    Result<IntroConfig> config = parse_intro_config(texts.intro_json, name("intro.json"));
+    if (!config) return config.refusal();
+    assets.config = std::move(*config);
+    if (auto refusal = check_cycle_tables(assets, options, name("intro.json")))
+        return *std::move(refusal);
+    const Result<PackedMenu> menu = parse_sound_menu(texts.sound_menu, name("sound-menu.txt"));
+    if (!menu) return menu.refusal();
+    assets.menu_text = *menu;
     const auto part = [&](uint32_t offset, uint32_t size) { return base.subspan(offset, size); };
     const auto pixels = part(layout::kPicture, layout::kPictureSize);
     assets.picture.pixels.assign(pixels.begin(), pixels.end());
     const auto palette = part(layout::kTargetPalette, layout::kPaletteSize);
     std::copy(palette.begin(), palette.end(), assets.picture.palette.begin());
-    assets.exit_screen = parse_exit_screen(texts.exit_screen, name("exit-screen.txt"));
-    assets.scroll_text =
-        parse_scroll_text(texts.scroll_text, name("scroll-text.txt"),
-                          parse_font_charset(texts.font_charset, name("font-charset.txt")));
+    Result<std::vector<uint8_t>> exit_screen =
+        parse_exit_screen(texts.exit_screen, name("exit-screen.txt"));
+    if (!exit_screen) return exit_screen.refusal();
+    assets.exit_screen = std::move(*exit_screen);
+    const Result<std::u32string> charset =
+        parse_font_charset(texts.font_charset, name("font-charset.txt"));
+    if (!charset) return charset.refusal();
+    Result<std::vector<uint8_t>> scroll_text =
+        parse_scroll_text(texts.scroll_text, name("scroll-text.txt"), *charset);
+    if (!scroll_text) return scroll_text.refusal();
+    assets.scroll_text = std::move(*scroll_text);
     const auto font = part(layout::kScrollFont, layout::kScrollFontSize);
     assets.font.assign(font.begin(), font.end());
     return pack_assets(assets, options);

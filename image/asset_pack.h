@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,13 +27,13 @@ struct Assets {
 };
 
 // The cycle table that packing will lay out (options' over the config's), checked;
-// config_name names intro.json in messages. Throws ImageError.
-void check_cycle_tables(const Assets& assets, const BuildOptions& options,
-                        const std::string& config_name);
+// config_name names intro.json in messages. Gives the refusal of the first bad entry.
+std::optional<Refusal> check_cycle_tables(const Assets& assets, const BuildOptions& options,
+                                          const std::string& config_name);
 
-// The image of the assets; options' values replace the config's. Throws ImageError when
-// the result fails check_image, which is a fault of the packer.
-std::vector<uint8_t> pack_assets(const Assets& assets, const BuildOptions& options);
+// The image of the assets; options' values replace the config's. Refused when the result
+// fails check_image, which is a fault of the packer.
+Result<std::vector<uint8_t>> pack_assets(const Assets& assets, const BuildOptions& options);
 
 // The text assets of an editor: intro.json, font-charset.txt, scroll-text.txt,
 // exit-screen.txt and sound-menu.txt by those names, each file's bytes.
@@ -49,8 +50,9 @@ struct TextAssets {
 // and base's own picture.png and font.png. Messages name the files as `image build` does
 // for a folder named folder_name ("assets/scroll-text.txt: ..."; empty: the bare names),
 // with the options `image build` takes (their assets_dir is not read).
-std::vector<uint8_t> build_image_over(std::span<const uint8_t> base, const TextAssets& texts,
-                                      const std::string& folder_name,
-                                      const BuildOptions& options = {});
+Result<std::vector<uint8_t>> build_image_over(std::span<const uint8_t> base,
+                                              const TextAssets& texts,
+                                              const std::string& folder_name,
+                                              const BuildOptions& options = {});
 
 }  // namespace retrace::image

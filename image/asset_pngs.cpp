@@ -5,20 +5,29 @@
 
 namespace retrace::image {
 
-PictureAsset read_picture_asset(const std::string& path) {
-    return parse_picture_asset(read_input_file(path, kAssetPngFile), path);
+Result<PictureAsset> read_picture_asset(const std::string& path) {
+    const Result<std::string> bytes = read_input_file(path, kAssetPngFile);
+    if (!bytes) return bytes.refusal();
+    return parse_picture_asset(*bytes, path);
 }
 
-PictureAsset parse_picture_asset(std::string_view bytes, const std::string& name) {
-    return picture_asset_of(decode_indexed_png(bytes, name, kPictureWidth, kPictureHeight), name);
+Result<PictureAsset> parse_picture_asset(std::string_view bytes, const std::string& name) {
+    Result<IndexedPng> png = decode_indexed_png(bytes, name, kPictureWidth, kPictureHeight);
+    if (!png) return png.refusal();
+    return picture_asset_of(std::move(*png), name);
 }
 
-std::vector<uint8_t> read_font_asset(const std::string& path) {
-    return parse_font_asset(read_input_file(path, kAssetPngFile), path);
+Result<std::vector<uint8_t>> read_font_asset(const std::string& path) {
+    const Result<std::string> bytes = read_input_file(path, kAssetPngFile);
+    if (!bytes) return bytes.refusal();
+    return parse_font_asset(*bytes, path);
 }
 
-std::vector<uint8_t> parse_font_asset(std::string_view bytes, const std::string& name) {
-    return font_asset_of(decode_indexed_png(bytes, name, kFontSheetWidth, kFontSheetHeight), name);
+Result<std::vector<uint8_t>> parse_font_asset(std::string_view bytes, const std::string& name) {
+    const Result<IndexedPng> sheet =
+        decode_indexed_png(bytes, name, kFontSheetWidth, kFontSheetHeight);
+    if (!sheet) return sheet.refusal();
+    return font_asset_of(*sheet, name);
 }
 
 }  // namespace retrace::image

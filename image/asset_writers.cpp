@@ -34,14 +34,14 @@ constexpr uint32_t kGlyphCount = 40;
 constexpr uint32_t kGlyphBytes = kGlyphWidth * kGlyphHeight;
 constexpr uint32_t kBlankGlyph = 39;
 
-class Refusal {
+// The refusal of a byte that the files cannot carry.
+class Uncarried {
 public:
-    explicit Refusal(const std::string& image_name) : image_name_(image_name) {}
+    explicit Uncarried(const std::string& image_name) : image_name_(image_name) {}
 
-    [[noreturn]] void fail(uint32_t offset, const std::string& found,
-                           const std::string& rule) const {
-        throw ImageError(image_name_ + ": " + field_at(offset) + " at " + hex(offset, 4) + " is " +
-                         found + "; " + rule);
+    Refusal operator()(uint32_t offset, const std::string& found, const std::string& rule) const {
+        return Refusal{image_name_ + ": " + field_at(offset) + " at " + hex(offset, 4) + " is " +
+                       found + "; " + rule};
     }
 
 private:
@@ -56,26 +56,27 @@ Palette target_palette(Image image) {
     return palette;
 }
 
-IndexedPicture picture(Image image, const Refusal& refusal) {
+Result<IndexedPicture> picture(Image image, const Uncarried& uncarried) {
     for (uint32_t c = 0; c < 3; ++c) {
         const uint32_t offset = layout::kTargetPalette + c;
         if (image[offset] != 0)
-            refusal.fail(offset, std::to_string(image[offset]),
-                         "picture.png's PLTE holds it, whose entry 0 is black");
+            return uncarried(offset, std::to_string(image[offset]),
+                             "picture.png's PLTE holds it, whose entry 0 is black");
     }
     const Image pixels = image.subspan(layout::kPicture, layout::kPictureSize);
     for (uint32_t offset = kFirstBlackRow * kPictureWidth;
          offset < (kLastBlackRow + 1) * kPictureWidth; ++offset) {
         if (pixels[offset] != 0) {
-            refusal.fail(
+            return uncarried(
                 layout::kPicture + offset, "index " + std::to_string(pixels[offset]),
                 "picture.png keeps rows 149 to 182 all index 0, the black band of the scroller");
         }
     }
-    return {kPictureWidth, kPictureHeight, {pixels.begin(), pixels.end()}, target_palette(image)};
+    return IndexedPicture{
+        kPictureWidth, kPictureHeight, {pixels.begin(), pixels.end()}, target_palette(image)};
 }
 
-IndexedPicture font_sheet(Image image, const Refusal& refusal) {
+Result<IndexedPicture> font_sheet(Image image, const Uncarried& uncarried) {
     constexpr uint32_t kSheetWidth = kGlyphWidth * kGlyphsPerRow;
     constexpr uint32_t kSheetHeight = kGlyphHeight * (kGlyphCount / kGlyphsPerRow);
     std::vector<uint8_t> sheet(kSheetWidth * kSheetHeight);
@@ -86,12 +87,12 @@ IndexedPicture font_sheet(Image image, const Refusal& refusal) {
                     layout::kScrollFont + glyph * kGlyphBytes + column * kGlyphHeight + row;
                 const uint8_t index = image[offset];
                 if (index != 0 && index != 2 && index != 3 && index != 254) {
-                    refusal.fail(offset, "index " + std::to_string(index),
-                                 "font.png holds only indices 0, 2, 3 and 254");
+                    return uncarried(offset, "index " + std::to_string(index),
+                                     "font.png holds only indices 0, 2, 3 and 254");
                 }
                 if (glyph == kBlankGlyph && index != 0)
-                    refusal.fail(offset, "index " + std::to_string(index),
-                                 "font.png's glyph 39, the blank, is all 0");
+                    return uncarried(offset, "index " + std::to_string(index),
+                                     "font.png's glyph 39, the blank, is all 0");
                 const uint32_t x = glyph % kGlyphsPerRow * kGlyphWidth + column;
                 const uint32_t y = glyph / kGlyphsPerRow * kGlyphHeight + row;
                 sheet[y * kSheetWidth + x] = index;
@@ -99,7 +100,7 @@ IndexedPicture font_sheet(Image image, const Refusal& refusal) {
         }
     }
     // The sheet's PLTE is not read; the picture's colours make it look as it does on screen.
-    return {kSheetWidth, kSheetHeight, std::move(sheet), target_palette(image)};
+    return IndexedPicture{kSheetWidth, kSheetHeight, std::move(sheet), target_palette(image)};
 }
 
 std::string scroll_text(Image image, std::u32string_view charset) {
@@ -109,7 +110,7 @@ std::string scroll_text(Image image, std::u32string_view charset) {
     return encode_utf8(text) + "\n";
 }
 
-std::string exit_screen_text(Image image, const Refusal& refusal) {
+Result<std::string> exit_screen_text(Image image, const Uncarried& uncarried) {
     std::u32string text;
     for (size_t row = 0; row < kExitScreenRows; ++row) {
         const ExitRowShape shape = exit_row_shape(row);
@@ -122,7 +123,7 @@ std::string exit_screen_text(Image image, const Refusal& refusal) {
             const char32_t expected_character = in_text ? shape.only : U' ';
             if (expected_character != 0 &&
                 charset::cp437_to_unicode(character) != expected_character) {
-                refusal.fail(
+                return uncarried(
                     offset, hex(character, 2),
                     std::string(
                         "exit-screen.txt holds the characters of the exit screen's structure, in "
@@ -133,11 +134,11 @@ std::string exit_screen_text(Image image, const Refusal& refusal) {
                                                : column == 0 ? shape.first_attribute
                                                              : shape.attribute;
             if (attribute != expected_attribute) {
-                refusal.fail(offset + 1, hex(attribute, 2),
-                             "exit-screen.txt holds no attributes: they follow from the exit "
-                             "screen's structure, "
-                             "which gives " +
-                                 hex(expected_attribute, 2) + " here");
+                return uncarried(offset + 1, hex(attribute, 2),
+                                 "exit-screen.txt holds no attributes: they follow from the exit "
+                                 "screen's structure, "
+                                 "which gives " +
+                                     hex(expected_attribute, 2) + " here");
             }
             text += charset::cp437_to_unicode(character);
         }
@@ -146,12 +147,12 @@ std::string exit_screen_text(Image image, const Refusal& refusal) {
     return encode_utf8(text);
 }
 
-std::string sound_menu(Image image, const Refusal& refusal) {
+Result<std::string> sound_menu(Image image, const Uncarried& uncarried) {
     const auto packed = pack_sound_menu();
     for (uint32_t i = 0; i < packed.size(); ++i) {
         const uint32_t offset = layout::kMenuText + i;
         if (image[offset] != packed[i]) {
-            refusal.fail(
+            return uncarried(
                 offset, hex(image[offset], 2),
                 "sound-menu.txt is a fixed text, which gives " + hex(packed[i], 2) + " here");
         }
@@ -177,12 +178,12 @@ std::vector<CycleEntry> cycle_table(Image image) {
 }
 
 // The layout tools/artwork writes: one setting to a line, in the order of the format.
-std::string intro_json(Image image, const Refusal& refusal) {
+Result<std::string> intro_json(Image image, const Uncarried& uncarried) {
     using nlohmann::ordered_json;
     const uint8_t* current = &image[layout::kCurrentPalette];
     for (uint32_t byte = 3; byte < layout::kPaletteSize; ++byte) {
         if (current[byte] != current[byte % 3]) {
-            refusal.fail(
+            return uncarried(
                 layout::kCurrentPalette + byte, std::to_string(current[byte]),
                 "intro.json's start_colour gives every entry of CurrentPalette one colour, (" +
                     std::to_string(current[0]) + ", " + std::to_string(current[1]) + ", " +
@@ -214,19 +215,29 @@ std::string intro_json(Image image, const Refusal& refusal) {
 
 }  // namespace
 
-AssetContents asset_contents(Image image, std::u32string_view charset,
-                             const std::string& image_name) {
-    const Refusal refusal(image_name);
+Result<AssetContents> asset_contents(Image image, std::u32string_view charset,
+                                     const std::string& image_name) {
+    const Uncarried uncarried(image_name);
     AssetContents contents;
-    contents.picture = picture(image, refusal);
-    contents.font = font_sheet(image, refusal);
-    contents.texts = {
-        {"font-charset.txt", encode_utf8(charset) + "\n"},
-        {"scroll-text.txt", scroll_text(image, charset)},
-        {"exit-screen.txt", exit_screen_text(image, refusal)},
-        {"sound-menu.txt", sound_menu(image, refusal)},
-        {"intro.json", intro_json(image, refusal)},
+    Result<IndexedPicture> picture_asset = picture(image, uncarried);
+    if (!picture_asset) return picture_asset.refusal();
+    contents.picture = std::move(*picture_asset);
+    Result<IndexedPicture> font = font_sheet(image, uncarried);
+    if (!font) return font.refusal();
+    contents.font = std::move(*font);
+    contents.texts = {{"font-charset.txt", encode_utf8(charset) + "\n"},
+                      {"scroll-text.txt", scroll_text(image, charset)}};
+    // The other text files, in the order of write_back_assets, from the image's bytes.
+    const std::pair<const char*, Result<std::string> (*)(Image, const Uncarried&)> texts[] = {
+        {"exit-screen.txt", exit_screen_text},
+        {"sound-menu.txt", sound_menu},
+        {"intro.json", intro_json},
     };
+    for (const auto& [name, write] : texts) {
+        Result<std::string> text = write(image, uncarried);
+        if (!text) return text.refusal();
+        contents.texts.push_back({name, std::move(*text)});
+    }
     return contents;
 }
 

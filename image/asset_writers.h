@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "refusal/refusal.h"
+
 namespace retrace::image {
 
 struct AssetFile {
@@ -33,16 +35,16 @@ struct AssetContents {
     std::vector<AssetFile> texts;
 };
 
-AssetContents asset_contents(std::span<const uint8_t> image, std::u32string_view charset,
-                             const std::string& image_name);
+Result<AssetContents> asset_contents(std::span<const uint8_t> image, std::u32string_view charset,
+                                     const std::string& image_name);
 
 // picture.png, font.png, font-charset.txt, scroll-text.txt, exit-screen.txt,
 // sound-menu.txt and intro.json, in that order. charset names the character of each
-// glyph. The image must pass check_image. Throws ImageError
+// glyph. The image must pass check_image. Refuses
 // "IMAGE_NAME: FIELD at OFFSETh is FOUND; RULE" for the first byte that the files cannot
 // carry, the rule naming the file and what it holds.
-std::vector<AssetFile> write_back_assets(std::span<const uint8_t> image,
-                                         std::u32string_view charset,
-                                         const std::string& image_name);
+Result<std::vector<AssetFile>> write_back_assets(std::span<const uint8_t> image,
+                                                 std::u32string_view charset,
+                                                 const std::string& image_name);
 
 }  // namespace retrace::image

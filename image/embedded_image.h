@@ -19,7 +19,7 @@ std::u32string embedded_font_charset();
 
 // Packs an image as build_image does, from the embedded image's own assets in place of a
 // folder's (options.assets_dir is not read), so that a program installed without the
-// source tree's data/ builds just as one in it. Throws ImageError.
-std::vector<uint8_t> build_from_embedded_assets(const BuildOptions& options);
+// source tree's data/ builds just as one in it. Refused as build_image refuses.
+Result<std::vector<uint8_t>> build_from_embedded_assets(const BuildOptions& options);
 
 }  // namespace retrace::image

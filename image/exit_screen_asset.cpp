@@ -1,7 +1,6 @@
 #include "image/exit_screen_asset.h"
 
 #include "charset/cp437.h"
-#include "image/image.h"
 #include "image/utf8_text.h"
 
 namespace retrace::image {
@@ -31,15 +30,19 @@ ExitRowShape exit_row_shape(size_t row) {
             "rows 3, 5, 7, ..., 21, 23 and 24 are blank: 80 spaces"};
 }
 
-std::vector<uint8_t> read_exit_screen(const std::string& path) {
-    return parse_exit_screen(read_input_file(path, kExitScreenFile), path);
+Result<std::vector<uint8_t>> read_exit_screen(const std::string& path) {
+    const Result<std::string> bytes = read_input_file(path, kExitScreenFile);
+    if (!bytes) return bytes.refusal();
+    return parse_exit_screen(*bytes, path);
 }
 
-std::vector<uint8_t> parse_exit_screen(std::string_view bytes, const std::string& name) {
-    const std::vector<std::u32string> lines = split_lines(decode_utf8(bytes, name));
+Result<std::vector<uint8_t>> parse_exit_screen(std::string_view bytes, const std::string& name) {
+    const Result<std::u32string> text = decode_utf8(bytes, name);
+    if (!text) return text.refusal();
+    const std::vector<std::u32string> lines = split_lines(*text);
     if (lines.size() != kRows) {
-        throw ImageError(name + ": " + std::to_string(lines.size()) +
-                         " lines; the exit screen is exactly 25 lines of 80 characters");
+        return Refusal{name + ": " + std::to_string(lines.size()) +
+                       " lines; the exit screen is exactly 25 lines of 80 characters"};
     }
     std::vector<uint8_t> screen;
     screen.reserve(kRows * kColumns * 2);
@@ -49,9 +52,9 @@ std::vector<uint8_t> parse_exit_screen(std::string_view bytes, const std::string
                                   std::to_string(row) + ")";
         if (line.size() != kColumns) {
             const bool carriage_return = !line.empty() && line.back() == U'\r';
-            throw ImageError(where + ": " + std::to_string(line.size()) + " characters" +
-                             (carriage_return ? ", ending in CR (write LF line ends)" : "") +
-                             "; every line has exactly 80, trailing spaces included");
+            return Refusal{where + ": " + std::to_string(line.size()) + " characters" +
+                           (carriage_return ? ", ending in CR (write LF line ends)" : "") +
+                           "; every line has exactly 80, trailing spaces included"};
         }
         const ExitRowShape shape = exit_row_shape(row);
         for (size_t column = 0; column < kColumns; ++column) {
@@ -59,11 +62,11 @@ std::vector<uint8_t> parse_exit_screen(std::string_view bytes, const std::string
             const std::string cell = where + ", column " + std::to_string(column + 1) + ": " +
                                      quote_character(character);
             const bool in_text = column < shape.text_cells;
-            if (!in_text && character != U' ') throw ImageError(cell + "; " + shape.rule);
+            if (!in_text && character != U' ') return Refusal{cell + "; " + shape.rule};
             if (in_text && shape.only != 0 && character != shape.only)
-                throw ImageError(cell + "; " + shape.rule);
+                return Refusal{cell + "; " + shape.rule};
             const std::optional<uint8_t> code = charset::unicode_to_cp437(character);
-            if (!code) throw ImageError(cell + " is not in code page 437");
+            if (!code) return Refusal{cell + " is not in code page 437"};
             screen.push_back(*code);
             if (!in_text) {
                 screen.push_back(kBlankAttribute);

@@ -33,9 +33,9 @@ ExitRowShape exit_row_shape(size_t row);
 inline constexpr InputLimit kExitScreenFile{64 << 10, "an exit screen file"};
 
 // The 4,000 bytes of the ExitScreen: character (code page 437), attribute, row-major.
-std::vector<uint8_t> read_exit_screen(const std::string& path);
+Result<std::vector<uint8_t>> read_exit_screen(const std::string& path);
 
 // The same rules for the file's bytes; name stands for the file in messages.
-std::vector<uint8_t> parse_exit_screen(std::string_view bytes, const std::string& name);
+Result<std::vector<uint8_t>> parse_exit_screen(std::string_view bytes, const std::string& name);
 
 }  // namespace retrace::image

@@ -1,6 +1,5 @@
 #include "image/font_asset.h"
 
-#include "image/image.h"
 #include "model/image_layout.h"
 
 namespace retrace::image {
@@ -23,7 +22,7 @@ constexpr bool is_font_index(uint8_t index) {
 
 }  // namespace
 
-std::vector<uint8_t> font_asset_of(const IndexedPng& sheet, const std::string& name) {
+Result<std::vector<uint8_t>> font_asset_of(const IndexedPng& sheet, const std::string& name) {
     std::vector<uint8_t> font(layout::kScrollFontSize);
     for (uint32_t glyph = 0; glyph < kGlyphCount; ++glyph) {
         const uint32_t left = glyph % kGlyphsPerRow * kGlyphWidth;
@@ -40,10 +39,9 @@ std::vector<uint8_t> font_asset_of(const IndexedPng& sheet, const std::string& n
                            std::to_string(index);
                 };
                 if (!is_font_index(index))
-                    throw ImageError(where() + "; the font uses only indices 0, 2, 3 and 254");
-                if (glyph == kBlankGlyph && index != 0) {
-                    throw ImageError(where() + "; glyph 39, the blank, is all index 0");
-                }
+                    return Refusal{where() + "; the font uses only indices 0, 2, 3 and 254"};
+                if (glyph == kBlankGlyph && index != 0)
+                    return Refusal{where() + "; glyph 39, the blank, is all index 0"};
                 font[glyph * kGlyphBytes + column * kGlyphHeight + row] = index;
             }
         }

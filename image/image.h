@@ -6,22 +6,20 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "output/output_file.h"
+#include "refusal/refusal.h"
 
 namespace retrace::image {
 
-// A file that cannot be used, told in one line that names it.
-struct ImageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+// What the readers, packers and writers below refuse (refusal/refusal.h) is a file that
+// cannot be used, told in one line that names it.
 
-// Reads an image file of exactly 108,944 bytes; throws ImageError otherwise.
-std::vector<uint8_t> read_image_file(const std::string& path);
+// Reads an image file of exactly 108,944 bytes; refuses anything else.
+Result<std::vector<uint8_t>> read_image_file(const std::string& path);
 
 // What read_image_file says of a file whose size is not an image's: "FILE: SIZE bytes;
 // an intro image is exactly 108,944 bytes". size is the size in words ("more than ...").
@@ -29,8 +27,9 @@ std::string describe_wrong_size(const std::string& file, const std::string& size
 
 // Writes the image as every output is written (output/output_file.h): a file through a
 // temporary file renamed into place, so that a failure leaves no file behind and an
-// older file whole; a device, a pipe or "-" (standard output) directly. Throws ImageError.
-void write_image_file(const std::string& path, std::span<const uint8_t> image);
+// older file whole; a device, a pipe or "-" (standard output) directly. Gives the
+// refusal when it cannot be written.
+std::optional<Refusal> write_image_file(const std::string& path, std::span<const uint8_t> image);
 
 // The first value of an image that lies outside the data model.
 struct Problem {
@@ -74,16 +73,16 @@ struct BuildOptions {
     std::optional<std::vector<CycleEntry>> cycle_table;  // 1 to 16 entries
 };
 
-// Packs the assets into an image; throws ImageError naming the asset, the position
-// and the rule an asset breaks. The result always passes check_image.
-std::vector<uint8_t> build_image(const BuildOptions& options);
+// Packs the assets into an image, or refuses naming the asset, the position and the rule
+// an asset breaks. The image always passes check_image.
+Result<std::vector<uint8_t>> build_image(const BuildOptions& options);
 
 // The characters of the scroller font's glyphs, from font-charset.txt: 40 characters,
-// all different, the last a space. Throws ImageError.
-std::u32string read_font_charset(const std::string& path);
+// all different, the last a space.
+Result<std::u32string> read_font_charset(const std::string& path);
 
 // The same rules for the charset's text in UTF-8; name stands for the file in messages.
-std::u32string parse_font_charset(std::string_view text, const std::string& name);
+Result<std::u32string> parse_font_charset(std::string_view text, const std::string& name);
 
 struct ExtractOptions {
     std::u32string charset;  // the character of each glyph, as read_font_charset gives it
@@ -98,13 +97,13 @@ struct ExtractOptions {
 // sound-menu.txt and intro.json. The folder is new or empty unless options.force is set.
 // An image that check_image refuses, or one holding something the asset files cannot
 // carry (a picture pixel in the black band, a CurrentPalette of more than one colour,
-// effect state other than the stored values, ...), is refused with an ImageError naming
-// image_name, the field and its offset; then nothing is written. All or nothing: every
+// effect state other than the stored values, ...), is refused naming image_name, the
+// field and its offset; then nothing is written. All or nothing: every
 // file is written and checked in a staging folder (inside the folder when it exists, so
 // on its own file system), and only then moved into place; with force, a place that
 // holds anything but a file, or one that is an input, is refused before the folder is
 // touched.
-void extract_image(std::span<const uint8_t> image, const std::string& image_name,
-                   const std::string& folder, const ExtractOptions& options);
+std::optional<Refusal> extract_image(std::span<const uint8_t> image, const std::string& image_name,
+                                     const std::string& folder, const ExtractOptions& options);
 
 }  // namespace retrace::image

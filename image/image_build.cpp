@@ -12,20 +12,35 @@
 
 namespace retrace::image {
 
-std::vector<uint8_t> build_image(const BuildOptions& options) {
+Result<std::vector<uint8_t>> build_image(const BuildOptions& options) {
     const std::filesystem::path folder =
         options.assets_dir.empty() ? RETRACE_DATA_DIR : options.assets_dir;
     const auto asset = [&](const char* name) { return (folder / name).string(); };
 
+    // The files in this order: the first refused is the one told.
     Assets assets;
-    assets.config = read_intro_config(asset("intro.json"));
-    check_cycle_tables(assets, options, asset("intro.json"));
-    assets.menu_text = read_sound_menu(asset("sound-menu.txt"));
-    assets.picture = read_picture_asset(asset("picture.png"));
-    assets.exit_screen = read_exit_screen(asset("exit-screen.txt"));
-    assets.scroll_text =
-        read_scroll_text(asset("scroll-text.txt"), read_font_charset(asset("font-charset.txt")));
-    assets.font = read_font_asset(asset("font.png"));
+    Result<IntroConfig> config = read_intro_config(asset("intro.json"));
+    if (!config) return config.refusal();
+    assets.config = std::move(*config);
+    if (auto refusal = check_cycle_tables(assets, options, asset("intro.json")))
+        return *std::move(refusal);
+    const Result<PackedMenu> menu = read_sound_menu(asset("sound-menu.txt"));
+    if (!menu) return menu.refusal();
+    assets.menu_text = *menu;
+    Result<PictureAsset> picture = read_picture_asset(asset("picture.png"));
+    if (!picture) return picture.refusal();
+    assets.picture = std::move(*picture);
+    Result<std::vector<uint8_t>> exit_screen = read_exit_screen(asset("exit-screen.txt"));
+    if (!exit_screen) return exit_screen.refusal();
+    assets.exit_screen = std::move(*exit_screen);
+    const Result<std::u32string> charset = read_font_charset(asset("font-charset.txt"));
+    if (!charset) return charset.refusal();
+    Result<std::vector<uint8_t>> scroll_text = read_scroll_text(asset("scroll-text.txt"), *charset);
+    if (!scroll_text) return scroll_text.refusal();
+    assets.scroll_text = std::move(*scroll_text);
+    Result<std::vector<uint8_t>> font = read_font_asset(asset("font.png"));
+    if (!font) return font.refusal();
+    assets.font = std::move(*font);
 
     return pack_assets(assets, options);
 }

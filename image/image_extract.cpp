@@ -23,26 +23,27 @@ namespace fs = std::filesystem;
 
 // Where the assets go: a new folder in an existing one, or an existing folder that is
 // empty (or, forced, one that holds other files too).
-void check_target(const fs::path& folder, bool force) {
+std::optional<Refusal> check_target(const fs::path& folder, bool force) {
     std::error_code error;
     const auto status = fs::status(folder, error);
     if (fs::exists(status)) {
-        if (!fs::is_directory(status)) throw ImageError(folder.string() + ": not a folder");
+        if (!fs::is_directory(status)) return Refusal{folder.string() + ": not a folder"};
         if (!force && !fs::is_empty(folder, error)) {
-            throw ImageError(
+            return Refusal{
                 folder.string() +
                 ": not empty; extract writes into a new or empty folder (--force replaces the "
-                "asset files in it and leaves the rest)");
+                "asset files in it and leaves the rest)"};
         }
-        return;
+        return std::nullopt;
     }
     const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
     if (!fs::is_directory(parent, error))
-        throw ImageError(folder.string() + ": its parent folder does not exist");
+        return Refusal{folder.string() + ": its parent folder does not exist"};
+    return std::nullopt;
 }
 
-[[noreturn]] void cannot_write(const fs::path& path, const std::string& reason) {
-    throw ImageError(path.string() + ": cannot be written (" + reason + ")");
+Refusal cannot_write(const fs::path& path, const std::string& reason) {
+    return Refusal{path.string() + ": cannot be written (" + reason + ")"};
 }
 
 // The files until they have been checked: a folder inside the target when it exists, so
@@ -51,19 +52,22 @@ void check_target(const fs::path& folder, bool force) {
 // out of scope.
 class StagingFolder {
 public:
-    StagingFolder(const fs::path& target, bool inside) {
+    StagingFolder() = default;
+    // Makes the folder, or gives the refusal of the target.
+    std::optional<Refusal> make(const fs::path& target, bool inside) {
         std::string pattern = (inside ? target / "extract.partial-XXXXXX"
                                       : fs::path(target.string() + ".partial-XXXXXX"))
                                   .string();
-        if (!::mkdtemp(pattern.data())) cannot_write(target, std::strerror(errno));
+        if (!::mkdtemp(pattern.data())) return cannot_write(target, std::strerror(errno));
         path_ = pattern;
         // mkdtemp makes it 0700; as the new folder it gets what mkdir would give it.
         if (!inside) {
             const mode_t mask = ::umask(0);
             ::umask(mask);
             if (::chmod(path_.c_str(), 0777 & ~mask) != 0)
-                cannot_write(target, std::strerror(errno));
+                return cannot_write(target, std::strerror(errno));
         }
+        return std::nullopt;
     }
     ~StagingFolder() {
         std::error_code ignored;
@@ -82,107 +86,114 @@ private:
 
 // Forced into a folder that holds files: each asset's place holds a file (through any
 // links) or nothing, so that replacing them cannot fail half way for what stands there.
-void check_places(const fs::path& folder, const std::vector<AssetFile>& files) {
+std::optional<Refusal> check_places(const fs::path& folder, const std::vector<AssetFile>& files) {
     for (const AssetFile& file : files) {
         const fs::path place = folder / file.name;
         std::error_code error;
         const auto status = fs::status(place, error);
         if (fs::exists(status) && !fs::is_regular_file(status)) {
-            throw ImageError(place.string() + ": " +
-                             (fs::is_directory(status) ? "a folder" : "not a plain file") +
-                             "; extract replaces only files");
+            return Refusal{place.string() + ": " +
+                           (fs::is_directory(status) ? "a folder" : "not a plain file") +
+                           "; extract replaces only files"};
         }
         if (const auto problem = output::check_output(place.string()))
-            cannot_write(place, problem->reason());
+            return cannot_write(place, problem->reason());
     }
+    return std::nullopt;
 }
 
-void stage(const StagingFolder& staged, const fs::path& folder,
-           const std::vector<AssetFile>& files) {
+std::optional<Refusal> stage(const StagingFolder& staged, const fs::path& folder,
+                             const std::vector<AssetFile>& files) {
     for (const AssetFile& file : files) {
         if (const auto error =
                 output::write_file((staged.path() / file.name).string(), file.contents))
-            cannot_write(folder / file.name, error->reason());
+            return cannot_write(folder / file.name, error->reason());
     }
+    return std::nullopt;
 }
 
 // The bytes outside the assets and intro.json are the stored state that build_image lays
 // out; the first that differs from it is what the files cannot carry.
-void check_rebuilds(std::span<const uint8_t> image, const std::string& image_name,
-                    const fs::path& staged) {
+std::optional<Refusal> check_rebuilds(std::span<const uint8_t> image, const std::string& image_name,
+                                      const fs::path& staged) {
     BuildOptions options;
     options.assets_dir = staged.string();
-    std::vector<uint8_t> rebuilt;
-    try {
-        rebuilt = build_image(options);
-    } catch (const ImageError& error) {
-        throw ImageError(
+    const Result<std::vector<uint8_t>> rebuilt = build_image(options);
+    if (!rebuilt) {
+        return Refusal{
             image_name +
             ": its assets, written back, do not build again, a fault of the extractor: " +
-            error.what());
+            rebuilt.refusal().message};
     }
     for (uint32_t offset = 0; offset < image.size(); ++offset) {
-        if (image[offset] != rebuilt[offset]) {
-            throw ImageError(image_name + ": " + field_at(offset) + " at " + hex(offset, 4) +
-                             " is " + hex(image[offset], 2) +
-                             "; the asset files cannot carry it: a build from them gives " +
-                             hex(rebuilt[offset], 2) + ", the stored value");
+        if (image[offset] != (*rebuilt)[offset]) {
+            return Refusal{image_name + ": " + field_at(offset) + " at " + hex(offset, 4) + " is " +
+                           hex(image[offset], 2) +
+                           "; the asset files cannot carry it: a build from them gives " +
+                           hex((*rebuilt)[offset], 2) + ", the stored value"};
         }
     }
+    return std::nullopt;
 }
 
 // Every file is written out and flushed beside its place before the first is renamed
 // into it, so that a full disk or any other failure of a write leaves the folder as it was.
-void replace_in_place(const fs::path& folder, const std::vector<AssetFile>& files) {
+std::optional<Refusal> replace_in_place(const fs::path& folder,
+                                        const std::vector<AssetFile>& files) {
     std::vector<output::OutputFile> outputs;
     for (const AssetFile& file : files) {
         const fs::path place = folder / file.name;
         outputs.emplace_back(place.string());
-        if (outputs.back().failed()) cannot_write(place, outputs.back().error()->reason());
+        if (outputs.back().failed()) return cannot_write(place, outputs.back().error()->reason());
         outputs.back().write(file.contents);
-        if (!outputs.back().flush_to_disk()) cannot_write(place, outputs.back().error()->reason());
+        if (!outputs.back().flush_to_disk())
+            return cannot_write(place, outputs.back().error()->reason());
     }
     for (output::OutputFile& output : outputs) {
-        if (!output.commit()) cannot_write(output.name(), output.error()->reason());
+        if (!output.commit()) return cannot_write(output.name(), output.error()->reason());
     }
+    return std::nullopt;
 }
 
 }  // namespace
 
-void extract_image(std::span<const uint8_t> image, const std::string& image_name,
-                   const std::string& folder, const ExtractOptions& options) {
+std::optional<Refusal> extract_image(std::span<const uint8_t> image, const std::string& image_name,
+                                     const std::string& folder, const ExtractOptions& options) {
     if (image.size() != layout::kSize) {
-        throw ImageError(image_name + ": " + std::to_string(image.size()) +
-                         " bytes; an intro image is exactly 108,944 bytes");
+        return Refusal{image_name + ": " + std::to_string(image.size()) +
+                       " bytes; an intro image is exactly 108,944 bytes"};
     }
     if (options.charset.size() != 40)
-        throw ImageError("the charset has " + std::to_string(options.charset.size()) +
-                         " characters; it has one for each of the 40 glyphs");
+        return Refusal{"the charset has " + std::to_string(options.charset.size()) +
+                       " characters; it has one for each of the 40 glyphs"};
     // "out/" names the folder out, as it does to the shell.
     fs::path target = fs::path(folder).lexically_normal();
     if (!target.has_filename() && target.has_parent_path()) target = target.parent_path();
-    check_target(target, options.force);
+    if (auto refusal = check_target(target, options.force)) return refusal;
     if (const auto problem = check_image(image))
-        throw ImageError(describe_problem(image_name, *problem));
-    const std::vector<AssetFile> files = write_back_assets(image, options.charset, image_name);
+        return Refusal{describe_problem(image_name, *problem)};
+    const Result<std::vector<AssetFile>> files =
+        write_back_assets(image, options.charset, image_name);
+    if (!files) return files.refusal();
 
     std::vector<output::RunFile> outputs;
-    for (const AssetFile& file : files) outputs.push_back({"", (target / file.name).string()});
-    if (const auto clash = output::find_clash(options.inputs, outputs)) throw ImageError(*clash);
+    for (const AssetFile& file : *files) outputs.push_back({"", (target / file.name).string()});
+    if (const auto clash = output::find_clash(options.inputs, outputs)) return Refusal{*clash};
 
     std::error_code error;
     const bool existing = fs::exists(target, error);
-    if (existing) check_places(target, files);
-    StagingFolder staged(target, existing);
-    stage(staged, target, files);
-    check_rebuilds(image, image_name, staged.path());
     if (existing) {
-        replace_in_place(target, files);
-        return;
+        if (auto refusal = check_places(target, *files)) return refusal;
     }
+    StagingFolder staged;
+    if (auto refusal = staged.make(target, existing)) return refusal;
+    if (auto refusal = stage(staged, target, *files)) return refusal;
+    if (auto refusal = check_rebuilds(image, image_name, staged.path())) return refusal;
+    if (existing) return replace_in_place(target, *files);
     fs::rename(staged.path(), target, error);
-    if (error) cannot_write(target, error.message());
+    if (error) return cannot_write(target, error.message());
     staged.release();
+    return std::nullopt;
 }
 
 }  // namespace retrace::image

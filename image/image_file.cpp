@@ -11,20 +11,20 @@
 
 namespace retrace::image {
 
-std::vector<uint8_t> read_image_file(const std::string& path) {
+Result<std::vector<uint8_t>> read_image_file(const std::string& path) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     // A loop of links, a folder that cannot be searched: the system's own words.
     if (error && error != std::errc::no_such_file_or_directory &&
         error != std::errc::not_a_directory)
-        throw ImageError(path + ": cannot be read (" + error.message() + ")");
-    if (!std::filesystem::exists(status)) throw ImageError(path + ": no such file");
+        return Refusal{path + ": cannot be read (" + error.message() + ")"};
+    if (!std::filesystem::exists(status)) return Refusal{path + ": no such file"};
     if (std::filesystem::is_directory(status))
-        throw ImageError(path + ": a folder, not an image file");
+        return Refusal{path + ": a folder, not an image file"};
 
     // A pipe is read as it is written; one that nobody writes reads as empty at once.
     const int fd = open_to_read(path);
-    if (fd < 0) throw ImageError(path + ": cannot be read (" + std::strerror(errno) + ")");
+    if (fd < 0) return Refusal{path + ": cannot be read (" + std::strerror(errno) + ")"};
     // One byte more than an image tells a longer file from an exact one without reading it all.
     std::vector<uint8_t> bytes(layout::kSize + 1);
     size_t count = 0;
@@ -34,7 +34,7 @@ std::vector<uint8_t> read_image_file(const std::string& path) {
         if (got < 0) {
             const int reason = errno;
             ::close(fd);
-            throw ImageError(path + ": cannot be read (" + std::strerror(reason) + ")");
+            return Refusal{path + ": cannot be read (" + std::strerror(reason) + ")"};
         }
         if (got == 0) break;
         count += static_cast<size_t>(got);
@@ -46,18 +46,19 @@ std::vector<uint8_t> read_image_file(const std::string& path) {
             const uintmax_t whole = std::filesystem::file_size(path, error);
             size = error ? "more than 108,944" : std::to_string(whole);
         }
-        throw ImageError(describe_wrong_size(path, size));
+        return Refusal{describe_wrong_size(path, size)};
     }
     bytes.resize(layout::kSize);
     return bytes;
 }
 
-void write_image_file(const std::string& path, std::span<const uint8_t> image) {
+std::optional<Refusal> write_image_file(const std::string& path, std::span<const uint8_t> image) {
     if (const auto error =
             output::write_file(path, {reinterpret_cast<const char*>(image.data()), image.size()})) {
-        throw ImageError(output::display_name(path) + ": cannot be written (" + error->reason() +
-                         ")");
+        return Refusal{output::display_name(path) + ": cannot be written (" + error->reason() +
+                       ")"};
     }
+    return std::nullopt;
 }
 
 }  // namespace retrace::image

@@ -1,6 +1,5 @@
 // The header's rules of decode_indexed_png, apart from libpng: the page's editor, which
 // reads a PNG with the browser's own inflater, judges the header by them too.
-#include "image/image.h"
 #include "image/indexed_png.h"
 
 namespace retrace::image {
@@ -22,21 +21,23 @@ constexpr int kIndexedColour = 3;
 
 }  // namespace
 
-void check_indexed_png_header(const std::string& name, uint32_t found_width, uint32_t found_height,
-                              int bit_depth, int colour_type, uint32_t width, uint32_t height) {
+std::optional<Refusal> check_indexed_png_header(const std::string& name, uint32_t found_width,
+                                                uint32_t found_height, int bit_depth,
+                                                int colour_type, uint32_t width, uint32_t height) {
     if (found_width != width || found_height != height) {
-        throw ImageError(name + ": " + std::to_string(found_width) + " x " +
-                         std::to_string(found_height) + " pixels; it must be " +
-                         std::to_string(width) + " x " + std::to_string(height));
+        return Refusal{name + ": " + std::to_string(found_width) + " x " +
+                       std::to_string(found_height) + " pixels; it must be " +
+                       std::to_string(width) + " x " + std::to_string(height)};
     }
     if (colour_type != kIndexedColour) {
-        throw ImageError(name + ": " + colour_type_name(colour_type) +
-                         " pixels; it must be an 8-bit indexed PNG (colour type 3)");
+        return Refusal{name + ": " + colour_type_name(colour_type) +
+                       " pixels; it must be an 8-bit indexed PNG (colour type 3)"};
     }
     if (bit_depth != 8) {
-        throw ImageError(name + ": " + std::to_string(bit_depth) +
-                         "-bit indexed pixels; it must be an 8-bit indexed PNG (colour type 3)");
+        return Refusal{name + ": " + std::to_string(bit_depth) +
+                       "-bit indexed pixels; it must be an 8-bit indexed PNG (colour type 3)"};
     }
+    return std::nullopt;
 }
 
 }  // namespace retrace::image

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "image/image.h"
-
 namespace retrace::image {
 
 namespace {
@@ -54,18 +52,18 @@ int open_to_read(const std::string& path) {
     return fd;
 }
 
-std::string read_input_file(const std::string& path, const InputLimit& limit) {
+Result<std::string> read_input_file(const std::string& path, const InputLimit& limit) {
     const Descriptor file(open_to_read(path));
     if (file.get() < 0) {
-        if (errno == ENOENT) throw ImageError(path + ": no such file");
-        throw ImageError(path + ": cannot be read (" + std::strerror(errno) + ")");
+        if (errno == ENOENT) return Refusal{path + ": no such file"};
+        return Refusal{path + ": cannot be read (" + std::strerror(errno) + ")"};
     }
     struct stat status {};
     if (::fstat(file.get(), &status) != 0)
-        throw ImageError(path + ": cannot be read (" + std::strerror(errno) + ")");
-    if (S_ISDIR(status.st_mode)) throw ImageError(path + ": a folder, not a file");
+        return Refusal{path + ": cannot be read (" + std::strerror(errno) + ")"};
+    if (S_ISDIR(status.st_mode)) return Refusal{path + ": a folder, not a file"};
     if (S_ISREG(status.st_mode) && static_cast<uintmax_t>(status.st_size) > limit.bytes)
-        throw ImageError(too_large(path, std::to_string(status.st_size), limit));
+        return Refusal{too_large(path, std::to_string(status.st_size), limit)};
 
     // One byte past the limit tells a file that is too long (or grew since) from one
     // that fits, without reading the rest.
@@ -75,13 +73,13 @@ std::string read_input_file(const std::string& path, const InputLimit& limit) {
         const ssize_t got = ::read(file.get(), bytes.data() + count, bytes.size() - count);
         if (got < 0) {
             if (errno == EINTR) continue;
-            throw ImageError(path + ": cannot be read (" + std::strerror(errno) + ")");
+            return Refusal{path + ": cannot be read (" + std::strerror(errno) + ")"};
         }
         if (got == 0) break;
         count += static_cast<size_t>(got);
     }
     if (count > limit.bytes)
-        throw ImageError(too_large(path, "more than " + grouped_digits(limit.bytes), limit));
+        return Refusal{too_large(path, "more than " + grouped_digits(limit.bytes), limit)};
     bytes.resize(count);
     return bytes;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "refusal/refusal.h"
+
 namespace retrace::image {
 
 // The most a kind of file may hold, and its name in messages: "a scroller text file".
@@ -15,11 +17,11 @@ struct InputLimit {
     std::string_view kind;
 };
 
-// The whole file; throws ImageError naming it when it is missing, a folder, unreadable
-// or past the limit: "PATH: 3000000000 bytes; a scroller text file is at most 16,384
+// The whole file; refused naming it when it is missing, a folder, unreadable or past
+// the limit: "PATH: 3000000000 bytes; a scroller text file is at most 16,384
 // bytes". A regular file's size is checked before it is read; anything else (a pipe, a
 // device) is read up to one byte past the limit, a pipe nobody writes as empty.
-std::string read_input_file(const std::string& path, const InputLimit& limit);
+Result<std::string> read_input_file(const std::string& path, const InputLimit& limit);
 
 // Opens a file to read without waiting for a pipe's writer (a pipe nobody writes then
 // reads as empty); -1 and errno when it cannot be.

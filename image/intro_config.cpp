@@ -222,15 +222,42 @@ private:
     std::vector<Frame> frames_;
 };
 
+// Reads the file's values into an IntroConfig. Each step gives false once it has met a
+// fault, which it keeps, so that the first fault met is what the file is refused for.
 class ConfigReader {
 public:
     ConfigReader(std::string name, std::map<std::string, std::string> number_texts)
         : name_(std::move(name)), number_texts_(std::move(number_texts)) {}
 
-    [[noreturn]] void fail(const std::string& what) const { throw ImageError(name_ + ": " + what); }
+    Result<IntroConfig> read(const json& root) {
+        IntroConfig config;
+        if (!read_config(root, config)) return Refusal{name_ + ": " + fault_};
+        return config;
+    }
+
+private:
+    bool read_config(const json& root, IntroConfig& config) {
+        if (!root.is_object()) return fail("must hold one JSON object");
+        return only_keys(root,
+                         {"sound_irq", "effect_flags", "exit_options", "start_colour",
+                          "cycle_table", "star_rows"},
+                         "") &&
+               number_member(root, "sound_irq", "", config.sound_irq) &&
+               number_member(root, "effect_flags", "", config.effect_flags) &&
+               number_member(root, "exit_options", "", config.exit_options) &&
+               byte_array(root, "start_colour", config.start_colour) &&
+               cycle_table(root, config.cycle_table) &&
+               byte_array(root, "star_rows", config.star_rows);
+    }
+
+    bool fail(const std::string& what) {
+        fault_ = what;
+        return false;
+    }
 
     // A JSON number or a string in decimal or 0x-hex, from 0 to the field's maximum.
-    uint32_t number(const json& value, const std::string& key) const {
+    template <typename Field>
+    bool number(const json& value, const std::string& key, Field& field) {
         const uint32_t maximum = maximum_of(key).value();
         std::optional<uint32_t> number;
         std::string found = shown(value);
@@ -243,105 +270,98 @@ public:
             found = text->second + why_not_allowed(text->second);
         }
         if (!number || *number > maximum)
-            fail(key + " is " + found + "; " + allowed_numbers(maximum));
-        return *number;
+            return fail(key + " is " + found + "; " + allowed_numbers(maximum));
+        field = static_cast<Field>(*number);
+        return true;
     }
 
-    const json& member(const json& object, const std::string& key, const std::string& where) const {
+    // The member's value, or nothing once it is found missing.
+    const json* member(const json& object, const std::string& key, const std::string& where) {
         const auto found = object.find(key);
-        if (found == object.end())
-            fail("no \"" + key + "\"" + (where.empty() ? "" : " in " + where));
-        return *found;
+        if (found != object.end()) return &*found;
+        fail("no \"" + key + "\"" + (where.empty() ? "" : " in " + where));
+        return nullptr;
     }
 
-    void only_keys(const json& object, const std::set<std::string>& keys,
-                   const std::string& where) const {
+    // A number held by key in the object at where (empty: the file's own object).
+    template <typename Field>
+    bool number_member(const json& object, const std::string& key, const std::string& where,
+                       Field& field) {
+        const json* value = member(object, key, where);
+        return value && number(*value, where.empty() ? key : where + "." + key, field);
+    }
+
+    bool only_keys(const json& object, const std::set<std::string>& keys,
+                   const std::string& where) {
         for (const auto& [key, value] : object.items()) {
-            if (!keys.contains(key)) {
-                fail("unknown key " + quoted_key(key) + (where.empty() ? "" : " in " + where));
+            if (!keys.contains(key))
+                return fail("unknown key " + quoted_key(key) +
+                            (where.empty() ? "" : " in " + where));
+        }
+        return true;
+    }
+
+    bool array(const json& value, const std::string& key, size_t minimum, size_t maximum) {
+        if (value.is_array() && value.size() >= minimum && value.size() <= maximum) return true;
+        const std::string count = minimum == maximum
+                                      ? std::to_string(minimum)
+                                      : std::to_string(minimum) + " to " + std::to_string(maximum);
+        return fail(key + " must be an array of " + count + " values");
+    }
+
+    // An array of exactly as many numbers as the field holds bytes.
+    template <size_t Size>
+    bool byte_array(const json& root, const std::string& key, std::array<uint8_t, Size>& field) {
+        const json* value = member(root, key, "");
+        if (!value || !array(*value, key, Size, Size)) return false;
+        for (size_t i = 0; i < Size; ++i) {
+            if (!number((*value)[i], key + "[" + std::to_string(i) + "]", field[i])) return false;
+        }
+        return true;
+    }
+
+    bool cycle_table(const json& root, std::vector<CycleEntry>& cycle_table) {
+        const json* table = member(root, "cycle_table", "");
+        if (!table || !array(*table, "cycle_table", 1, kMaxCycleEntries)) return false;
+        for (size_t i = 0; i < table->size(); ++i) {
+            const std::string where = "cycle_table[" + std::to_string(i) + "]";
+            const json& entry = (*table)[i];
+            if (!entry.is_object())
+                return fail(where + " must be an object with byte_count, entry_offset and down");
+            CycleEntry cycle;
+            if (!only_keys(entry, {"byte_count", "entry_offset", "down"}, where) ||
+                !number_member(entry, "byte_count", where, cycle.byte_count) ||
+                !number_member(entry, "entry_offset", where, cycle.entry_offset))
+                return false;
+            if (const auto down = entry.find("down"); down != entry.end()) {
+                if (!down->is_boolean())
+                    return fail(where + ".down is " + shown(*down) + "; allowed: true or false");
+                cycle.down = down->get<bool>();
             }
+            cycle_table.push_back(cycle);
         }
+        return true;
     }
 
-    const json& array(const json& value, const std::string& key, size_t minimum,
-                      size_t maximum) const {
-        if (!value.is_array() || value.size() < minimum || value.size() > maximum) {
-            const std::string count =
-                minimum == maximum ? std::to_string(minimum)
-                                   : std::to_string(minimum) + " to " + std::to_string(maximum);
-            fail(key + " must be an array of " + count + " values");
-        }
-        return value;
-    }
-
-private:
     std::string name_;
     std::map<std::string, std::string> number_texts_;
+    std::string fault_;
 };
 
 }  // namespace
 
-IntroConfig read_intro_config(const std::string& path) {
-    return parse_intro_config(read_input_file(path, kIntroConfigFile), path);
+Result<IntroConfig> read_intro_config(const std::string& path) {
+    const Result<std::string> text = read_input_file(path, kIntroConfigFile);
+    if (!text) return text.refusal();
+    return parse_intro_config(*text, path);
 }
 
-IntroConfig parse_intro_config(std::string_view text, const std::string& name) {
+Result<IntroConfig> parse_intro_config(std::string_view text, const std::string& name) {
     FileScan scan;
-    if (!json::sax_parse(text, &scan)) throw ImageError(name + ": " + scan.fault);
+    if (!json::sax_parse(text, &scan)) return Refusal{name + ": " + scan.fault};
     // The scan found the text whole and valid, so the DOM parser takes it as it is.
     const json root = json::parse(text);
-    const ConfigReader reader(name, std::move(scan.number_texts));
-
-    if (!root.is_object()) reader.fail("must hold one JSON object");
-    reader.only_keys(
-        root,
-        {"sound_irq", "effect_flags", "exit_options", "start_colour", "cycle_table", "star_rows"},
-        "");
-
-    IntroConfig config;
-    config.sound_irq =
-        static_cast<uint8_t>(reader.number(reader.member(root, "sound_irq", ""), "sound_irq"));
-    config.effect_flags = static_cast<uint8_t>(
-        reader.number(reader.member(root, "effect_flags", ""), "effect_flags"));
-    config.exit_options = static_cast<uint8_t>(
-        reader.number(reader.member(root, "exit_options", ""), "exit_options"));
-
-    const json& colour =
-        reader.array(reader.member(root, "start_colour", ""), "start_colour", 3, 3);
-    for (size_t i = 0; i < 3; ++i) {
-        config.start_colour[i] = static_cast<uint8_t>(
-            reader.number(colour[i], "start_colour[" + std::to_string(i) + "]"));
-    }
-
-    const json& table =
-        reader.array(reader.member(root, "cycle_table", ""), "cycle_table", 1, kMaxCycleEntries);
-    for (size_t i = 0; i < table.size(); ++i) {
-        const std::string where = "cycle_table[" + std::to_string(i) + "]";
-        const json& entry = table[i];
-        if (!entry.is_object())
-            reader.fail(where + " must be an object with byte_count, entry_offset and down");
-        reader.only_keys(entry, {"byte_count", "entry_offset", "down"}, where);
-        CycleEntry cycle;
-        cycle.byte_count = static_cast<uint16_t>(
-            reader.number(reader.member(entry, "byte_count", where), where + ".byte_count"));
-        cycle.entry_offset = static_cast<uint16_t>(
-            reader.number(reader.member(entry, "entry_offset", where), where + ".entry_offset"));
-        if (const auto down = entry.find("down"); down != entry.end()) {
-            if (!down->is_boolean())
-                reader.fail(where + ".down is " + shown(*down) + "; allowed: true or false");
-            cycle.down = down->get<bool>();
-        }
-        config.cycle_table.push_back(cycle);
-    }
-
-    const size_t row_count = config.star_rows.size();
-    const json& rows =
-        reader.array(reader.member(root, "star_rows", ""), "star_rows", row_count, row_count);
-    for (size_t i = 0; i < row_count; ++i) {
-        config.star_rows[i] =
-            static_cast<uint8_t>(reader.number(rows[i], "star_rows[" + std::to_string(i) + "]"));
-    }
-    return config;
+    return ConfigReader(name, std::move(scan.number_texts)).read(root);
 }
 
 }  // namespace retrace::image

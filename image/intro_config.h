@@ -26,10 +26,10 @@ struct IntroConfig {
 // a line of its own.
 inline constexpr InputLimit kIntroConfigFile{64 << 10, "an intro.json file"};
 
-// Throws ImageError naming the file, the key and what it may hold.
-IntroConfig read_intro_config(const std::string& path);
+// The configuration, or the refusal naming the file, the key and what it may hold.
+Result<IntroConfig> read_intro_config(const std::string& path);
 
 // The same from the file's text; name stands for the file in messages.
-IntroConfig parse_intro_config(std::string_view text, const std::string& name);
+Result<IntroConfig> parse_intro_config(std::string_view text, const std::string& name);
 
 }  // namespace retrace::image

@@ -1,6 +1,5 @@
 #include "image/picture_asset.h"
 
-#include "image/image.h"
 #include "model/dac_level.h"
 
 namespace retrace::image {
@@ -14,7 +13,7 @@ constexpr uint32_t kLastBlackRow = 182;
 
 }  // namespace
 
-PictureAsset picture_asset_of(IndexedPng png, const std::string& name) {
+Result<PictureAsset> picture_asset_of(IndexedPng png, const std::string& name) {
     PictureAsset picture;
     for (size_t entry = 0; entry < png.palette.size() && entry < 256; ++entry) {
         for (size_t component = 0; component < 3; ++component) {
@@ -24,19 +23,19 @@ PictureAsset picture_asset_of(IndexedPng png, const std::string& name) {
     }
     if (picture.palette[0] != 0 || picture.palette[1] != 0 || picture.palette[2] != 0) {
         const auto& entry = png.palette[0];
-        throw ImageError(name + ": palette entry 0 is (" + std::to_string(entry[0]) + ", " +
-                         std::to_string(entry[1]) + ", " + std::to_string(entry[2]) +
-                         "); it must be black, below 4 in every component");
+        return Refusal{name + ": palette entry 0 is (" + std::to_string(entry[0]) + ", " +
+                       std::to_string(entry[1]) + ", " + std::to_string(entry[2]) +
+                       "); it must be black, below 4 in every component"};
     }
 
     for (uint32_t y = kFirstBlackRow; y <= kLastBlackRow; ++y) {
         for (uint32_t x = 0; x < kWidth; ++x) {
             const uint8_t index = png.pixels[y * kWidth + x];
             if (index != 0) {
-                throw ImageError(
+                return Refusal{
                     name + ": pixel " + std::to_string(x) + "," + std::to_string(y) + " is index " +
                     std::to_string(index) +
-                    "; rows 149 to 182 must be all index 0, the black band of the scroller");
+                    "; rows 149 to 182 must be all index 0, the black band of the scroller"};
             }
         }
     }

@@ -20,13 +20,13 @@ struct PictureAsset {
 inline constexpr uint32_t kPictureWidth = 320;
 inline constexpr uint32_t kPictureHeight = 200;
 
-PictureAsset read_picture_asset(const std::string& path);
+Result<PictureAsset> read_picture_asset(const std::string& path);
 
 // The same from the file's bytes; name stands for the file in messages.
-PictureAsset parse_picture_asset(std::string_view bytes, const std::string& name);
+Result<PictureAsset> parse_picture_asset(std::string_view bytes, const std::string& name);
 
 // The same from the PNG's pixels and palette, kPictureWidth x kPictureHeight, by the
 // picture's own rules: entry 0 black, the scroller's band all index 0.
-PictureAsset picture_asset_of(IndexedPng png, const std::string& name);
+Result<PictureAsset> picture_asset_of(IndexedPng png, const std::string& name);
 
 }  // namespace retrace::image

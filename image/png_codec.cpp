@@ -8,7 +8,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include "image/image.h"
 #include "image/indexed_png.h"
 
 namespace retrace::image {
@@ -152,8 +151,9 @@ struct PngReader {
 
 }  // namespace
 
-std::string encode_indexed_png(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
-                               std::span<const std::array<uint8_t, 3>> palette) {
+Result<std::string> encode_indexed_png(uint32_t width, uint32_t height,
+                                       std::span<const uint8_t> pixels,
+                                       std::span<const std::array<uint8_t, 3>> palette) {
     if (pixels.size() != size_t{width} * height || palette.empty() || palette.size() > 256)
         throw std::invalid_argument("encode_indexed_png: pixels or palette of the wrong size");
     std::vector<png_color> entries;
@@ -164,21 +164,21 @@ std::string encode_indexed_png(uint32_t width, uint32_t height, std::span<const 
     writer.png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
     if (writer.png) writer.info = png_create_info_struct(writer.png);
-    if (!writer.png || !writer.info) throw ImageError("cannot encode a PNG (out of memory)");
+    if (!writer.png || !writer.info) return Refusal{"cannot encode a PNG (out of memory)"};
     std::string bytes;
     if (!encode(writer.png, writer.info, {width, height, pixels, entries, &bytes}))
-        throw ImageError(std::string("cannot encode a PNG (") + error.text + ")");
+        return Refusal{std::string("cannot encode a PNG (") + error.text + ")"};
     return bytes;
 }
 
-IndexedPng decode_indexed_png(std::string_view bytes, const std::string& name, uint32_t width,
-                              uint32_t height) {
+Result<IndexedPng> decode_indexed_png(std::string_view bytes, const std::string& name,
+                                      uint32_t width, uint32_t height) {
     if (bytes.size() < kSignatureSize ||
         png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, kSignatureSize) != 0) {
-        throw ImageError(name + ": not a PNG file");
+        return Refusal{name + ": not a PNG file"};
     }
     if (const auto damage = chunk_past_the_end(bytes))
-        throw ImageError(name + ": damaged PNG (" + *damage + ")");
+        return Refusal{name + ": damaged PNG (" + *damage + ")"};
     ByteSource source{bytes, kSignatureSize};
 
     ErrorMessage error;
@@ -186,26 +186,27 @@ IndexedPng decode_indexed_png(std::string_view bytes, const std::string& name, u
     reader.png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
     if (reader.png) reader.info = png_create_info_struct(reader.png);
-    if (!reader.png || !reader.info) throw ImageError(name + ": cannot be read (out of memory)");
+    if (!reader.png || !reader.info) return Refusal{name + ": cannot be read (out of memory)"};
 
     IndexedPng result;
     Header header;
     if (!read_header(reader.png, reader.info, source, header, result.palette)) {
-        throw ImageError(name + ": damaged PNG (" + error.text + ")");
+        return Refusal{name + ": damaged PNG (" + error.text + ")"};
     }
-    check_indexed_png_header(name, header.width, header.height, header.bit_depth,
-                             header.colour_type, width, height);
+    if (auto refusal = check_indexed_png_header(name, header.width, header.height, header.bit_depth,
+                                                header.colour_type, width, height))
+        return *std::move(refusal);
 
     // The size is known to be the one asked for, so nothing here depends on the file's word.
     result.pixels.resize(size_t{width} * height);
     std::vector<png_bytep> rows(height);
     for (uint32_t y = 0; y < height; ++y) rows[y] = result.pixels.data() + size_t{y} * width;
     if (!read_rows(reader.png, reader.info, rows))
-        throw ImageError(name + ": damaged PNG (" + error.text + ")");
+        return Refusal{name + ": damaged PNG (" + error.text + ")"};
     return result;
 }
 
-std::string encode_rgb_png(uint32_t width, uint32_t height, std::span<const uint8_t> rgb) {
+Result<std::string> encode_rgb_png(uint32_t width, uint32_t height, std::span<const uint8_t> rgb) {
     if (rgb.size() != size_t{width} * height * 3)
         throw std::invalid_argument("encode_rgb_png: pixels of the wrong size");
     png_image image{};
@@ -226,7 +227,7 @@ std::string encode_rgb_png(uint32_t width, uint32_t height, std::span<const uint
     if (bytes.empty()) {
         const std::string reason = image.message;
         png_image_free(&image);
-        throw ImageError(reason);
+        return Refusal{reason};
     }
     bytes.resize(size);
     return bytes;

@@ -21,53 +21,62 @@ std::u32string without_final_line_end(std::u32string text) {
 
 }  // namespace
 
-std::u32string read_font_charset(const std::string& path) {
-    return parse_font_charset(read_input_file(path, kFontCharsetFile), path);
+Result<std::u32string> read_font_charset(const std::string& path) {
+    const Result<std::string> bytes = read_input_file(path, kFontCharsetFile);
+    if (!bytes) return bytes.refusal();
+    return parse_font_charset(*bytes, path);
 }
 
-std::u32string parse_font_charset(std::string_view text, const std::string& name) {
-    const std::u32string charset = without_final_line_end(decode_utf8(text, name));
+Result<std::u32string> parse_font_charset(std::string_view text, const std::string& name) {
+    Result<std::u32string> decoded = decode_utf8(text, name);
+    if (!decoded) return decoded.refusal();
+    const std::u32string charset = without_final_line_end(std::move(*decoded));
     if (charset.find(U'\n') != std::u32string::npos) {
-        throw ImageError(name + ": more than one line; the charset is one line of 40 characters");
+        return Refusal{name + ": more than one line; the charset is one line of 40 characters"};
     }
     if (charset.size() != kGlyphCount) {
-        throw ImageError(name + ": " + std::to_string(charset.size()) +
-                         " characters; the charset is one line of exactly 40, one for each glyph");
+        return Refusal{name + ": " + std::to_string(charset.size()) +
+                       " characters; the charset is one line of exactly 40, one for each glyph"};
     }
     for (size_t i = 0; i < charset.size(); ++i) {
         const size_t first = charset.find(charset[i]);
         if (first != i) {
-            throw ImageError(name + ": column " + std::to_string(i + 1) + ": " +
-                             quote_character(charset[i]) + " repeats column " +
-                             std::to_string(first + 1) +
-                             "; each glyph writes a character of its own");
+            return Refusal{name + ": column " + std::to_string(i + 1) + ": " +
+                           quote_character(charset[i]) + " repeats column " +
+                           std::to_string(first + 1) +
+                           "; each glyph writes a character of its own"};
         }
     }
     if (charset.back() != U' ') {
-        throw ImageError(name + ": column 40: " + quote_character(charset.back()) +
-                         "; the last character is a space, the blank glyph 39");
+        return Refusal{name + ": column 40: " + quote_character(charset.back()) +
+                       "; the last character is a space, the blank glyph 39"};
     }
     return charset;
 }
 
-std::vector<uint8_t> read_scroll_text(const std::string& path, std::u32string_view charset) {
-    return parse_scroll_text(read_input_file(path, kScrollTextFile), path, charset);
+Result<std::vector<uint8_t>> read_scroll_text(const std::string& path,
+                                              std::u32string_view charset) {
+    const Result<std::string> bytes = read_input_file(path, kScrollTextFile);
+    if (!bytes) return bytes.refusal();
+    return parse_scroll_text(*bytes, path, charset);
 }
 
-std::vector<uint8_t> parse_scroll_text(std::string_view bytes, const std::string& name,
-                                       std::u32string_view charset) {
-    const std::u32string text = without_final_line_end(decode_utf8(bytes, name));
+Result<std::vector<uint8_t>> parse_scroll_text(std::string_view bytes, const std::string& name,
+                                               std::u32string_view charset) {
+    Result<std::u32string> decoded = decode_utf8(bytes, name);
+    if (!decoded) return decoded.refusal();
+    const std::u32string text = without_final_line_end(std::move(*decoded));
     if (text.size() != layout::kScrollTextLength) {
-        throw ImageError(name + ": " + std::to_string(text.size()) +
-                         " characters; the scroller text is exactly 220");
+        return Refusal{name + ": " + std::to_string(text.size()) +
+                       " characters; the scroller text is exactly 220"};
     }
     std::vector<uint8_t> indices;
     indices.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         const size_t glyph = charset.find(text[i]);
         if (glyph == std::u32string_view::npos) {
-            throw ImageError(name + ": " + text_position(text, i) + ": " +
-                             quote_character(text[i]) + " has no glyph in font-charset.txt");
+            return Refusal{name + ": " + text_position(text, i) + ": " + quote_character(text[i]) +
+                           " has no glyph in font-charset.txt"};
         }
         indices.push_back(static_cast<uint8_t>(glyph));
     }

@@ -17,10 +17,10 @@ inline constexpr InputLimit kFontCharsetFile{4 << 10, "a charset file"};
 inline constexpr InputLimit kScrollTextFile{16 << 10, "a scroller text file"};
 
 // The 220 glyph indices of the text, each character looked up in charset.
-std::vector<uint8_t> read_scroll_text(const std::string& path, std::u32string_view charset);
+Result<std::vector<uint8_t>> read_scroll_text(const std::string& path, std::u32string_view charset);
 
 // The same rules for the file's bytes; name stands for the file in messages.
-std::vector<uint8_t> parse_scroll_text(std::string_view bytes, const std::string& name,
-                                       std::u32string_view charset);
+Result<std::vector<uint8_t>> parse_scroll_text(std::string_view bytes, const std::string& name,
+                                               std::u32string_view charset);
 
 }  // namespace retrace::image

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "charset/cp437.h"
-#include "image/image.h"
 #include "image/utf8_text.h"
 
 namespace retrace::image {
@@ -28,8 +27,8 @@ static_assert(kSoundMenuFile.bytes >= 16 * (kMenu.size() * 3 + 1));
 
 std::u32string_view sound_menu_text() { return kMenu; }
 
-std::array<uint8_t, layout::kMenuTextSize> pack_sound_menu() {
-    std::array<uint8_t, layout::kMenuTextSize> packed{};
+PackedMenu pack_sound_menu() {
+    PackedMenu packed{};
     size_t out = 0;
     for (const char32_t character : kMenu) {
         if (character == U'\n') {
@@ -45,31 +44,34 @@ std::array<uint8_t, layout::kMenuTextSize> pack_sound_menu() {
     return packed;
 }
 
-std::array<uint8_t, layout::kMenuTextSize> read_sound_menu(const std::string& path) {
-    return parse_sound_menu(read_input_file(path, kSoundMenuFile), path);
+Result<PackedMenu> read_sound_menu(const std::string& path) {
+    const Result<std::string> bytes = read_input_file(path, kSoundMenuFile);
+    if (!bytes) return bytes.refusal();
+    return parse_sound_menu(*bytes, path);
 }
 
-std::array<uint8_t, layout::kMenuTextSize> parse_sound_menu(std::string_view bytes,
-                                                            const std::string& name) {
-    std::u32string text = decode_utf8(bytes, name);
+Result<PackedMenu> parse_sound_menu(std::string_view bytes, const std::string& name) {
+    Result<std::u32string> decoded = decode_utf8(bytes, name);
+    if (!decoded) return decoded.refusal();
+    std::u32string text = std::move(*decoded);
     if (!text.empty() && text.back() == U'\n') text.pop_back();
 
     const size_t common = std::min(text.size(), kMenu.size());
     size_t i = 0;
     while (i < common && text[i] == kMenu[i]) ++i;
     if (i < common) {
-        throw ImageError(name + ": " + text_position(text, i) + ": " + quote_character(text[i]) +
-                         " where the menu has " + quote_character(kMenu[i]) +
-                         "; the sound menu text is fixed");
+        return Refusal{name + ": " + text_position(text, i) + ": " + quote_character(text[i]) +
+                       " where the menu has " + quote_character(kMenu[i]) +
+                       "; the sound menu text is fixed"};
     }
     if (text.size() < kMenu.size()) {
-        throw ImageError(name + ": ends early, at " + text_position(kMenu, i) +
-                         " of the menu; the sound menu text "
-                         "is fixed");
+        return Refusal{name + ": ends early, at " + text_position(kMenu, i) +
+                       " of the menu; the sound menu text "
+                       "is fixed"};
     }
     if (text.size() > kMenu.size()) {
-        throw ImageError(name + ": " + text_position(text, i) + ": " + quote_character(text[i]) +
-                         " after the end of the menu; the sound menu text is fixed");
+        return Refusal{name + ": " + text_position(text, i) + ": " + quote_character(text[i]) +
+                       " after the end of the menu; the sound menu text is fixed"};
     }
     return pack_sound_menu();
 }

@@ -15,16 +15,18 @@ namespace retrace::image {
 // Far above the 560 bytes the menu can be (184 characters of up to 3 bytes, 8 line ends).
 inline constexpr InputLimit kSoundMenuFile{16 << 10, "a sound menu file"};
 
-std::array<uint8_t, layout::kMenuTextSize> read_sound_menu(const std::string& path);
+// The menu as the image holds it (pack_sound_menu), once the file is found to hold it.
+using PackedMenu = std::array<uint8_t, layout::kMenuTextSize>;
+
+Result<PackedMenu> read_sound_menu(const std::string& path);
 
 // The same rule for the file's bytes; name stands for the file in messages.
-std::array<uint8_t, layout::kMenuTextSize> parse_sound_menu(std::string_view bytes,
-                                                            const std::string& name);
+Result<PackedMenu> parse_sound_menu(std::string_view bytes, const std::string& name);
 
 // The fixed menu, its 8 lines joined by LF, with no line end after the last.
 std::u32string_view sound_menu_text();
 
 // The menu as the image holds it: the 199 bytes read_sound_menu gives.
-std::array<uint8_t, layout::kMenuTextSize> pack_sound_menu();
+PackedMenu pack_sound_menu();
 
 }  // namespace retrace::image

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <optional>
 
-#include "image/image.h"
 #include "image/number_text.h"
 
 namespace retrace::image {
@@ -42,26 +41,26 @@ std::string position_in_bytes(std::string_view bytes, size_t offset) {
 
 }  // namespace
 
-std::u32string decode_utf8(std::string_view bytes, const std::string& name) {
+Result<std::u32string> decode_utf8(std::string_view bytes, const std::string& name) {
     std::u32string text;
     text.reserve(bytes.size());
     size_t i = 0;
     while (i < bytes.size()) {
-        const auto fail = [&] {
-            return ImageError(name + ": " + position_in_bytes(bytes, i) + ": not UTF-8 (byte " +
-                              hex(static_cast<uint8_t>(bytes[i]), 2) + ")");
+        const auto refusal = [&] {
+            return Refusal{name + ": " + position_in_bytes(bytes, i) + ": not UTF-8 (byte " +
+                           hex(static_cast<uint8_t>(bytes[i]), 2) + ")"};
         };
         const std::optional<Lead> lead = lead_of(static_cast<uint8_t>(bytes[i]));
-        if (!lead) throw fail();
+        if (!lead) return refusal();
         char32_t value = lead->value;
         for (size_t k = 1; k < lead->length; ++k) {
-            if (i + k >= bytes.size()) throw fail();
+            if (i + k >= bytes.size()) return refusal();
             const auto byte = static_cast<uint8_t>(bytes[i + k]);
-            if ((byte & 0xC0) != 0x80) throw fail();
+            if ((byte & 0xC0) != 0x80) return refusal();
             value = value << 6 | (byte & 0x3F);
         }
         if (value < lead->minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            throw fail();
+            return refusal();
         text.push_back(value);
         i += lead->length;
     }

@@ -5,11 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "refusal/refusal.h"
+
 namespace retrace::image {
 
-// Decodes UTF-8 (no overlong forms, surrogates or values past U+10FFFF); throws
-// ImageError "NAME: line L, column C: not UTF-8 (byte E2h)".
-std::u32string decode_utf8(std::string_view bytes, const std::string& name);
+// Decodes UTF-8 (no overlong forms, surrogates or values past U+10FFFF); refuses
+// "NAME: line L, column C: not UTF-8 (byte E2h)".
+Result<std::u32string> decode_utf8(std::string_view bytes, const std::string& name);
 
 std::string encode_utf8(std::u32string_view text);
 

@@ -29,7 +29,7 @@ constexpr int kExitFailure = 2;
 
 // What a command ends with: nothing when it is done, otherwise why not, said by the one
 // place after the command's name ("retrace image build: ..."). The image library's
-// readers and packers throw image::ImageError, which that place takes as a refusal.
+// readers and packers hand back their refusals, which the commands pass on unchanged.
 using Outcome = std::optional<Refusal>;
 
 // A configuration byte as written on the command line: 0-255, decimal or 0x-hex.
@@ -141,46 +141,52 @@ struct BuildCommand {
                            problem->reason() + ")"};
         }
         if (const auto clash = output::find_clash(inputs, {{"-o", output}})) return Refusal{*clash};
-        const std::vector<uint8_t> image = assets.empty()
-                                               ? image::build_from_embedded_assets(options)
-                                               : image::build_image(options);
+        const Result<std::vector<uint8_t>> image = assets.empty()
+                                                       ? image::build_from_embedded_assets(options)
+                                                       : image::build_image(options);
+        if (!image) return image.refusal();
         // A write that fails (a full disk) is exit code 1, as a run's is.
-        try {
-            image::write_image_file(output, image);
-        } catch (const image::ImageError& error) {
-            return Refusal{error.what(), host::kExitWriteFailed};
-        }
-        return std::nullopt;
+        Outcome unwritten = image::write_image_file(output, *image);
+        if (unwritten) unwritten->exit_code = host::kExitWriteFailed;
+        return unwritten;
     }
 };
 
 Outcome run_check(const std::string& file, std::ostream& out) {
-    const std::vector<uint8_t> bytes = image::read_image_file(file);
-    if (const auto problem = image::check_image(bytes))
+    const Result<std::vector<uint8_t>> bytes = image::read_image_file(file);
+    if (!bytes) return bytes.refusal();
+    if (const auto problem = image::check_image(*bytes))
         return Refusal{image::describe_problem(file, *problem)};
     out << file << ": valid intro image\n";
     return std::nullopt;
 }
 
+// The charset named on the command line, or the one the built-in image was packed with.
+Result<std::u32string> charset_of(const std::string& path) {
+    if (path.empty()) return image::embedded_font_charset();
+    return image::read_font_charset(path);
+}
+
 Outcome run_show(const std::string& file, const std::string& assets, std::ostream& out) {
-    const std::vector<uint8_t> bytes = image::read_image_file(file);
+    const Result<std::vector<uint8_t>> bytes = image::read_image_file(file);
+    if (!bytes) return bytes.refusal();
     // The image holds glyph indices only; the charset turns them back into text: the
     // folder's, or the one the built-in image was packed with.
-    const std::u32string charset =
-        assets.empty() ? image::embedded_font_charset()
-                       : image::read_font_charset(
-                             (std::filesystem::path(assets) / "font-charset.txt").string());
-    out << image::describe_image(bytes, charset);
+    const Result<std::u32string> charset = charset_of(
+        assets.empty() ? "" : (std::filesystem::path(assets) / "font-charset.txt").string());
+    if (!charset) return charset.refusal();
+    out << image::describe_image(*bytes, *charset);
     // The description ends with the image's problem, said there; a script sees it as
     // check does.
-    if (image::check_image(bytes)) return Refusal{{}, kExitFailure};
+    if (image::check_image(*bytes)) return Refusal{{}, kExitFailure};
     return std::nullopt;
 }
 
 // `image exe FILE -o OUT.EXE`: the DOS program around the image, checked first.
 Outcome run_exe(const std::string& file, const std::string& output) {
-    const std::vector<uint8_t> bytes = image::read_image_file(file);
-    if (const auto problem = image::check_image(bytes))
+    const Result<std::vector<uint8_t>> bytes = image::read_image_file(file);
+    if (!bytes) return bytes.refusal();
+    if (const auto problem = image::check_image(*bytes))
         return Refusal{image::describe_problem(file, *problem)};
     if (dos::built_program().empty()) {
         return Refusal{
@@ -193,7 +199,7 @@ Outcome run_exe(const std::string& file, const std::string& output) {
         return Refusal{unwritable(problem->reason())};
     if (const auto clash = output::find_clash({{"the image", file}}, {{"-o", output}}))
         return Refusal{*clash};
-    const std::vector<uint8_t> program = dos::program_with_image(bytes);
+    const std::vector<uint8_t> program = dos::program_with_image(*bytes);
     if (const auto error = output::write_file(
             output, {reinterpret_cast<const char*>(program.data()), program.size()})) {
         // A write that fails (a full disk) is exit code 1, as a run's is.
@@ -229,15 +235,16 @@ struct ExtractCommand {
     }
 
     Outcome run() const {
-        const std::vector<uint8_t> bytes = image::read_image_file(file);
+        const Result<std::vector<uint8_t>> bytes = image::read_image_file(file);
+        if (!bytes) return bytes.refusal();
+        Result<std::u32string> glyphs = charset_of(charset);
+        if (!glyphs) return glyphs.refusal();
         image::ExtractOptions options;
-        options.charset =
-            charset.empty() ? image::embedded_font_charset() : image::read_font_charset(charset);
+        options.charset = std::move(*glyphs);
         options.force = force;
         options.inputs.push_back({"the image", file});
         if (!charset.empty()) options.inputs.push_back({"--charset", charset});
-        image::extract_image(bytes, file, folder, options);
-        return std::nullopt;
+        return image::extract_image(*bytes, file, folder, options);
     }
 };
 
@@ -319,20 +326,16 @@ int run_image_command(int argc, char** argv, std::ostream& out, std::ostream& er
     const CLI::App* chosen = app.get_subcommands().front();
     const std::string& command = chosen->get_name();
     Outcome outcome;
-    try {
-        if (command == "build") {
-            outcome = build.run();
-        } else if (command == "check") {
-            outcome = run_check(check_file, out);
-        } else if (command == "extract") {
-            outcome = extract.run();
-        } else if (command == "exe") {
-            outcome = run_exe(exe_file, exe_output);
-        } else {
-            outcome = run_show(show_file, show_assets, out);
-        }
-    } catch (const image::ImageError& error) {
-        outcome = Refusal{error.what()};
+    if (command == "build") {
+        outcome = build.run();
+    } else if (command == "check") {
+        outcome = run_check(check_file, out);
+    } else if (command == "extract") {
+        outcome = extract.run();
+    } else if (command == "exe") {
+        outcome = run_exe(exe_file, exe_output);
+    } else {
+        outcome = run_show(show_file, show_assets, out);
     }
     if (!outcome) return kExitDone;
     return host::refuse(err, *outcome, "retrace image " + command);

@@ -3,11 +3,11 @@
 #include "host/plugin/png_plugin.h"
 
 #include <array>
+#include <optional>
 #include <span>
 #include <stdexcept>
 
 #include "host/command_line/plugin_file.h"
-#include "image/image.h"
 #include "image/png_codec.h"
 
 namespace retrace::host {
@@ -15,21 +15,24 @@ namespace {
 
 // Loaded at the first call, once: a plugin that cannot be loaded is tried again at the
 // next, and says so again.
-PngPluginEntry plugin_entry() {
+Result<PngPluginEntry> plugin_entry() {
     static PngPluginEntry entry = nullptr;
     if (entry != nullptr) return entry;
     const Result<void*> loaded = load_plugin_entry(
         {kPngPluginFile, kPngPluginEntry, kPngPluginInterfaceSymbol, kPngPluginInterface},
         "PNG reader and writer");
-    if (!loaded) throw image::ImageError(loaded.refusal().message);
+    if (!loaded) return loaded.refusal();
     entry = reinterpret_cast<PngPluginEntry>(*loaded);
     return entry;
 }
 
-void call_plugin(PngPluginCall& call) {
-    if (plugin_entry()(call)) return;
+// The plugin's refusal comes back as a refusal, a caller's fault as it was thrown there.
+std::optional<Refusal> call_plugin(PngPluginCall& call) {
+    const Result<PngPluginEntry> entry = plugin_entry();
+    if (!entry) return entry.refusal();
+    if ((*entry)(call)) return std::nullopt;
     if (call.failure == PngFailure::invalid_argument) throw std::invalid_argument(call.reason);
-    throw image::ImageError(call.reason);
+    return Refusal{call.reason};
 }
 
 void append_file(void* file, const uint8_t* bytes, size_t size) {
@@ -48,11 +51,11 @@ PngPluginCall job_call(PngJob job, uint32_t width, uint32_t height,
     return call;
 }
 
-std::string encoded(PngPluginCall& call) {
+Result<std::string> encoded(PngPluginCall& call) {
     std::string file;
     call.take_file = append_file;
     call.file = &file;
-    call_plugin(call);
+    if (auto refusal = call_plugin(call)) return *std::move(refusal);
     return file;
 }
 
@@ -61,8 +64,8 @@ std::string encoded(PngPluginCall& call) {
 
 namespace retrace::image {
 
-IndexedPng decode_indexed_png(std::string_view bytes, const std::string& name, uint32_t width,
-                              uint32_t height) {
+Result<IndexedPng> decode_indexed_png(std::string_view bytes, const std::string& name,
+                                      uint32_t width, uint32_t height) {
     IndexedPng png;
     png.pixels.resize(size_t{width} * height);
     std::array<uint8_t, 256 * 3> palette{};
@@ -72,14 +75,15 @@ IndexedPng decode_indexed_png(std::string_view bytes, const std::string& name, u
     call.name = name.c_str();
     call.pixels_found = png.pixels.data();
     call.palette_found = palette.data();
-    host::call_plugin(call);
+    if (auto refusal = host::call_plugin(call)) return *std::move(refusal);
     for (size_t i = 0; i < call.palette_entries; ++i)
         png.palette.push_back({palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]});
     return png;
 }
 
-std::string encode_indexed_png(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
-                               std::span<const std::array<uint8_t, 3>> palette) {
+Result<std::string> encode_indexed_png(uint32_t width, uint32_t height,
+                                       std::span<const uint8_t> pixels,
+                                       std::span<const std::array<uint8_t, 3>> palette) {
     host::PngPluginCall call = host::job_call(host::PngJob::encode_indexed, width, height, pixels);
     // std::array<uint8_t, 3> holds its three bytes and nothing else.
     static_assert(sizeof(std::array<uint8_t, 3>) == 3);
@@ -88,7 +92,7 @@ std::string encode_indexed_png(uint32_t width, uint32_t height, std::span<const 
     return host::encoded(call);
 }
 
-std::string encode_rgb_png(uint32_t width, uint32_t height, std::span<const uint8_t> rgb) {
+Result<std::string> encode_rgb_png(uint32_t width, uint32_t height, std::span<const uint8_t> rgb) {
     host::PngPluginCall call = host::job_call(host::PngJob::encode_rgb, width, height, rgb);
     return host::encoded(call);
 }

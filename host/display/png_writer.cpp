@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "image/image.h"
 #include "image/png_codec.h"
 #include "output/output_file.h"
 
@@ -16,16 +15,10 @@ std::optional<Refusal> has_size(const std::string& path, std::span<const uint8_t
                    " bytes, not " + std::to_string(expected)};
 }
 
-// The picture as `encode` makes it, written; an encoder's failure is said as the file's.
-template <typename Encode>
-std::optional<Refusal> write_encoded(const std::string& path, Encode encode) {
-    std::string bytes;
-    try {
-        bytes = encode();
-    } catch (const image::ImageError& failure) {
-        return Refusal{"cannot write " + path + ": " + failure.what()};
-    }
-    if (const auto failure = output::write_file(path, bytes)) return Refusal{failure->message()};
+// The encoded picture written; the encoder's refusal is said as the file's.
+std::optional<Refusal> write_encoded(const std::string& path, const Result<std::string>& bytes) {
+    if (!bytes) return Refusal{"cannot write " + path + ": " + bytes.refusal().message};
+    if (const auto failure = output::write_file(path, *bytes)) return Refusal{failure->message()};
     return std::nullopt;
 }
 
@@ -41,14 +34,13 @@ std::optional<Refusal> write_indexed_png(const std::string& path, uint32_t width
     for (size_t entry = 0; entry < entries.size(); ++entry) {
         entries[entry] = {palette[entry * 3], palette[entry * 3 + 1], palette[entry * 3 + 2]};
     }
-    return write_encoded(path,
-                         [&] { return image::encode_indexed_png(width, height, pixels, entries); });
+    return write_encoded(path, image::encode_indexed_png(width, height, pixels, entries));
 }
 
 std::optional<Refusal> write_rgb_png(const std::string& path, uint32_t width, uint32_t height,
                                      std::span<const uint8_t> rgb) {
     if (auto refusal = has_size(path, rgb, size_t{width} * height * 3)) return refusal;
-    return write_encoded(path, [&] { return image::encode_rgb_png(width, height, rgb); });
+    return write_encoded(path, image::encode_rgb_png(width, height, rgb));
 }
 
 }  // namespace retrace::host

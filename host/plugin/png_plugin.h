@@ -20,8 +20,9 @@ inline constexpr uint32_t kPngPluginInterface = 1;
 
 enum class PngJob : uint32_t { decode_indexed, encode_indexed, encode_rgb };
 
-// Why a call failed: image::ImageError's or std::invalid_argument's text.
-enum class PngFailure : uint32_t { none, image_error, invalid_argument };
+// Why a call failed: the codec refused (its refusal's message is the reason), or the
+// caller gave it pixels of the wrong size (std::invalid_argument's text).
+enum class PngFailure : uint32_t { none, refused, invalid_argument };
 
 struct PngPluginCall {
     uint32_t interface_version = kPngPluginInterface;

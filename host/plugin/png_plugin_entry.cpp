@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "host/plugin/png_plugin.h"
-#include "image/image.h"
 #include "image/png_codec.h"
 
 namespace {
@@ -21,17 +20,23 @@ bool fail(retrace::host::PngPluginCall& call, retrace::host::PngFailure failure,
     return false;
 }
 
-void decode(retrace::host::PngPluginCall& call) {
-    const retrace::image::IndexedPng png = retrace::image::decode_indexed_png(
-        {reinterpret_cast<const char*>(call.bytes), call.size}, call.name, call.width, call.height);
-    std::copy(png.pixels.begin(), png.pixels.end(), call.pixels_found);
-    const size_t entries = std::min<size_t>(png.palette.size(), 256);
-    for (size_t i = 0; i < entries; ++i)
-        std::copy(png.palette[i].begin(), png.palette[i].end(), call.palette_found + i * 3);
-    call.palette_entries = entries;
+bool refused(retrace::host::PngPluginCall& call, const retrace::Refusal& refusal) {
+    return fail(call, retrace::host::PngFailure::refused, refusal.message.c_str());
 }
 
-std::string encode(const retrace::host::PngPluginCall& call) {
+bool decode(retrace::host::PngPluginCall& call) {
+    const retrace::Result<retrace::image::IndexedPng> png = retrace::image::decode_indexed_png(
+        {reinterpret_cast<const char*>(call.bytes), call.size}, call.name, call.width, call.height);
+    if (!png) return refused(call, png.refusal());
+    std::copy(png->pixels.begin(), png->pixels.end(), call.pixels_found);
+    const size_t entries = std::min<size_t>(png->palette.size(), 256);
+    for (size_t i = 0; i < entries; ++i)
+        std::copy(png->palette[i].begin(), png->palette[i].end(), call.palette_found + i * 3);
+    call.palette_entries = entries;
+    return true;
+}
+
+retrace::Result<std::string> encoded(const retrace::host::PngPluginCall& call) {
     const std::span<const uint8_t> pixels(call.bytes, call.size);
     if (call.job == retrace::host::PngJob::encode_rgb)
         return retrace::image::encode_rgb_png(call.width, call.height, pixels);
@@ -49,21 +54,19 @@ extern "C" __attribute__((visibility("default"))) const uint32_t retrace_png_int
 extern "C" __attribute__((visibility("default"))) bool retrace_png_call(
     retrace::host::PngPluginCall& call) {
     if (call.interface_version != retrace::host::kPngPluginInterface)
-        return fail(call, retrace::host::PngFailure::image_error,
+        return fail(call, retrace::host::PngFailure::refused,
                     "the PNG plugin comes from another build of retrace");
+    // Nothing thrown crosses the C interface: a caller's fault and a failure of the
+    // library's own go over as text, as a refusal does.
     try {
-        if (call.job == retrace::host::PngJob::decode_indexed) {
-            decode(call);
-        } else {
-            const std::string file = encode(call);
-            call.take_file(call.file, reinterpret_cast<const uint8_t*>(file.data()), file.size());
-        }
+        if (call.job == retrace::host::PngJob::decode_indexed) return decode(call);
+        const retrace::Result<std::string> file = encoded(call);
+        if (!file) return refused(call, file.refusal());
+        call.take_file(call.file, reinterpret_cast<const uint8_t*>(file->data()), file->size());
         return true;
-    } catch (const retrace::image::ImageError& error) {
-        return fail(call, retrace::host::PngFailure::image_error, error.what());
     } catch (const std::invalid_argument& error) {
         return fail(call, retrace::host::PngFailure::invalid_argument, error.what());
     } catch (const std::exception& error) {
-        return fail(call, retrace::host::PngFailure::image_error, error.what());
+        return fail(call, retrace::host::PngFailure::refused, error.what());
     }
 }

@@ -37,11 +37,9 @@ std::optional<Refusal> load_image(const RunOptions& options,
         run.image_name = "the built-in image";
     } else {
         run.image_name = *options.image_path;
-        try {
-            run.image_bytes = image::read_image_file(run.image_name);
-        } catch (const image::ImageError& error) {
-            return Refusal{error.what()};
-        }
+        Result<std::vector<uint8_t>> bytes = image::read_image_file(run.image_name);
+        if (!bytes) return bytes.refusal();
+        run.image_bytes = std::move(*bytes);
         if (std::optional<image::Problem> problem = image::check_image(run.image_bytes))
             return Refusal{image::describe_problem(run.image_name, *problem)};
     }
@@ -225,11 +223,9 @@ std::optional<Refusal> pack_assets(const std::string& folder, std::vector<uint8_
     }
     image::BuildOptions build;
     build.assets_dir = folder;
-    try {
-        image = image::build_image(build);
-    } catch (const image::ImageError& problem) {
-        return Refusal{problem.what()};
-    }
+    Result<std::vector<uint8_t>> built = image::build_image(build);
+    if (!built) return built.refusal();
+    image = std::move(*built);
     return std::nullopt;
 }
 

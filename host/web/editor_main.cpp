@@ -1,14 +1,15 @@
 // The page's editor as a module of its own, loaded when the editor is first opened: an
 // image's assets in the forms `image extract` writes them, and the image packed again
 // from edited texts by the image tool's own rules, as `image build --assets` packs them.
-// It is built with exceptions, which the image tool's readers throw; the player's module
-// is not.
+// The image tool's readers hand back refusals; the module is built with exceptions still,
+// for what the JSON library and the standard library throw. The player's module is not.
 #include <emscripten.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,32 @@ std::vector<uint8_t> built;
 std::string message;
 std::array<int, 4> picture_fields{};
 
+// 0, and the refusal's one line for editor_message.
+int refused(const retrace::Refusal& refusal) {
+    message = refusal.message;
+    return 0;
+}
+
 // What the page hands over: the text assets as a JSON object of file names to texts.
 retrace::image::TextAssets text_assets(const nlohmann::json& files) {
     const auto text = [&](const char* name) { return files.at(name).get<std::string>(); };
     return {text("intro.json"), text("font-charset.txt"), text("scroll-text.txt"),
             text("exit-screen.txt"), text("sound-menu.txt")};
+}
+
+// The assets of the image in base, named `name`, written back.
+std::optional<retrace::Refusal> write_back(const char* name) {
+    if (const auto problem = retrace::image::check_image(base))
+        return retrace::Refusal{retrace::image::describe_problem(name, *problem)};
+    retrace::Result<std::u32string> stored = retrace::image::parse_font_charset(
+        reinterpret_cast<const char*>(retrace::host::web::kStoredCharset), "font-charset.txt");
+    if (!stored) return stored.refusal();
+    retrace::Result<retrace::image::AssetContents> written =
+        retrace::image::asset_contents(base, *stored, name);
+    if (!written) return written.refusal();
+    charset = std::move(*stored);
+    contents = std::move(*written);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -54,11 +76,10 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int editor_open(const uint8_t* image, const char* name) {
     try {
         base.assign(image, image + retrace::layout::kSize);
-        if (const auto problem = retrace::image::check_image(base))
-            throw retrace::image::ImageError(retrace::image::describe_problem(name, *problem));
-        charset = retrace::image::parse_font_charset(
-            reinterpret_cast<const char*>(retrace::host::web::kStoredCharset), "font-charset.txt");
-        contents = retrace::image::asset_contents(base, charset, name);
+        if (const std::optional<retrace::Refusal> refusal = write_back(name)) {
+            base.clear();
+            return refused(*refusal);
+        }
         base_name = name;
         return 1;
     } catch (const std::exception& error) {
@@ -95,17 +116,13 @@ EMSCRIPTEN_KEEPALIVE const int* editor_picture(int which) {
 // editor_message's one line.
 EMSCRIPTEN_KEEPALIVE int editor_png_header(int which, int width, int height, int bit_depth,
                                            int colour_type) {
-    try {
-        retrace::image::check_indexed_png_header(
+    if (const std::optional<retrace::Refusal> refusal = retrace::image::check_indexed_png_header(
             which == 0 ? "picture.png" : "font.png", static_cast<uint32_t>(width),
             static_cast<uint32_t>(height), bit_depth, colour_type,
             which == 0 ? retrace::image::kPictureWidth : retrace::image::kFontSheetWidth,
-            which == 0 ? retrace::image::kPictureHeight : retrace::image::kFontSheetHeight);
-        return 1;
-    } catch (const std::exception& error) {
-        message = error.what();
-        return 0;
-    }
+            which == 0 ? retrace::image::kPictureHeight : retrace::image::kFontSheetHeight))
+        return refused(*refusal);
+    return 1;
 }
 
 // The palette indices of picture.png (0) or font.png (1), of the size editor_png_header
@@ -123,20 +140,24 @@ EMSCRIPTEN_KEEPALIVE int editor_take_png(int which, const uint8_t* pixels, const
         for (int i = 0; i < entries && i < 256; ++i)
             png.palette.push_back({palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]});
         if (which == 0) {
-            const retrace::image::PictureAsset picture =
+            const retrace::Result<retrace::image::PictureAsset> picture =
                 retrace::image::picture_asset_of(std::move(png), "picture.png");
-            std::copy(picture.pixels.begin(), picture.pixels.end(),
+            if (!picture) return refused(picture.refusal());
+            std::copy(picture->pixels.begin(), picture->pixels.end(),
                       base.begin() + retrace::layout::kPicture);
-            std::copy(picture.palette.begin(), picture.palette.end(),
+            std::copy(picture->palette.begin(), picture->palette.end(),
                       base.begin() + retrace::layout::kTargetPalette);
         } else {
-            const std::vector<uint8_t> font = retrace::image::font_asset_of(png, "font.png");
-            std::copy(font.begin(), font.end(), base.begin() + retrace::layout::kScrollFont);
+            const retrace::Result<std::vector<uint8_t>> font =
+                retrace::image::font_asset_of(png, "font.png");
+            if (!font) return refused(font.refusal());
+            std::copy(font->begin(), font->end(), base.begin() + retrace::layout::kScrollFont);
         }
-        retrace::image::AssetContents written =
+        retrace::Result<retrace::image::AssetContents> written =
             retrace::image::asset_contents(base, charset, base_name);
-        contents.picture = std::move(written.picture);
-        contents.font = std::move(written.font);
+        if (!written) return refused(written.refusal());
+        contents.picture = std::move(written->picture);
+        contents.font = std::move(written->font);
         return 1;
     } catch (const std::exception& error) {
         message = error.what();
@@ -150,7 +171,10 @@ EMSCRIPTEN_KEEPALIVE int editor_take_png(int which, const uint8_t* pixels, const
 EMSCRIPTEN_KEEPALIVE int editor_build(const char* files) {
     try {
         const nlohmann::json parsed = nlohmann::json::parse(files);
-        built = retrace::image::build_image_over(base, text_assets(parsed), "");
+        retrace::Result<std::vector<uint8_t>> packed =
+            retrace::image::build_image_over(base, text_assets(parsed), "");
+        if (!packed) return refused(packed.refusal());
+        built = std::move(*packed);
         return 1;
     } catch (const std::exception& error) {
         message = error.what();

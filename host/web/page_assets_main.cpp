@@ -39,10 +39,15 @@ int main(int argc, char** argv) {
         std::cerr << "retrace_page_assets: " << font.refusal().message << "\n";
         return 1;
     }
+    const retrace::Result<std::vector<uint8_t>> built =
+        retrace::image::build_image(retrace::image::showcase_options());
+    if (!built) {
+        std::cerr << "retrace_page_assets: " << built.refusal().message << "\n";
+        return 1;
+    }
     try {
         const std::span<const uint8_t> image = retrace::image::embedded_image();
-        const std::vector<uint8_t> showcase =
-            retrace::image::build_image(retrace::image::showcase_options());
+        const std::vector<uint8_t>& showcase = *built;
         std::ostringstream out;
         out << "// Written by retrace_page_assets (host/web/page_assets_main.cpp).\n"
                "#include \"host/web/page_assets.h\"\n\nnamespace retrace::host::web {\nnamespace "

@@ -23,11 +23,13 @@
 #include "image/showcase.h"
 #include "image/utf8_text.h"
 #include "model/image_layout.h"
+#include "tests/refusal_checks.h"
 
 namespace retrace {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::value_of;
 using Rgb = std::array<uint8_t, 3>;
 
 constexpr int kWidth = 320;
@@ -58,7 +60,7 @@ class Picture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         picture_ = new image::IndexedPng(
-            image::read_indexed_png(data_file("picture.png"), kWidth, kHeight));
+            value_of(image::read_indexed_png(data_file("picture.png"), kWidth, kHeight)));
     }
     static void TearDownTestSuite() { delete picture_; }
 
@@ -159,7 +161,8 @@ TEST_F(Picture, ShowcaseCyclesRangesDrawnForIt) {
 }
 
 TEST(Font, IsShadedInItsFourColoursWithABlankLast) {
-    const image::IndexedPng sheet = image::read_indexed_png(data_file("font.png"), 320, 116);
+    const image::IndexedPng sheet =
+        value_of(image::read_indexed_png(data_file("font.png"), 320, 116));
     std::set<std::vector<uint8_t>> shapes;
     for (int glyph = 0; glyph < 40; ++glyph) {
         std::vector<uint8_t> pixels;
@@ -180,9 +183,10 @@ TEST(Font, IsShadedInItsFourColoursWithABlankLast) {
 }
 
 TEST(ScrollText, IsAWholeMessageThatStartsAfterTheRevealAndEndsClearOfItsStart) {
-    const std::u32string charset = image::read_font_charset(data_file("font-charset.txt"));
+    const std::u32string charset =
+        value_of(image::read_font_charset(data_file("font-charset.txt")));
     std::u32string text =
-        image::decode_utf8(read_text(data_file("scroll-text.txt")), "scroll-text.txt");
+        value_of(image::decode_utf8(read_text(data_file("scroll-text.txt")), "scroll-text.txt"));
     ASSERT_EQ(text.back(), U'\n');
     text.pop_back();
     ASSERT_EQ(text.size(), 220u);
@@ -219,7 +223,8 @@ size_t repeat_length(const std::u32string& cells) {
 }
 
 TEST(ExitScreen, HasItsStructureWithCreditsAndTwoShortRepeatedTexts) {
-    const std::vector<uint8_t> screen = image::read_exit_screen(data_file("exit-screen.txt"));
+    const std::vector<uint8_t> screen =
+        value_of(image::read_exit_screen(data_file("exit-screen.txt")));
     const auto row_text = [&](size_t row, size_t cells) {
         std::u32string text;
         for (size_t column = 0; column < cells; ++column)
@@ -245,7 +250,7 @@ TEST(ExitScreen, HasItsStructureWithCreditsAndTwoShortRepeatedTexts) {
 }
 
 TEST(StarRows, GiveAStarAtEveryAttemptSpreadOverTheRowsThatShowThem) {
-    const image::IntroConfig config = image::read_intro_config(data_file("intro.json"));
+    const image::IntroConfig config = value_of(image::read_intro_config(data_file("intro.json")));
     std::vector<int> in_reading_order;
     for (int attempt = 1; attempt <= 256; ++attempt) {
         const int offset = attempt * 121 % 256;

@@ -49,9 +49,9 @@ struct StoredImage {
     static constexpr long kAllowedReloadCounts = 8;
     static constexpr bool kEndsBySpace = true;
     static std::optional<pc::Key> menu_key() { return std::nullopt; }
-    static std::vector<uint8_t> image() {
+    static Result<std::vector<uint8_t>> image() {
         const auto stored = image::embedded_image();
-        return {stored.begin(), stored.end()};
+        return std::vector<uint8_t>(stored.begin(), stored.end());
     }
 };
 
@@ -60,7 +60,7 @@ struct StoredImage {
 // in the card DOSBox has and the menu's answer; the driver's calls are the same in
 // every one, logged by the test build's driver, and on the emulated PC, which has none
 // fitted, events all the same.
-std::vector<uint8_t> showcase_with_sound() {
+Result<std::vector<uint8_t>> showcase_with_sound() {
     image::BuildOptions options;
     options.effect_flags = 0xBB;
     options.exit_options = 0x00;
@@ -85,7 +85,7 @@ struct ShowcaseWithSound {
     static constexpr long kAllowedReloadCounts = 8;
     static constexpr bool kEndsBySpace = true;
     static std::optional<pc::Key> menu_key() { return pc::Key{0x02, false}; }
-    static std::vector<uint8_t> image() { return showcase_with_sound(); }
+    static Result<std::vector<uint8_t>> image() { return showcase_with_sound(); }
 };
 
 // The card on IRQ 5, answered "2", at about a fast 386's speed: the fade-out alone with
@@ -107,7 +107,7 @@ struct SoundOnIrq5At20000Cycles : ShowcaseWithSound {
     static constexpr uint8_t kCardVector = 0x0D;
     static constexpr long kAllowedReloadCounts = 80;
     static std::optional<pc::Key> menu_key() { return pc::Key{0x03, false}; }
-    static std::vector<uint8_t> image() {
+    static Result<std::vector<uint8_t>> image() {
         image::BuildOptions options;
         options.effect_flags = 0xC0;  // FADE_OUT and SOUND_POLL
         options.sound_irq = 1;
@@ -152,7 +152,7 @@ struct GivenImage : StoredImage {
     static std::string unavailable() {
         return std::getenv("RETRACE_DOSBOX_IMAGE") ? "" : "RETRACE_DOSBOX_IMAGE names no image";
     }
-    static std::vector<uint8_t> image() {
+    static Result<std::vector<uint8_t>> image() {
         return image::read_image_file(std::getenv("RETRACE_DOSBOX_IMAGE"));
     }
 };
@@ -230,13 +230,12 @@ protected:
         const auto work = std::filesystem::path(RETRACE_DOSBOX_WORK_DIR) / Scenario::kName;
         std::filesystem::remove_all(work);
         std::filesystem::create_directories(work / "c");
-        std::vector<uint8_t> image;
-        try {
-            image = Scenario::image();
-        } catch (const image::ImageError& e) {
-            error_ = e.what();
+        Result<std::vector<uint8_t>> built = Scenario::image();
+        if (!built) {
+            error_ = built.refusal().message;
             return;
         }
+        const std::vector<uint8_t> image = std::move(*built);
         error_ = exe_with_image(work, image);
         if (!error_.empty()) return;
 

@@ -1,5 +1,5 @@
 // The asset readers of `retrace image build` and the console font reader, each on the
-// bytes of its file.
+// bytes of its file: a value and a refusal are both answers.
 #include <string_view>
 
 #include "host/display/psf_font.h"
@@ -21,36 +21,27 @@ std::string_view text_of(std::span<const uint8_t> input) {
     return {reinterpret_cast<const char*>(input.data()), input.size()};
 }
 
-template <typename Read>
-void refused_or_read(Read read) {
-    try {
-        read();
-    } catch (const image::ImageError&) {
-    }
-}
-
 }  // namespace
 
 // The picture and the font sheet: the same decoder, each with its own size and rules.
 void read_indexed_png(std::span<const uint8_t> input) {
     const std::string_view bytes = text_of(input);
-    refused_or_read([&] { image::parse_picture_asset(bytes, "picture.png"); });
-    refused_or_read([&] { image::parse_font_asset(bytes, "font.png"); });
+    (void)image::parse_picture_asset(bytes, "picture.png");
+    (void)image::parse_font_asset(bytes, "font.png");
 }
 
 // Every UTF-8 text asset on the same bytes: a seed that is one of them is noise to the
 // others, and a mutation that breaks one may be what another has not yet seen.
 void read_text_assets(std::span<const uint8_t> input) {
     const std::string_view text = text_of(input);
-    refused_or_read([&] { image::parse_font_charset(text, "font-charset.txt"); });
-    refused_or_read(
-        [&] { image::parse_scroll_text(text, "scroll-text.txt", image::embedded_font_charset()); });
-    refused_or_read([&] { image::parse_exit_screen(text, "exit-screen.txt"); });
-    refused_or_read([&] { image::parse_sound_menu(text, "sound-menu.txt"); });
+    (void)image::parse_font_charset(text, "font-charset.txt");
+    (void)image::parse_scroll_text(text, "scroll-text.txt", image::embedded_font_charset());
+    (void)image::parse_exit_screen(text, "exit-screen.txt");
+    (void)image::parse_sound_menu(text, "sound-menu.txt");
 }
 
 void read_intro_json(std::span<const uint8_t> input) {
-    refused_or_read([&] { image::parse_intro_config(text_of(input), "intro.json"); });
+    (void)image::parse_intro_config(text_of(input), "intro.json");
 }
 
 void read_console_font(std::span<const uint8_t> input) {

@@ -1,9 +1,9 @@
 // The fuzz harnesses: each takes one input's bytes and runs a reader, or the machine, on
-// them. A harness lets through only the error its reader throws for a bad input
-// (ImageError; the font reader and the XM player throw nothing, they give a reason); a crash, a
-// sanitizer report, a hang or any other exception is a finding. The fuzz preset builds each as a
-// libFuzzer program (fuzz_NAME); fuzz_tests replays every committed corpus file and finding through
-// them in every build.
+// them. A bad input's answer is a refusal (the image readers and the font reader) or a
+// reason (the XM player), never an exception; a crash, a sanitizer report, a hang or
+// anything thrown is a finding. The fuzz preset builds each as a libFuzzer program
+// (fuzz_NAME); fuzz_tests replays every committed corpus file and finding through them in
+// every build.
 #pragma once
 
 #include <cstdint>

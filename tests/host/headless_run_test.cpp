@@ -23,11 +23,14 @@
 #include "image/image.h"
 #include "model/image_layout.h"
 #include "tests/host/headless_fixture.h"
+#include "tests/refusal_checks.h"
 
 namespace retrace::host {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::done;
+using testing_support::value_of;
 
 class HeadlessRunTest : public HeadlessFixture {
 protected:
@@ -46,8 +49,9 @@ protected:
     // The stored image's assets, as `retrace image extract` writes them, in `name`.
     std::string extract_stored(const std::string& name) const {
         image::ExtractOptions options;
-        options.charset = image::read_font_charset(RETRACE_DATA_DIR "/font-charset.txt");
-        image::extract_image(image::embedded_image(), "the stored image", path(name), options);
+        options.charset = value_of(image::read_font_charset(RETRACE_DATA_DIR "/font-charset.txt"));
+        done(
+            image::extract_image(image::embedded_image(), "the stored image", path(name), options));
         return path(name);
     }
 };

@@ -18,31 +18,27 @@
 #include "model/image_layout.h"
 #include "tests/case_name.h"
 #include "tests/image/fixtures.h"
+#include "tests/refusal_checks.h"
 
 namespace retrace::image {
 namespace {
 
 using testing::starts_with;
+using testing_support::refusal_text;
+using testing_support::value_of;
 
 using testing::AssetFolder;
 
-std::vector<uint8_t> build_from(const AssetFolder& folder) {
+Result<std::vector<uint8_t>> build_from(const AssetFolder& folder) {
     BuildOptions options;
     options.assets_dir = folder.path().string();
     return build_image(options);
 }
 
-std::string build_error(const AssetFolder& folder) {
-    try {
-        build_from(folder);
-    } catch (const ImageError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
+std::string build_error(const AssetFolder& folder) { return refusal_text(build_from(folder)); }
 
 TEST(BuildImage, WithNoOptionsGivesTheEmbeddedImage) {
-    const std::vector<uint8_t> built = build_image({});
+    const std::vector<uint8_t> built = value_of(build_image({}));
     const auto embedded = embedded_image();
     ASSERT_EQ(built.size(), embedded.size());
     EXPECT_TRUE(std::equal(built.begin(), built.end(), embedded.begin()));
@@ -54,7 +50,7 @@ TEST(BuildImage, OverridesLandAtTheirOffsets) {
     options.exit_options = 0x00;
     options.sound_irq = 5;
     options.cycle_table = std::vector<CycleEntry>{{9, 30, false}, {6, 300, true}};
-    const std::vector<uint8_t> built = build_image(options);
+    const std::vector<uint8_t> built = value_of(build_image(options));
     const auto stored = embedded_image();
 
     EXPECT_EQ(built[layout::kEffectFlags], 0x3B);
@@ -80,7 +76,7 @@ TEST(BuildImage, OverridesLandAtTheirOffsets) {
 TEST(BuildImage, SixteenCycleEntriesPutTheEndMarkInTheLastWord) {
     BuildOptions options;
     options.cycle_table = std::vector<CycleEntry>(16, CycleEntry{3, 3, true});
-    const std::vector<uint8_t> built = build_image(options);
+    const std::vector<uint8_t> built = value_of(build_image(options));
     EXPECT_EQ(read_word(built, layout::kCycleTable + 15 * 4), 0x8003);
     EXPECT_EQ(read_word(built, layout::kCycleTable + 64), 0xFFFF);
 }
@@ -97,21 +93,16 @@ TEST(BuildImage, RefusesCycleTablesOutsideThePalette) {
     for (const auto& [table, message] : cases) {
         BuildOptions options;
         options.cycle_table = table;
-        try {
-            build_image(options);
-            ADD_FAILURE() << "built with " << message;
-        } catch (const ImageError& error) {
-            EXPECT_TRUE(starts_with(error.what(), message));
-        }
+        EXPECT_TRUE(starts_with(refusal_text(build_image(options)), message));
     }
 }
 
 TEST(BuildImage, PacksTheAssetsInTheirImageFormats) {
-    const std::vector<uint8_t> built = build_image({});
+    const std::vector<uint8_t> built = value_of(build_image({}));
     const std::string data = RETRACE_DATA_DIR;
 
     // The font sheet goes in glyph by glyph, each glyph column by column.
-    const IndexedPng sheet = read_indexed_png(data + "/font.png", 320, 116);
+    const IndexedPng sheet = value_of(read_indexed_png(data + "/font.png", 320, 116));
     for (uint32_t glyph : {0u, 13u, 38u}) {
         for (uint32_t column : {0u, 7u, 31u}) {
             for (uint32_t row : {0u, 11u, 28u}) {
@@ -125,7 +116,7 @@ TEST(BuildImage, PacksTheAssetsInTheirImageFormats) {
     }
 
     // The PLTE holds 8-bit components; the palette holds their DAC levels.
-    const IndexedPng picture = read_indexed_png(data + "/picture.png", 320, 200);
+    const IndexedPng picture = value_of(read_indexed_png(data + "/picture.png", 320, 200));
     EXPECT_TRUE(
         std::equal(picture.pixels.begin(), picture.pixels.end(), built.begin() + layout::kPicture));
     for (size_t entry = 0; entry < 256; ++entry) {
@@ -137,16 +128,16 @@ TEST(BuildImage, PacksTheAssetsInTheirImageFormats) {
     }
 
     // The scroller text as indices into the charset.
-    const std::u32string charset = read_font_charset(data + "/font-charset.txt");
-    const std::u32string text =
-        decode_utf8(read_input_file(data + "/scroll-text.txt", kScrollTextFile), "scroll-text.txt");
+    const std::u32string charset = value_of(read_font_charset(data + "/font-charset.txt"));
+    const std::u32string text = value_of(decode_utf8(
+        value_of(read_input_file(data + "/scroll-text.txt", kScrollTextFile)), "scroll-text.txt"));
     for (size_t i = 0; i < 220; ++i) {
         ASSERT_EQ(charset[built[layout::kScrollText + i]], text[i]) << "character " << i;
     }
 }
 
 TEST(BuildImage, GivesTheExitScreenTheAttributesOfItsRows) {
-    const std::vector<uint8_t> built = build_image({});
+    const std::vector<uint8_t> built = value_of(build_image({}));
     const auto cell = [&](size_t row, size_t column) {
         return std::pair<uint8_t, uint8_t>(
             built[layout::kExitScreen + (row * 80 + column) * 2],
@@ -161,16 +152,17 @@ TEST(BuildImage, GivesTheExitScreenTheAttributesOfItsRows) {
         EXPECT_EQ(cell(4, column).second, column < 75 ? 0x03 : 0x00);
         EXPECT_EQ(cell(22, column).second, column < 77 ? 0x03 : 0x00);
     }
-    const std::vector<std::u32string> lines = split_lines(decode_utf8(
-        read_input_file(std::string(RETRACE_DATA_DIR) + "/exit-screen.txt", kExitScreenFile),
-        "exit-screen.txt"));
+    const std::vector<std::u32string> lines = split_lines(value_of(
+        decode_utf8(value_of(read_input_file(std::string(RETRACE_DATA_DIR) + "/exit-screen.txt",
+                                             kExitScreenFile)),
+                    "exit-screen.txt")));
     for (size_t column = 0; column < 80; ++column) {
         EXPECT_EQ(charset::cp437_to_unicode(cell(1, column).first), lines[1][column]);
     }
 }
 
 TEST(BuildImage, PacksTheMenuForDos) {
-    const std::vector<uint8_t> built = build_image({});
+    const std::vector<uint8_t> built = value_of(build_image({}));
     const auto menu = std::span(built).subspan(layout::kMenuText, 199);
     EXPECT_EQ(menu[0], 0xDA);
     EXPECT_EQ(menu[22], 0xBF);
@@ -185,12 +177,12 @@ TEST(BuildImage, PacksTheMenuForDos) {
 
 TEST(BuildImage, ShortPaletteLeavesTheRestBlackAndAllowsAnyIndex) {
     AssetFolder folder;
-    IndexedPng picture = read_indexed_png(folder.file("picture.png"), 320, 200);
+    IndexedPng picture = value_of(read_indexed_png(folder.file("picture.png"), 320, 200));
     picture.palette.resize(16);
     picture.palette[0] = {3, 3, 3};  // below 4: level 0, still black
     picture.pixels[0] = 200;
     testing::write_indexed_png(folder.file("picture.png"), 320, 200, picture);
-    const std::vector<uint8_t> built = build_from(folder);
+    const std::vector<uint8_t> built = value_of(build_from(folder));
     EXPECT_TRUE(std::all_of(built.begin() + layout::kTargetPalette + 48,
                             built.begin() + layout::kExitScreen, [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(built[layout::kPicture], 200);
@@ -208,10 +200,9 @@ TEST(ReadIndexedPng, DamagedFilesAreRefusedNeverOverread) {
             bytes[random() % bytes.size()] ^= static_cast<uint8_t>(1 + random() % 255);
         if (round % 5 == 0) bytes.resize(random() % bytes.size());
         testing::write_bytes(folder.file("font.png"), bytes);
-        try {
-            read_indexed_png(folder.file("font.png"), 320, 116);
-        } catch (const ImageError& error) {
-            EXPECT_TRUE(starts_with(error.what(), folder.file("font.png") + ": "));
+        const Result<IndexedPng> png = read_indexed_png(folder.file("font.png"), 320, 116);
+        if (!png) {
+            EXPECT_TRUE(starts_with(png.refusal().message, folder.file("font.png") + ": "));
         }
     }
 }
@@ -228,7 +219,7 @@ void PrintTo(const AssetCase& c, std::ostream* out) { *out << c.name; }
 
 void change_png(const AssetFolder& folder, const char* name, uint32_t width, uint32_t height,
                 const std::function<void(IndexedPng&)>& change) {
-    IndexedPng png = read_indexed_png(folder.file(name), width, height);
+    IndexedPng png = value_of(read_indexed_png(folder.file(name), width, height));
     change(png);
     testing::write_indexed_png(folder.file(name), width, height, png);
 }
@@ -241,7 +232,8 @@ void change_json(const AssetFolder& folder, const std::function<void(nlohmann::j
 
 void change_line(const AssetFolder& folder, const char* name, size_t line,
                  const std::function<void(std::u32string&)>& change) {
-    std::vector<std::u32string> lines = split_lines(decode_utf8(folder.read_text(name), name));
+    std::vector<std::u32string> lines =
+        split_lines(value_of(decode_utf8(folder.read_text(name), name)));
     change(lines.at(line));
     std::u32string text;
     for (const auto& l : lines) text += l + U"\n";
@@ -250,7 +242,7 @@ void change_line(const AssetFolder& folder, const char* name, size_t line,
 
 // A character the charset lacks.
 char32_t character_without_glyph(const AssetFolder& folder) {
-    const std::u32string charset = read_font_charset(folder.file("font-charset.txt"));
+    const std::u32string charset = value_of(read_font_charset(folder.file("font-charset.txt")));
     for (char32_t c : U"#~^@\u2603") {
         if (charset.find(c) == std::u32string::npos) return c;
     }
@@ -325,34 +317,34 @@ const AssetCase kAssetCases[] = {
      "font.png", "no such file"},
     {"CharsetShort",
      [](const AssetFolder& f) {
-         std::u32string c = read_font_charset(f.file("font-charset.txt"));
+         std::u32string c = value_of(read_font_charset(f.file("font-charset.txt")));
          f.write_text("font-charset.txt", encode_utf8(c.substr(1)) + "\n");
      },
      "font-charset.txt", "39 characters"},
     {"CharsetRepeats",
      [](const AssetFolder& f) {
-         std::u32string c = read_font_charset(f.file("font-charset.txt"));
+         std::u32string c = value_of(read_font_charset(f.file("font-charset.txt")));
          c[5] = c[0];
          f.write_text("font-charset.txt", encode_utf8(c));
      },
      "font-charset.txt", "column 6: "},
     {"CharsetLastNotSpace",
      [](const AssetFolder& f) {
-         std::u32string c = read_font_charset(f.file("font-charset.txt"));
+         std::u32string c = value_of(read_font_charset(f.file("font-charset.txt")));
          c[39] = character_without_glyph(f);
          f.write_text("font-charset.txt", encode_utf8(c));
      },
      "font-charset.txt", "column 40: "},
     {"ScrollTextCharacterWithoutGlyph",
      [](const AssetFolder& f) {
-         std::u32string t = decode_utf8(f.read_text("scroll-text.txt"), "");
+         std::u32string t = value_of(decode_utf8(f.read_text("scroll-text.txt"), ""));
          t[36] = character_without_glyph(f);
          f.write_text("scroll-text.txt", encode_utf8(t));
      },
      "scroll-text.txt", "line 1, column 37: "},
     {"ScrollTextTooLong",
      [](const AssetFolder& f) {
-         std::u32string t = decode_utf8(f.read_text("scroll-text.txt"), "");
+         std::u32string t = value_of(decode_utf8(f.read_text("scroll-text.txt"), ""));
          if (t.back() == U'\n') t.pop_back();
          f.write_text("scroll-text.txt", encode_utf8(t + t.substr(0, 1)));
      },
@@ -378,7 +370,7 @@ const AssetCase kAssetCases[] = {
     {"ExitScreenTooFewLines",
      [](const AssetFolder& f) {
          std::vector<std::u32string> lines =
-             split_lines(decode_utf8(f.read_text("exit-screen.txt"), ""));
+             split_lines(value_of(decode_utf8(f.read_text("exit-screen.txt"), "")));
          lines.pop_back();
          std::u32string text;
          for (const auto& l : lines) text += l + U"\n";

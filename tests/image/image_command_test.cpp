@@ -13,6 +13,7 @@
 #include "image/image_bytes.h"
 #include "model/image_layout.h"
 #include "tests/image/fixtures.h"
+#include "tests/refusal_checks.h"
 
 namespace retrace::image {
 namespace {
@@ -20,6 +21,7 @@ namespace {
 using testing::contains;
 using testing::ends_with;
 using testing::starts_with;
+using testing_support::done;
 
 struct CommandResult {
     int exit_code;
@@ -151,14 +153,14 @@ TEST_F(ImageCommand, CycleTableOutsideThePaletteIsRefusedWithoutAFile) {
 }
 
 TEST_F(ImageCommand, CheckTellsValidOrTheProblem) {
-    write_image_file(output, embedded_image());
+    done(write_image_file(output, embedded_image()));
     CommandResult result = run({"check", output});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, output + ": valid intro image\n");
 
     std::vector<uint8_t> broken(embedded_image().begin(), embedded_image().end());
     broken[layout::kStarNextSpeed] = 9;
-    write_image_file(output, broken);
+    done(write_image_file(output, broken));
     result = run({"check", output});
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.err, "retrace image check: " + output +
@@ -183,7 +185,7 @@ TEST_F(ImageCommand, ExeWrapsTheCheckedImageInTheDosProgram) {
     const std::string exe = folder.file("MINE.EXE");
     std::vector<uint8_t> image(embedded_image().begin(), embedded_image().end());
     image[layout::kSoundIrq] = 7;
-    write_image_file(output, image);
+    done(write_image_file(output, image));
     CommandResult result = run({"exe", output, "-o", exe});
     const std::span<const uint8_t> program = dos::built_program();
     if (program.empty()) {
@@ -203,7 +205,7 @@ TEST_F(ImageCommand, ExeWrapsTheCheckedImageInTheDosProgram) {
     EXPECT_TRUE(std::equal(written.begin() + end, written.end(), program.begin() + end));
 
     image[layout::kStarNextSpeed] = 9;
-    write_image_file(output, image);
+    done(write_image_file(output, image));
     std::filesystem::remove(exe);
     result = run({"exe", output, "-o", exe});
     EXPECT_EQ(result.exit_code, 2);
@@ -213,7 +215,7 @@ TEST_F(ImageCommand, ExeWrapsTheCheckedImageInTheDosProgram) {
 }
 
 TEST_F(ImageCommand, ShowDescribesTheImage) {
-    write_image_file(output, embedded_image());
+    done(write_image_file(output, embedded_image()));
     const CommandResult result = run({"show", output});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_TRUE(contains(result.out, "EffectFlags (024Ah): BAh"));
@@ -231,7 +233,7 @@ TEST_F(ImageCommand, ShowDescribesTheImage) {
     // An image outside the data model is described up to its problem, and fails as check does.
     std::vector<uint8_t> broken(embedded_image().begin(), embedded_image().end());
     broken[layout::kStarNextSpeed] = 9;
-    write_image_file(output, broken);
+    done(write_image_file(output, broken));
     const CommandResult of_broken = run({"show", output});
     EXPECT_EQ(of_broken.exit_code, 2);
     EXPECT_TRUE(contains(of_broken.out, "Problem: StarSpawnState.NextSpeed at 0144h is 9"))
@@ -279,7 +281,7 @@ TEST_F(ImageCommand, ExtractWritesTheAssetsThatBuildReadsBack) {
 }
 
 TEST_F(ImageCommand, ExtractErrorsAreOneLineAndWriteNothing) {
-    write_image_file(output, embedded_image());
+    done(write_image_file(output, embedded_image()));
     const std::string taken = folder.file("taken");
     std::filesystem::create_directory(taken);
     testing::write_bytes(taken + "/notes.txt", {'x'});

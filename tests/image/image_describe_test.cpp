@@ -10,11 +10,13 @@
 #include "image/utf8_text.h"
 #include "model/image_layout.h"
 #include "tests/image/fixtures.h"
+#include "tests/refusal_checks.h"
 
 namespace retrace::image {
 namespace {
 
 using testing::contains;
+using testing_support::value_of;
 
 std::vector<uint8_t> stored_image() {
     const auto embedded = embedded_image();
@@ -22,7 +24,7 @@ std::vector<uint8_t> stored_image() {
 }
 
 std::u32string data_charset() {
-    return read_font_charset(std::string(RETRACE_DATA_DIR) + "/font-charset.txt");
+    return value_of(read_font_charset(std::string(RETRACE_DATA_DIR) + "/font-charset.txt"));
 }
 
 TEST(DescribeImage, TellsTheStoredConfigurationAndState) {
@@ -53,13 +55,16 @@ TEST(DescribeImage, TellsTheStoredConfigurationAndState) {
     EXPECT_TRUE(contains(text, "Check: valid intro image"));
 
     // The scroller text through the charset, and the credits row, read back from the image.
-    std::u32string scroll = decode_utf8(
-        read_input_file(std::string(RETRACE_DATA_DIR) + "/scroll-text.txt", kScrollTextFile), "");
+    std::u32string scroll = value_of(
+        decode_utf8(value_of(read_input_file(std::string(RETRACE_DATA_DIR) + "/scroll-text.txt",
+                                             kScrollTextFile)),
+                    ""));
     if (scroll.back() == U'\n') scroll.pop_back();
     EXPECT_TRUE(contains(text, "ScrollText (1DA8h): \"" + encode_utf8(scroll) + "\""));
-    std::u32string credits = split_lines(decode_utf8(
-        read_input_file(std::string(RETRACE_DATA_DIR) + "/exit-screen.txt", kExitScreenFile),
-        ""))[1];
+    std::u32string credits = split_lines(value_of(
+        decode_utf8(value_of(read_input_file(std::string(RETRACE_DATA_DIR) + "/exit-screen.txt",
+                                             kExitScreenFile)),
+                    "")))[1];
     while (credits.back() == U' ') credits.pop_back();
     EXPECT_TRUE(contains(text, "Credits row (0EA7h): \"" + encode_utf8(credits) + "\""));
 }

@@ -16,6 +16,7 @@
 #include "model/image_layout.h"
 #include "tests/case_name.h"
 #include "tests/image/fixtures.h"
+#include "tests/refusal_checks.h"
 #include "tests/small_file_system.h"
 
 namespace retrace::image {
@@ -25,6 +26,9 @@ using testing::AssetFolder;
 using testing::contains;
 using testing::starts_with;
 using testing::TempFolder;
+using testing_support::done;
+using testing_support::refusal_text;
+using testing_support::value_of;
 
 namespace fs = std::filesystem;
 
@@ -40,7 +44,7 @@ ExtractOptions stored_charset() {
     return options;
 }
 
-std::vector<uint8_t> build_from(const fs::path& folder) {
+Result<std::vector<uint8_t>> build_from(const fs::path& folder) {
     BuildOptions options;
     options.assets_dir = folder.string();
     return build_image(options);
@@ -48,24 +52,19 @@ std::vector<uint8_t> build_from(const fs::path& folder) {
 
 std::string extract_error(const std::vector<uint8_t>& image, const fs::path& folder,
                           const ExtractOptions& options = stored_charset()) {
-    try {
-        extract_image(image, "in.img", folder.string(), options);
-    } catch (const ImageError& error) {
-        return error.what();
-    }
-    return "(no error)";
+    return refusal_text(extract_image(image, "in.img", folder.string(), options));
 }
 
 TEST(ExtractImage, TheStoredImageGivesBackDataFileForFile) {
     TempFolder folder;
     const fs::path out = folder.path() / "assets";
-    extract_image(stored_image(), "in.img", out.string(), stored_charset());
+    done(extract_image(stored_image(), "in.img", out.string(), stored_charset()));
     for (const std::string& name : kAssetNames) {
         EXPECT_EQ(testing::read_bytes((out / name).string()),
                   testing::read_bytes((fs::path(RETRACE_DATA_DIR) / name).string()))
             << name;
     }
-    EXPECT_EQ(build_from(out), stored_image());
+    EXPECT_EQ(value_of(build_from(out)), stored_image());
 }
 
 struct RoundTrip {
@@ -77,9 +76,9 @@ class BuildExtractBuild : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(BuildExtractBuild, GivesTheSameBytes) {
     TempFolder folder;
-    const std::vector<uint8_t> built = build_image(GetParam().options());
-    extract_image(built, "in.img", (folder.path() / "assets").string(), stored_charset());
-    EXPECT_EQ(build_from(folder.path() / "assets"), built);
+    const std::vector<uint8_t> built = value_of(build_image(GetParam().options()));
+    done(extract_image(built, "in.img", (folder.path() / "assets").string(), stored_charset()));
+    EXPECT_EQ(value_of(build_from(folder.path() / "assets")), built);
 }
 
 const RoundTrip kRoundTrips[] = {
@@ -108,15 +107,16 @@ INSTANTIATE_TEST_SUITE_P(Images, BuildExtractBuild, ::testing::ValuesIn(kRoundTr
 // picture and font.
 TextAssets texts_of(const std::vector<uint8_t>& image) {
     std::map<std::string, std::string> files;
-    for (const AssetFile& file : asset_contents(image, embedded_font_charset(), "in.img").texts)
+    for (const AssetFile& file :
+         value_of(asset_contents(image, embedded_font_charset(), "in.img")).texts)
         files[file.name] = file.contents;
     return {files.at("intro.json"), files.at("font-charset.txt"), files.at("scroll-text.txt"),
             files.at("exit-screen.txt"), files.at("sound-menu.txt")};
 }
 
 TEST_P(BuildExtractBuild, ItsTextsPackedOverItGiveTheSameBytes) {
-    const std::vector<uint8_t> built = build_image(GetParam().options());
-    EXPECT_EQ(build_image_over(built, texts_of(built), ""), built);
+    const std::vector<uint8_t> built = value_of(build_image(GetParam().options()));
+    EXPECT_EQ(value_of(build_image_over(built, texts_of(built), "")), built);
 }
 
 // Edited texts packed over the image are what `image build` makes of a folder holding
@@ -141,27 +141,20 @@ TEST(PackOverAnImage, AgreesWithBuildingTheFolder) {
         assets.write_text(edit.file, edit.contents);
         TextAssets texts = texts_of(stored);
         texts.*edit.text = edit.contents;
-        std::string built_error, packed_error;
-        std::vector<uint8_t> built, packed;
-        try {
-            built = build_from(assets.path());
-        } catch (const ImageError& error) {
-            built_error = error.what();
+        const Result<std::vector<uint8_t>> built = build_from(assets.path());
+        const Result<std::vector<uint8_t>> packed =
+            build_image_over(stored, texts, assets.path().string());
+        EXPECT_EQ(refusal_text(packed), refusal_text(built));
+        if (packed && built) {
+            EXPECT_EQ(*packed, *built);
         }
-        try {
-            packed = build_image_over(stored, texts, assets.path().string());
-        } catch (const ImageError& error) {
-            packed_error = error.what();
-        }
-        EXPECT_EQ(packed_error, built_error);
-        EXPECT_EQ(packed, built);
     }
 }
 
 TEST(ExtractImage, AnEditedPictureAndTextComeBackAsEdited) {
     // What a user changes in the assets with ordinary tools survives build and extract.
     testing::AssetFolder assets;
-    IndexedPng picture = read_indexed_png(assets.file("picture.png"), 320, 200);
+    IndexedPng picture = value_of(read_indexed_png(assets.file("picture.png"), 320, 200));
     std::fill(picture.pixels.begin(), picture.pixels.begin() + 320, uint8_t{7});
     picture.palette.resize(256);
     picture.palette[7] = {255, 0, 0};
@@ -172,12 +165,12 @@ TEST(ExtractImage, AnEditedPictureAndTextComeBackAsEdited) {
 
     BuildOptions options;
     options.assets_dir = assets.path().string();
-    const std::vector<uint8_t> built = build_image(options);
+    const std::vector<uint8_t> built = value_of(build_image(options));
     TempFolder folder;
-    extract_image(built, "in.img", (folder.path() / "out").string(), stored_charset());
+    done(extract_image(built, "in.img", (folder.path() / "out").string(), stored_charset()));
 
     const IndexedPng back =
-        read_indexed_png((folder.path() / "out" / "picture.png").string(), 320, 200);
+        value_of(read_indexed_png((folder.path() / "out" / "picture.png").string(), 320, 200));
     EXPECT_EQ(back.pixels, picture.pixels);
     EXPECT_EQ(back.palette[7], (std::array<uint8_t, 3>{255, 0, 0}));
     EXPECT_EQ(testing::read_bytes((folder.path() / "out" / "scroll-text.txt").string()),
@@ -188,12 +181,12 @@ TEST(ExtractImage, AnotherCharsetNamesTheGlyphsItsWay) {
     TempFolder folder;
     ExtractOptions options;
     options.charset = U"abcdefghijklmnopqrstuvwxyz0123456789*+/ ";
-    extract_image(stored_image(), "in.img", (folder.path() / "out").string(), options);
+    done(extract_image(stored_image(), "in.img", (folder.path() / "out").string(), options));
     const std::vector<uint8_t> charset =
         testing::read_bytes((folder.path() / "out" / "font-charset.txt").string());
     EXPECT_EQ(std::string(charset.begin(), charset.end()),
               "abcdefghijklmnopqrstuvwxyz0123456789*+/ \n");
-    EXPECT_EQ(build_from(folder.path() / "out"), stored_image());
+    EXPECT_EQ(value_of(build_from(folder.path() / "out")), stored_image());
 }
 
 struct Unwritable {
@@ -266,14 +259,14 @@ protected:
 
 TEST_F(ExtractFolder, AnExistingEmptyFolderIsFilled) {
     fs::create_directory(out);
-    extract_image(stored_image(), "in.img", out.string(), stored_charset());
-    EXPECT_EQ(build_from(out), stored_image());
+    done(extract_image(stored_image(), "in.img", out.string(), stored_charset()));
+    EXPECT_EQ(value_of(build_from(out)), stored_image());
     EXPECT_EQ(folder.names(), std::vector<std::string>{"out"});
 }
 
 TEST_F(ExtractFolder, ATrailingSlashNamesTheSameFolder) {
-    extract_image(stored_image(), "in.img", out.string() + "/", stored_charset());
-    EXPECT_EQ(build_from(out), stored_image());
+    done(extract_image(stored_image(), "in.img", out.string() + "/", stored_charset()));
+    EXPECT_EQ(value_of(build_from(out)), stored_image());
     EXPECT_EQ(folder.names(), std::vector<std::string>{"out"});
 }
 
@@ -291,8 +284,8 @@ TEST_F(ExtractFolder, AFolderWithFilesIsRefusedUnlessForced) {
 
     ExtractOptions forced = stored_charset();
     forced.force = true;
-    extract_image(stored_image(), "in.img", out.string(), forced);
-    EXPECT_EQ(build_from(out), stored_image());
+    done(extract_image(stored_image(), "in.img", out.string(), forced));
+    EXPECT_EQ(value_of(build_from(out)), stored_image());
     EXPECT_EQ(testing::read_bytes((out / "notes.txt").string()), (std::vector<uint8_t>{'h', 'i'}));
     EXPECT_EQ(folder.names(), std::vector<std::string>{"out"});
 }
@@ -382,11 +375,11 @@ TEST_F(ExtractFolder, ALinkedAssetIsWrittenThrough) {
     fs::create_symlink("../shared/intro.json", out / "intro.json");
     ExtractOptions forced = stored_charset();
     forced.force = true;
-    extract_image(stored_image(), "in.img", out.string(), forced);
+    done(extract_image(stored_image(), "in.img", out.string(), forced));
     EXPECT_TRUE(fs::is_symlink(out / "intro.json"));
     EXPECT_EQ(testing::read_bytes((folder.path() / "shared" / "intro.json").string()),
               testing::read_bytes(std::string(RETRACE_DATA_DIR) + "/intro.json"));
-    EXPECT_EQ(build_from(out), stored_image());
+    EXPECT_EQ(value_of(build_from(out)), stored_image());
 }
 
 // A folder that is a mount point lies on another file system than its parent: the files
@@ -394,9 +387,9 @@ TEST_F(ExtractFolder, ALinkedAssetIsWrittenThrough) {
 TEST(ExtractMountPoint, FillsAFolderOnAFileSystemOfItsOwn) {
     testing_support::SmallFileSystem disk(4 << 20);
     if (!disk.mounted()) GTEST_SKIP() << disk.reason();
-    extract_image(stored_image(), "in.img", disk.path().string(), stored_charset());
+    done(extract_image(stored_image(), "in.img", disk.path().string(), stored_charset()));
     EXPECT_EQ(TempFolder::names_in(disk.path()), kAssetNames);
-    EXPECT_EQ(build_from(disk.path()), stored_image());
+    EXPECT_EQ(value_of(build_from(disk.path())), stored_image());
 }
 
 // The files do not fit: whatever was there before stays, and nothing is left of the

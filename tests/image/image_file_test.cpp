@@ -5,26 +5,23 @@
 #include "image/embedded_image.h"
 #include "image/image.h"
 #include "tests/image/fixtures.h"
+#include "tests/refusal_checks.h"
 
 namespace retrace::image {
 namespace {
 
 using testing::contains;
+using testing_support::done;
+using testing_support::refusal_text;
+using testing_support::value_of;
 
-std::string read_error(const std::string& path) {
-    try {
-        read_image_file(path);
-    } catch (const ImageError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
+std::string read_error(const std::string& path) { return refusal_text(read_image_file(path)); }
 
 TEST(ReadImageFile, GivesTheExactBytes) {
     testing::TempFolder folder;
     const auto stored = embedded_image();
-    write_image_file(folder.file("intro.img"), stored);
-    const std::vector<uint8_t> bytes = read_image_file(folder.file("intro.img"));
+    done(write_image_file(folder.file("intro.img"), stored));
+    const std::vector<uint8_t> bytes = value_of(read_image_file(folder.file("intro.img")));
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), stored.begin(), stored.end()));
 }
 
@@ -52,16 +49,16 @@ TEST(ReadImageFile, NamesMissingFilesAndFolders) {
 TEST(WriteImageFile, LeavesNothingBehindWhenItFails) {
     testing::TempFolder folder;
     std::filesystem::create_directory(folder.path() / "taken");
-    EXPECT_THROW(write_image_file(folder.file("taken"), embedded_image()), ImageError);
-    EXPECT_THROW(write_image_file(folder.file("missing/intro.img"), embedded_image()), ImageError);
+    EXPECT_TRUE(write_image_file(folder.file("taken"), embedded_image()));
+    EXPECT_TRUE(write_image_file(folder.file("missing/intro.img"), embedded_image()));
     EXPECT_EQ(folder.names(), std::vector<std::string>{"taken"});
 }
 
 TEST(WriteImageFile, ReplacesAnOlderFileWhole) {
     testing::TempFolder folder;
     testing::write_bytes(folder.file("intro.img"), std::vector<uint8_t>(10, 7));
-    write_image_file(folder.file("intro.img"), embedded_image());
-    EXPECT_EQ(read_image_file(folder.file("intro.img")).size(), 108944u);
+    done(write_image_file(folder.file("intro.img"), embedded_image()));
+    EXPECT_EQ(value_of(read_image_file(folder.file("intro.img"))).size(), 108944u);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"intro.img"});
 }
 

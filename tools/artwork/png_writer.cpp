@@ -20,10 +20,11 @@ void write_indexed_png(const std::filesystem::path& path, const IndexedImage& im
         entries[i] = {expand_dac_level(palette[i].r), expand_dac_level(palette[i].g),
                       expand_dac_level(palette[i].b)};
     }
-    const std::string bytes = image::encode_indexed_png(
+    const Result<std::string> bytes = image::encode_indexed_png(
         uint32_t(image.width()), uint32_t(image.height()), image.pixels(), entries);
+    if (!bytes) throw std::runtime_error(path.string() + ": " + bytes.refusal().message);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), std::streamsize(bytes.size()));
+    file.write(bytes->data(), std::streamsize(bytes->size()));
     file.close();
     if (!file) throw std::runtime_error("cannot write the PNG " + path.string());
 }

@@ -4,7 +4,6 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
-#include <exception>
 #include <fstream>
 #include <iostream>
 #include <vector>
@@ -33,23 +32,27 @@ int main(int argc, char** argv) {
     app.add_option("OUT", out_path, "the PNG file to write")->required();
     CLI11_PARSE(app, argc, argv);
 
-    try {
-        const retrace::image::IndexedPng picture =
-            retrace::image::read_indexed_png(picture_path, kPictureWidth, kPictureHeight);
-        std::vector<uint8_t> icon(static_cast<size_t>(size) * size);
-        for (uint32_t y = 0; y < size; ++y) {
-            for (uint32_t x = 0; x < size; ++x) {
-                const uint32_t from_x = kCutLeft + (2 * x + 1) * kCutSide / (2 * size);
-                const uint32_t from_y = kCutTop + (2 * y + 1) * kCutSide / (2 * size);
-                icon[static_cast<size_t>(y) * size + x] =
-                    picture.pixels[static_cast<size_t>(from_y) * kPictureWidth + from_x];
-            }
-        }
-        std::ofstream(out_path, std::ios::binary)
-            << retrace::image::encode_indexed_png(size, size, icon, picture.palette);
-    } catch (const std::exception& error) {
-        std::cerr << "make_icon: " << error.what() << '\n';
+    const retrace::Result<retrace::image::IndexedPng> picture =
+        retrace::image::read_indexed_png(picture_path, kPictureWidth, kPictureHeight);
+    if (!picture) {
+        std::cerr << "make_icon: " << picture.refusal().message << '\n';
         return 1;
     }
+    std::vector<uint8_t> icon(static_cast<size_t>(size) * size);
+    for (uint32_t y = 0; y < size; ++y) {
+        for (uint32_t x = 0; x < size; ++x) {
+            const uint32_t from_x = kCutLeft + (2 * x + 1) * kCutSide / (2 * size);
+            const uint32_t from_y = kCutTop + (2 * y + 1) * kCutSide / (2 * size);
+            icon[static_cast<size_t>(y) * size + x] =
+                picture->pixels[static_cast<size_t>(from_y) * kPictureWidth + from_x];
+        }
+    }
+    const retrace::Result<std::string> png =
+        retrace::image::encode_indexed_png(size, size, icon, picture->palette);
+    if (!png) {
+        std::cerr << "make_icon: " << png.refusal().message << '\n';
+        return 1;
+    }
+    std::ofstream(out_path, std::ios::binary) << *png;
     return 0;
 }
