@@ -22,11 +22,6 @@ ByteRange range_of(const CycleEntry& entry) {
     return {o - n, o + 2};
 }
 
-std::nullopt_t fail(std::string& error, std::string message) {
-    error = std::move(message);
-    return std::nullopt;
-}
-
 }  // namespace
 
 uint16_t count_word(const CycleEntry& entry) {
@@ -88,8 +83,7 @@ std::string describe_cycle_entry(const CycleEntry& entry) {
            direction + " by 3 bytes, mixing the components of neighbouring entries";
 }
 
-std::optional<std::vector<CycleEntry>> parse_cycle_table(std::string_view text,
-                                                         std::string& error) {
+Result<std::vector<CycleEntry>> parse_cycle_table(std::string_view text) {
     std::vector<CycleEntry> entries;
     size_t start = 0;
     while (true) {
@@ -99,19 +93,19 @@ std::optional<std::vector<CycleEntry>> parse_cycle_table(std::string_view text,
         const std::string label =
             "entry " + std::to_string(entries.size() + 1) + " \"" + std::string(item) + "\"";
         if (entries.size() == kMaxCycleEntries) {
-            return fail(error, "more than 16 entries; the CycleTable holds at most 16");
+            return Refusal{"more than 16 entries; the CycleTable holds at most 16"};
         }
 
         const size_t first_colon = item.find(':');
         if (first_colon == std::string_view::npos) {
-            return fail(error, label + ": expected N:OFFSET or N:OFFSET:down");
+            return Refusal{label + ": expected N:OFFSET or N:OFFSET:down"};
         }
         const std::string_view count_text = item.substr(0, first_colon);
         std::string_view rest = item.substr(first_colon + 1);
         bool down = false;
         if (const size_t second_colon = rest.find(':'); second_colon != std::string_view::npos) {
             if (rest.substr(second_colon + 1) != "down") {
-                return fail(error, label + ": the only suffix is \":down\"");
+                return Refusal{label + ": the only suffix is \":down\""};
             }
             down = true;
             rest = rest.substr(0, second_colon);
@@ -119,13 +113,13 @@ std::optional<std::vector<CycleEntry>> parse_cycle_table(std::string_view text,
 
         const std::optional<uint32_t> count = parse_number(count_text);
         if (!count || *count > kByteCountMask) {
-            return fail(error, label + ": ByteCount \"" + std::string(count_text) +
-                                   "\" is not a number from 0 to 32767 (7FFFh)");
+            return Refusal{label + ": ByteCount \"" + std::string(count_text) +
+                           "\" is not a number from 0 to 32767 (7FFFh)"};
         }
         const std::optional<uint32_t> offset = parse_number(rest);
         if (!offset || *offset > 0xFFFF) {
-            return fail(error, label + ": EntryOffset \"" + std::string(rest) +
-                                   "\" is not a number from 0 to 65535 (FFFFh)");
+            return Refusal{label + ": EntryOffset \"" + std::string(rest) +
+                           "\" is not a number from 0 to 65535 (FFFFh)"};
         }
         entries.push_back({static_cast<uint16_t>(*count), static_cast<uint16_t>(*offset), down});
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "refusal/refusal.h"
 
 namespace retrace::image {
 
@@ -34,8 +35,8 @@ std::string cycle_entry_fields(const CycleEntry& entry);
 std::string describe_cycle_entry(const CycleEntry& entry);
 
 // Reads "N:OFFSET[:down],..." (N = ByteCount, OFFSET = EntryOffset, each decimal or
-// 0x-hex; ":down" sets CYCLE_DOWN), 1 to 16 entries. On a malformed list gives nothing
-// and says why in error.
-std::optional<std::vector<CycleEntry>> parse_cycle_table(std::string_view text, std::string& error);
+// 0x-hex; ":down" sets CYCLE_DOWN), 1 to 16 entries. A malformed list is refused,
+// saying which entry and why.
+Result<std::vector<CycleEntry>> parse_cycle_table(std::string_view text);
 
 }  // namespace retrace::image

@@ -44,9 +44,8 @@ const CLI::Validator kByteValue(
 
 const CLI::Validator kCycleTableValue(
     [](std::string& text) -> std::string {
-        std::string error;
-        if (!image::parse_cycle_table(text, error)) return error;
-        return {};
+        const auto table = image::parse_cycle_table(text);
+        return table ? std::string() : table.refusal().message;
     },
     "", "CYCLE_TABLE");
 
@@ -127,8 +126,10 @@ struct BuildCommand {
             options.exit_options = value;
         options.sound_irq = byte_option(sound_irq_option, sound_irq);
         if (cycle_table_option->count() > 0) {
-            std::string error;
-            options.cycle_table = image::parse_cycle_table(cycle_table, error);
+            // The option's check has read it already.
+            auto table = image::parse_cycle_table(cycle_table);
+            if (!table) return table.refusal();
+            options.cycle_table = std::move(*table);
         }
         // The image file is made only once everything is known to be right.
         std::vector<output::RunFile> inputs;

@@ -9,19 +9,18 @@ namespace {
 using testing::contains;
 
 TEST(ParseCycleTable, ReadsEntriesInDecimalAndHex) {
-    std::string error;
-    const auto table = parse_cycle_table("9:30,0x6:0x12C:down,0:765", error);
-    ASSERT_TRUE(table.has_value()) << error;
+    const auto table = parse_cycle_table("9:30,0x6:0x12C:down,0:765");
+    ASSERT_TRUE(table) << table.refusal().message;
     EXPECT_EQ(*table, (std::vector<CycleEntry>{{9, 30, false}, {6, 300, true}, {0, 765, false}}));
 }
 
 TEST(ParseCycleTable, TakesSixteenEntriesAtMost) {
     std::string sixteen = "0:0";
     for (int i = 1; i < 16; ++i) sixteen += ",0:0";
-    std::string error;
-    EXPECT_EQ(parse_cycle_table(sixteen, error)->size(), 16u);
-    EXPECT_FALSE(parse_cycle_table(sixteen + ",0:0", error).has_value());
-    EXPECT_TRUE(contains(error, "more than 16 entries"));
+    EXPECT_EQ(parse_cycle_table(sixteen)->size(), 16u);
+    const auto seventeen = parse_cycle_table(sixteen + ",0:0");
+    ASSERT_FALSE(seventeen);
+    EXPECT_TRUE(contains(seventeen.refusal().message, "more than 16 entries"));
 }
 
 TEST(ParseCycleTable, RefusesMalformedEntriesSayingWhich) {
@@ -40,9 +39,9 @@ TEST(ParseCycleTable, RefusesMalformedEntriesSayingWhich) {
         {"0:0,9:3a", "entry 2 \"9:3a\": EntryOffset \"3a\""},
     };
     for (const auto& [text, message] : cases) {
-        std::string error;
-        EXPECT_FALSE(parse_cycle_table(text, error).has_value()) << text;
-        EXPECT_TRUE(contains(error, message)) << text;
+        const auto table = parse_cycle_table(text);
+        ASSERT_FALSE(table) << text;
+        EXPECT_TRUE(contains(table.refusal().message, message)) << text;
     }
 }
 
