@@ -79,19 +79,33 @@ fuzz_all() {
     local seconds="$1" jobs="${FUZZ_JOBS:-1}" failed=()
     local harnesses=(image_check headless_run indexed_png text_assets intro_json console_font
                      xm_module)
+    # The harnesses side by side, as many at a time as the processors take: each has its
+    # own processors for all of its time.
+    local slots=$(( $(nproc) / jobs ))
+    [ "$slots" -ge 1 ] || slots=1
+    [ "$slots" -le "${#harnesses[@]}" ] || slots=${#harnesses[@]}
+    echo "dev.sh: fuzzing ${harnesses[*]} for $seconds s each, $slots at a time"
     for name in "${harnesses[@]}"; do
+        while [ "$(jobs -rp | wc -l)" -ge "$slots" ]; do wait -n || true; done
         local corpus="build-fuzz/corpus/$name" findings="build-fuzz/findings/$name"
         mkdir -p "$corpus" "$findings"
         local fork=()
         [ "$jobs" -gt 1 ] && fork=(-fork="$jobs")
-        echo "dev.sh: fuzzing $name for $seconds s"
-        if ! "build-fuzz/tests/fuzz/fuzz_$name" "${fork[@]}" -max_total_time="$seconds" \
+        rm -f "build-fuzz/$name.status"
+        (
+            status=0
+            "build-fuzz/tests/fuzz/fuzz_$name" "${fork[@]}" -max_total_time="$seconds" \
                 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
                 -dict="tests/fuzz/$name/$name.dict" -artifact_prefix="$findings/" \
-                "$corpus" "tests/fuzz/$name/corpus" > "build-fuzz/$name.log" 2>&1; then
-            failed+=("$name")
-        fi
+                "$corpus" "tests/fuzz/$name/corpus" > "build-fuzz/$name.log" 2>&1 || status=$?
+            echo "$status" > "build-fuzz/$name.status"
+        ) &
+    done
+    wait
+    for name in "${harnesses[@]}"; do
+        echo "dev.sh: $name:"
         grep -E "^stat::number_of_executed_units|^#[0-9]+ +DONE" "build-fuzz/$name.log" || true
+        [ "$(cat "build-fuzz/$name.status" 2>/dev/null)" = 0 ] || failed+=("$name")
     done
     if [ ${#failed[@]} -gt 0 ]; then
         for name in "${failed[@]}"; do
