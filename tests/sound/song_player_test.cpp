@@ -14,6 +14,7 @@
 #include "mixer/song_player.h"
 #include "tests/case_name.h"
 #include "tests/likeness/music_likeness.h"
+#include "tests/refusal_checks.h"
 #include "tests/sound/test_module.h"
 #include "tools/song_pack/song_pack.h"
 
@@ -39,12 +40,7 @@ private:
 };
 
 std::vector<uint8_t> pack(std::span<const uint8_t> module) {
-    Result<std::vector<uint8_t>> song = song_pack::pack_song(module);
-    if (!song) {
-        ADD_FAILURE() << song.refusal().message;
-        return {};
-    }
-    return *song;
+    return testing_support::value_of(song_pack::pack_song(module));
 }
 
 // The song player's output as the driver makes it: 8-bit samples.
@@ -66,14 +62,10 @@ likeness::Recording render_dos(const std::vector<uint8_t>& song, double seconds,
 }
 
 likeness::Recording render_xm(std::span<const uint8_t> module, double seconds, bool looping) {
-    Result<XmPlayer> player = XmPlayer::load(module);
-    if (!player) {
-        ADD_FAILURE() << player.refusal().message;
-        return {};
-    }
-    player->set_looping(looping);
+    XmPlayer player = testing_support::value_of(XmPlayer::load(module));
+    player.set_looping(looping);
     std::vector<int16_t> frames(static_cast<size_t>(seconds * kSampleRate) * kChannels);
-    player->render(frames);
+    player.render(frames);
     return likeness::mono_of_stereo(frames, kSampleRate);
 }
 

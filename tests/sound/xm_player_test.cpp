@@ -13,6 +13,7 @@
 #include "audio/music_player.h"
 #include "audio/xm_player.h"
 #include "tests/case_name.h"
+#include "tests/refusal_checks.h"
 #include "tests/sound/test_module.h"
 
 namespace retrace::audio {
@@ -21,12 +22,7 @@ namespace {
 constexpr size_t kWindowFrames = kSampleRate / 10;
 
 std::optional<XmPlayer> load(std::span<const uint8_t> bytes) {
-    Result<XmPlayer> player = XmPlayer::load(bytes);
-    if (!player) {
-        ADD_FAILURE() << player.refusal().message;
-        return std::nullopt;
-    }
-    return std::move(*player);
+    return testing_support::value_of(XmPlayer::load(bytes));
 }
 
 std::vector<int16_t> render_frames(Music& music, size_t frames) {
